@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# make-prefix.sh ROOT [null|x11]: creates (or repairs) the Wine prefix under ROOT.
+# The prefix gets no Z: drive (it would map the host's whole root into the
+# program's drive list) and, for headless use, the null graphics driver.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(mkdir -p "$1" && cd "$1" && pwd)"
+gfx="${2:-null}"
+source "$here/wine-env.sh" "$root" "$gfx"
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w
+fi
+rm -f "$WINEPREFIX/dosdevices/z:" "$WINEPREFIX/dosdevices/z::"
+if [ "$gfx" = null ]; then
+  wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+else
+  wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
+fi
+wineserver -w
+rm -f "$WINEPREFIX/dosdevices/z:"
+test ! -e "$WINEPREFIX/dosdevices/z:"
+echo "prefix ready: $WINEPREFIX"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# test.sh: installs what the build and the tests need, builds everything, makes
+# the test Wine prefix inside the build tree and runs the whole suite with CTest.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+src="$(cd "$here/.." && pwd)"
+build="${SWEEPORA_BUILD:-$src/build}"
+"$here/install-deps.sh"
+"$here/build.sh" "$build"
+root="$build/wine"
+"$here/make-prefix.sh" "$root" null
+source "$here/wine-env.sh" "$root" null
+# One wineserver for the whole run, so each test exe starts quickly.
+wineserver -p 60
+# Start Wine's own background services now, detached from CTest's output pipes:
+# a service started by the first test would hold those pipes open after it ends.
+wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+status=0
+(cd "$build" && ctest --output-on-failure -j "${SWEEPORA_TEST_JOBS:-$(nproc)}") || status=$?
+wineserver -k || true
+exit $status

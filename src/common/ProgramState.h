@@ -1,0 +1,70 @@
+#pragma once
+// Program-wide state, grouped by owner. Everything a run, a scan or a removal
+// shares lives here so that a test can reset all of it with ResetProgramState().
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Deletion settings and the run's backup state.
+struct RemovalState {
+  uint8_t DeleteMethod = 1;   // 1 delete, 2 recycle bin, 3 overwrite-and-delete, 4 zip backup then delete
+  uint8_t WipeRandom = 0;     // non-zero: the overwrite pass writes random values 0..100
+  uint8_t WipeRename = 0;     // exactly 1: the overwritten file gets a random name first
+  std::wstring BackupFolder;  // ends in "\"
+  std::wstring BackupDrive;   // first character of the file handed to the backup last; empty at run start
+  std::wstring ZipFileName;   // full path of the current backup archive
+  int32_t BackedUpCount = 0;
+  bool DeleteFailed = false;
+};
+
+// The found lists and the stop flag.
+struct FoundState {
+  std::vector<std::wstring> FoundFiles;    // full paths, in the order found
+  std::vector<std::wstring> FoundFolders;  // scanner entries end in "\", parents first
+  bool StopRequested = false;
+  int32_t FoundCount() const { return static_cast<int32_t>(FoundFiles.size()) - 1; }
+  int32_t FolderCount() const { return static_cast<int32_t>(FoundFolders.size()) - 1; }
+};
+
+// Loaded lists and search options.
+struct ListState {
+  std::vector<std::wstring> IgnoredFiles;
+  std::vector<std::wstring> IgnoredExtensions;
+  std::vector<std::wstring> ExcludedFolders;
+  std::vector<std::wstring> UnnecessaryPatterns;
+  bool IgnoreEmptyTarget = true;
+  bool IgnoreEmptyWorkingDir = true;
+  bool DateFilterOn = false;
+  double DateFilterFirst = 0;   // OLE automation date (days since 1899-12-30)
+  double DateFilterSecond = 0;
+  bool SkipReadOnly = true;
+  bool SkipHidden = true;
+  bool SkipSystem = true;
+};
+
+// Run totals and the cleanup log.
+struct RunState {
+  int32_t TotalFilesDeleted = 0;
+  double TotalSpaceGained = 0;
+  int32_t CategoryFilesDeleted = 0;
+  double CategoryBytesDeleted = 0;
+  double MozDeletedCount = 0;
+  double MozDeletedBytes = 0;
+  std::wstring CleanupLog;
+  // One guard for every entry point of a run: the Clean button, the menu, the
+  // auto-clean timer, the single-category runs. True from the run's first step
+  // until its summary has closed.
+  bool RunInProgress = false;
+};
+
+struct ProgramState {
+  RemovalState removal;
+  FoundState found;
+  ListState lists;
+  RunState run;
+};
+
+ProgramState& State();
+void ResetProgramState();

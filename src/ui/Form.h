@@ -1,0 +1,136 @@
+#pragma once
+// Form base: a top-level window whose controls are declared in one table
+// (control, name, caption, position and size in twips, style), whose menus are
+// declared in another, and whose events go to named member handlers.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/Controls.h"
+
+namespace ui {
+
+struct ControlDef {
+  Control* control;
+  const wchar_t* name;
+  std::wstring caption;
+  int left, top, width, height;  // twips
+  DWORD style = 0;               // added to the control's base style
+  bool visible = true;
+  Control* parent = nullptr;     // a frame to sit on (positions stay relative to the form)
+};
+
+struct MenuDef {
+  MenuItem* item;
+  const wchar_t* name;
+  std::wstring caption;   // "-" for a separator
+  int level;              // 0 top-level (menu bar or popup root), 1 item, 2 submenu item...
+  bool enabled = true;
+};
+
+struct FormSpec {
+  std::wstring caption;
+  int width, height;   // client area, twips
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  DWORD exStyle = 0;
+  bool menuBar = false;  // attach the level-0 menus of Menus() as the window's menu bar
+};
+
+class Form {
+ public:
+  Form() = default;
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+  virtual ~Form();
+
+  // The class name, for tests and scripts ("FrmMain", "FrmLog", ...).
+  virtual const wchar_t* FormName() const = 0;
+
+  // Creates the window and its controls, binds the handlers and runs Form_Load.
+  // Does nothing when already loaded.
+  void Load(HWND owner = nullptr);
+  bool IsLoaded() const { return hwnd_ != nullptr; }
+  HWND hwnd() const { return hwnd_; }
+
+  void Show();
+  void Hide();
+  bool Visible() const;
+  void Visible(bool on) { on ? Show() : Hide(); }
+  // Closes the window: Form_QueryUnload, Form_Unload, then the window is destroyed.
+  void Unload();
+  // Destroys the window without running any unload handler (a discarded window).
+  void Discard();
+  std::wstring Caption() const;
+  void Caption(const std::wstring& text);
+
+  // A modal show through the UI host: returns when the form has closed.
+  void ShowModal(Form* owner);
+  bool IsModal() const { return modal_; }
+  void SetModal(bool on) { modal_ = on; }
+
+  // Called on a menu-item command or accelerator; used by popup menus too.
+  bool DispatchMenuCommand(UINT id);
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+ protected:
+  virtual FormSpec Spec() = 0;
+  virtual std::vector<ControlDef> Layout() = 0;
+  virtual std::vector<MenuDef> Menus() { return {}; }
+  virtual std::vector<Timer*> Timers() { return {}; }
+  virtual void BindEvents() {}
+  virtual void Form_Initialize() {}
+  virtual void Form_Load() {}
+  virtual void Form_QueryUnload() {}
+  virtual void Form_Unload() {}
+  virtual void Form_MouseMove(const MouseArgs&) {}
+  // For modal forms: how the window's close box behaves (default: Unload()).
+  virtual void OnCloseBox() { Unload(); }
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  void CreateControls();
+  void CreateMenus();
+  HWND hwnd_ = nullptr;
+  bool modal_ = false;
+  bool unloading_ = false;
+  std::vector<Control*> controls_;
+  std::vector<MenuItem*> menuItems_;
+  std::vector<Timer*> timers_;
+  std::vector<HMENU> ownedMenus_;
+  HFONT font_ = nullptr;
+};
+
+// One program-wide instance of a form, created (and loaded) on first use and
+// released when its window has gone.
+template <class F>
+class FormInstance {
+ public:
+  static F& Get() {
+    auto& slot = Slot();
+    if (slot && !slot->IsLoaded()) slot.reset();
+    if (!slot) {
+      slot = std::make_unique<F>();
+      slot->Load();
+    }
+    return *slot;
+  }
+  static bool Exists() { return Slot() && Slot()->IsLoaded(); }
+  static void Release() {
+    auto& slot = Slot();
+    if (slot && slot->IsLoaded()) slot->Discard();
+    slot.reset();
+  }
+
+ private:
+  static std::unique_ptr<F>& Slot() {
+    static std::unique_ptr<F> slot;
+    return slot;
+  }
+};
+
+// Number of forms whose windows exist (the message loop ends at 0).
+int LiveFormCount();
+
+}  // namespace ui

@@ -1,0 +1,158 @@
+#include "ui/UiHost.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+#include <shellapi.h>
+
+#include <vector>
+
+#include "ui/Form.h"
+
+namespace ui {
+namespace {
+
+// Converts a VB-style filter ("Text|*.txt|All|*.*") to the double-NUL form.
+std::wstring MakeFilter(const std::wstring& f) {
+  std::wstring out = f;
+  for (auto& c : out)
+    if (c == L'|') c = L'\0';
+  out.push_back(L'\0');
+  out.push_back(L'\0');
+  return out;
+}
+
+void PumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+class RealUiHost final : public IUiHost {
+ public:
+  int MsgBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) override {
+    return MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+  }
+
+  void ShowModal(Form& form, Form* owner) override {
+    HWND ownerWnd = owner ? owner->hwnd() : nullptr;
+    if (!form.IsLoaded()) form.Load(ownerWnd);
+    if (ownerWnd) {
+      SetWindowLongPtrW(form.hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWnd));
+      EnableWindow(ownerWnd, FALSE);
+    }
+    form.Show();
+    MSG msg;
+    while (form.IsLoaded()) {
+      BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+      if (r == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (r < 0) break;
+      if (form.IsLoaded() && IsDialogMessageW(form.hwnd(), &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (ownerWnd && IsWindow(ownerWnd)) {
+      EnableWindow(ownerWnd, TRUE);
+      SetActiveWindow(ownerWnd);
+    }
+  }
+
+  bool SaveFileDialog(FileDialogRequest& r) override { return FileDialog(r, true); }
+  bool OpenFileDialog(FileDialogRequest& r) override { return FileDialog(r, false); }
+
+  std::wstring BrowseForFolder(const std::wstring& title) override {
+    BROWSEINFOW bi{};
+    bi.lpszTitle = title.c_str();
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
+    PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
+    if (!pidl) return {};
+    wchar_t path[MAX_PATH] = {};
+    BOOL ok = SHGetPathFromIDListW(pidl, path);
+    CoTaskMemFree(pidl);
+    return ok ? std::wstring(path) : std::wstring();
+  }
+
+  std::wstring InputBox(const std::wstring&, const std::wstring&, const std::wstring& preset, bool& cancelled) override {
+    // No window asks for free text yet; answer as a cancelled box.
+    cancelled = true;
+    return preset;
+  }
+
+  UINT PopupMenu(HWND owner, HMENU menu, POINT pt) override {
+    return static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN, pt.x, pt.y, 0, owner, nullptr));
+  }
+
+  INT_PTR ShellRun(HWND owner, const std::wstring& op, const std::wstring& file, const std::wstring& params,
+                       const std::wstring& folder, int show) override {
+    return reinterpret_cast<INT_PTR>(ShellExecuteW(owner, op.empty() ? nullptr : op.c_str(), file.c_str(),
+                                                   params.empty() ? nullptr : params.c_str(),
+                                                   folder.empty() ? nullptr : folder.c_str(), show));
+  }
+
+  bool TurnOffWindows(UINT flags, DWORD reason) override { return ExitWindowsEx(flags, reason) != 0; }
+
+  void DoEvents() override {
+    // A yield with nothing waiting must cost next to nothing: the callers yield
+    // per file and per folder entry. Look at the queue at most every few
+    // milliseconds; that keeps Stop responsive without a server round trip each time.
+    static ULONGLONG last = 0;
+    ULONGLONG now = GetTickCount64();
+    if (now - last < 8) return;
+    last = now;
+    PumpPending();
+  }
+
+  void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
+
+ private:
+  bool FileDialog(FileDialogRequest& r, bool save) {
+    std::vector<wchar_t> name(32768, L'\0');
+    r.fileName.copy(name.data(), name.size() - 1);
+    std::wstring filter = MakeFilter(r.filter);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = r.owner;
+    ofn.lpstrFilter = r.filter.empty() ? nullptr : filter.c_str();
+    ofn.lpstrFile = name.data();
+    ofn.nMaxFile = static_cast<DWORD>(name.size());
+    ofn.lpstrTitle = r.title.empty() ? nullptr : r.title.c_str();
+    ofn.lpstrDefExt = r.defaultExt.empty() ? nullptr : r.defaultExt.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (save && r.overwritePrompt) ofn.Flags |= OFN_OVERWRITEPROMPT;
+    if (!save) ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+    if (!ok) return false;
+    r.fileName = name.data();
+    return true;
+  }
+};
+
+RealUiHost gReal;
+IUiHost* gHost = &gReal;
+}  // namespace
+
+IUiHost& Host() { return *gHost; }
+void SetHost(IUiHost* host) { gHost = host ? host : &gReal; }
+void DoEvents() { gHost->DoEvents(); }
+
+int RunMessageLoop() {
+  MSG msg;
+  while (LiveFormCount() > 0) {
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r <= 0) return r == 0 ? static_cast<int>(msg.wParam) : 1;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+}  // namespace ui

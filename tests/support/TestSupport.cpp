@@ -1,0 +1,265 @@
+#include "TestSupport.h"
+
+#include <shlwapi.h>
+
+#include "common/AppEnv.h"
+#include "common/MainLink.h"
+#include "common/ProgramState.h"
+#include "ui/Form.h"
+
+namespace testing_support {
+
+std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// ------------------------------------------------------------------ host
+void TestUiHost::Reset() { *this = TestUiHost{}; }
+
+int TestUiHost::MsgBox(HWND, const std::wstring& text, const std::wstring& title, UINT flags) {
+  messages.push_back({text, title, flags});
+  if (msgBoxAnswers.empty()) {
+    ADD_FAILURE() << "unexpected message box: " << Narrow(text);
+    return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
+  }
+  int a = msgBoxAnswers.front();
+  msgBoxAnswers.pop_front();
+  return a;
+}
+
+void TestUiHost::ShowModal(ui::Form& form, ui::Form*) {
+  modalShown.push_back(form.FormName());
+  if (!form.IsLoaded()) form.Load();
+  if (modalScript.empty()) {
+    ADD_FAILURE() << "unexpected modal window: " << Narrow(form.FormName());
+  } else {
+    auto step = std::move(modalScript.front());
+    modalScript.pop_front();
+    step(form);
+  }
+  // A modal show returns only once its window has closed.
+  if (form.IsLoaded()) form.Unload();
+}
+
+bool TestUiHost::SaveFileDialog(ui::FileDialogRequest& r) {
+  if (saveDialogs.empty()) {
+    ADD_FAILURE() << "unexpected save dialog";
+    return false;
+  }
+  auto f = std::move(saveDialogs.front());
+  saveDialogs.pop_front();
+  return f(r);
+}
+
+bool TestUiHost::OpenFileDialog(ui::FileDialogRequest& r) {
+  if (openDialogs.empty()) {
+    ADD_FAILURE() << "unexpected open dialog";
+    return false;
+  }
+  auto f = std::move(openDialogs.front());
+  openDialogs.pop_front();
+  return f(r);
+}
+
+std::wstring TestUiHost::BrowseForFolder(const std::wstring&) {
+  if (folderAnswers.empty()) {
+    ADD_FAILURE() << "unexpected folder picker";
+    return {};
+  }
+  std::wstring a = folderAnswers.front();
+  folderAnswers.pop_front();
+  return a;
+}
+
+std::wstring TestUiHost::InputBox(const std::wstring& prompt, const std::wstring&, const std::wstring& preset,
+                                  bool& cancelled) {
+  ADD_FAILURE() << "unexpected input box: " << Narrow(prompt);
+  cancelled = true;
+  return preset;
+}
+
+UINT TestUiHost::PopupMenu(HWND, HMENU, POINT) {
+  if (popupAnswers.empty()) {
+    ADD_FAILURE() << "unexpected popup menu";
+    return 0;
+  }
+  UINT a = popupAnswers.front();
+  popupAnswers.pop_front();
+  return a;
+}
+
+INT_PTR TestUiHost::ShellRun(HWND, const std::wstring& op, const std::wstring& file, const std::wstring&,
+                                 const std::wstring&, int) {
+  ADD_FAILURE() << "unexpected shell execute: " << Narrow(op) << " " << Narrow(file);
+  return 0;
+}
+
+bool TestUiHost::TurnOffWindows(UINT flags, DWORD) {
+  exitWindowsCalls.push_back(flags);
+  return true;
+}
+
+void TestUiHost::DoEvents() {
+  ++doEventsCount;
+  if (onDoEvents) onDoEvents();
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void TestUiHost::EndProgram(int code) {
+  programEnded = true;
+  exitCode = code;
+}
+
+TestUiHost& TestHost() {
+  static TestUiHost host;
+  return host;
+}
+
+// ------------------------------------------------------------------ files
+std::wstring TestRoot() {
+  static std::wstring root = [] {
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring name = PathFindFileNameW(exe);
+    size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos) name.resize(dot);
+    return L"C:\\swtests\\" + name + L"\\";
+  }();
+  return root;
+}
+
+void MakeDirs(const std::wstring& path) {
+  std::wstring p;
+  for (size_t i = 0; i < path.size(); ++i) {
+    p.push_back(path[i]);
+    if ((path[i] == L'\\' || i + 1 == path.size()) && p.size() > 3) CreateDirectoryW(p.c_str(), nullptr);
+  }
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  size_t slash = path.find_last_of(L'\\');
+  if (slash != std::wstring::npos) MakeDirs(path.substr(0, slash + 1));
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << Narrow(path);
+  DWORD w = 0;
+  if (!bytes.empty()) WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &w, nullptr);
+  CloseHandle(h);
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string out;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void RemoveTree(const std::wstring& path) {
+  std::wstring dir = path;
+  if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+  DWORD a = GetFileAttributesW(dir.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL | (a & FILE_ATTRIBUTE_DIRECTORY));
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring n = fd.cFileName;
+        if (n == L"." || n == L"..") continue;
+        RemoveTree(dir + L"\\" + n);
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+  } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
+    // A link to a folder: remove the link only.
+    if (!RemoveDirectoryW(dir.c_str())) DeleteFileW(dir.c_str());
+  } else {
+    DeleteFileW(dir.c_str());
+  }
+}
+
+// ------------------------------------------------------------------ fixture
+void SweeporaTest::SetUp() {
+  ResetProgramState();
+  TestHost().Reset();
+  ui::SetHost(&TestHost());
+  SetMainLink(nullptr);
+  SetNowForTest(std::nullopt);
+  SetCommandArgsForTest(std::wstring());
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  std::wstring wname(name.begin(), name.end());
+  for (auto& c : wname)
+    if (c == L'/' || c == L'\\' || c == L':' || c == L'*' || c == L'?' || c == L'<' || c == L'>' || c == L'|' ||
+        c == L'"')
+      c = L'_';
+  dir_ = TestRoot() + wname + L"\\";
+  RemoveTree(dir_);
+  MakeDirs(dir_);
+  programDir_ = dir_ + L"app";
+  MakeDirs(programDir_);
+  SetAppPathForTest(programDir_);
+}
+
+void SweeporaTest::TearDown() {
+  auto& h = TestHost();
+  EXPECT_TRUE(h.msgBoxAnswers.empty()) << "unused message-box answers";
+  EXPECT_TRUE(h.modalScript.empty()) << "unused modal-window steps";
+  EXPECT_TRUE(h.saveDialogs.empty()) << "unused save-dialog answers";
+  EXPECT_TRUE(h.popupAnswers.empty()) << "unused popup answers";
+  h.onDoEvents = nullptr;
+  SetMainLink(nullptr);
+  SetAppPathForTest(std::nullopt);
+  SetNowForTest(std::nullopt);
+}
+
+// ------------------------------------------------------------------ registry
+RegistrySandbox::RegistrySandbox(std::vector<HKEY> roots) : roots_(std::move(roots)) {
+  std::wstring base = L"Software\\SweeporaTestSandbox\\" + TestRoot().substr(11);
+  for (HKEY root : roots_) {
+    std::wstring sub = base + (root == HKEY_LOCAL_MACHINE ? L"HKLM" : root == HKEY_CURRENT_USER ? L"HKCU" : L"OTHER");
+    RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str());
+    HKEY h = nullptr;
+    LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+    EXPECT_EQ(r, ERROR_SUCCESS);
+    handles_.push_back(h);
+  }
+  for (size_t i = 0; i < roots_.size(); ++i) {
+    LONG r = RegOverridePredefKey(roots_[i], handles_[i]);
+    EXPECT_EQ(r, ERROR_SUCCESS) << "RegOverridePredefKey";
+  }
+}
+
+RegistrySandbox::~RegistrySandbox() {
+  for (HKEY root : roots_) RegOverridePredefKey(root, nullptr);
+  std::wstring base = L"Software\\SweeporaTestSandbox\\" + TestRoot().substr(11);
+  for (HKEY h : handles_) RegCloseKey(h);
+  RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
+}
+
+void RegistrySandbox::SetString(HKEY root, const std::wstring& key, const std::wstring& name,
+                                const std::wstring& value) {
+  HKEY h = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+  RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(h);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,104 @@
+#pragma once
+// Shared test support: the scripted UI host, a per-test folder inside the Wine
+// prefix, small file helpers and a registry sandbox.
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/UiHost.h"
+
+namespace testing_support {
+
+struct ShownMessage {
+  std::wstring text;
+  std::wstring title;
+  UINT flags;
+};
+
+// Answers every prompt from a script. A prompt with no scripted answer fails the
+// current test (and is answered with a cancel-like value) so nothing ever blocks.
+class TestUiHost final : public ui::IUiHost {
+ public:
+  std::deque<int> msgBoxAnswers;                                  // IDOK, IDYES, ...
+  std::vector<ShownMessage> messages;                             // every message box, in order
+  std::deque<std::function<void(ui::Form&)>> modalScript;         // one entry per ShowModal
+  std::vector<std::wstring> modalShown;                           // form class names, in order
+  std::deque<std::function<bool(ui::FileDialogRequest&)>> saveDialogs;
+  std::deque<std::function<bool(ui::FileDialogRequest&)>> openDialogs;
+  std::deque<std::wstring> folderAnswers;
+  std::deque<UINT> popupAnswers;
+  std::function<void()> onDoEvents;                               // runs at every yield
+  long long doEventsCount = 0;
+  bool programEnded = false;
+  int exitCode = 0;
+  std::vector<UINT> exitWindowsCalls;
+
+  void Reset();
+
+  int MsgBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) override;
+  void ShowModal(ui::Form& form, ui::Form* owner) override;
+  bool SaveFileDialog(ui::FileDialogRequest& request) override;
+  bool OpenFileDialog(ui::FileDialogRequest& request) override;
+  std::wstring BrowseForFolder(const std::wstring& title) override;
+  std::wstring InputBox(const std::wstring& prompt, const std::wstring& title, const std::wstring& preset,
+                        bool& cancelled) override;
+  UINT PopupMenu(HWND owner, HMENU menu, POINT screenPoint) override;
+  INT_PTR ShellRun(HWND owner, const std::wstring& operation, const std::wstring& file,
+                       const std::wstring& parameters, const std::wstring& folder, int show) override;
+  bool TurnOffWindows(UINT flags, DWORD reason) override;
+  void DoEvents() override;
+  void EndProgram(int exitCode) override;
+};
+
+TestUiHost& TestHost();
+
+// Base fixture: resets the program-wide state and the scripted host, gives the
+// test its own empty folder (and an empty program folder inside it), and checks
+// at the end that every scripted answer was used.
+class SweeporaTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // This test's own folder, ending in "\".
+  const std::wstring& Dir() const { return dir_; }
+  // The program folder used as AppPath() (no trailing "\").
+  const std::wstring& ProgramDir() const { return programDir_; }
+
+ private:
+  std::wstring dir_;
+  std::wstring programDir_;
+};
+
+// The root below which every test folder lives: C:\swtests\<exe>\ (ends in "\").
+std::wstring TestRoot();
+
+// File helpers (paths are full Windows paths).
+void MakeDirs(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+std::string ReadBytes(const std::wstring& path);
+bool Exists(const std::wstring& path);
+void RemoveTree(const std::wstring& path);  // never follows links
+std::string Narrow(const std::wstring& text);  // UTF-8, for messages
+
+// Maps a predefined registry root onto an empty key of its own for the life of
+// the object, so tests never touch the prefix's real keys.
+class RegistrySandbox {
+ public:
+  explicit RegistrySandbox(std::vector<HKEY> roots = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER});
+  ~RegistrySandbox();
+  RegistrySandbox(const RegistrySandbox&) = delete;
+  RegistrySandbox& operator=(const RegistrySandbox&) = delete;
+  // Writes a REG_SZ value, creating the key (path below the overridden root).
+  static void SetString(HKEY root, const std::wstring& key, const std::wstring& name, const std::wstring& value);
+
+ private:
+  std::vector<HKEY> roots_;
+  std::vector<HKEY> handles_;
+};
+
+}  // namespace testing_support
