@@ -12,6 +12,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 rm -f "$WINEPREFIX/dosdevices/z:" "$WINEPREFIX/dosdevices/z::"
+# A second hard drive D: inside the prefix's own tree, for tests that span drives.
+mkdir -p "$root/drive_d"
+ln -sfn "$root/drive_d" "$WINEPREFIX/dosdevices/d:"
 if [ "$gfx" = null ]; then
   wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 else

@@ -1,0 +1,127 @@
+#pragma once
+// The main window: category check boxes, the cleaning run with its progress,
+// status and stop, the start-up settings and the tip box.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CategoryTable.h"
+#include "common/MainLink.h"
+#include "ui/Form.h"
+
+class FrmMain final : public ui::Form, public IMainLink {
+ public:
+  FrmMain();
+  const wchar_t* FormName() const override { return L"FrmMain"; }
+
+  // --- the 30 category boxes (names as the rest of the program knows them)
+  ui::CheckBox chkRecycleBin, chkActiveSetup, chkIndexer, chkUserDefinedFolders, chkUserDefinedFiles,
+      chkUnNecessaryFiles, chkRecentDocument, chkPrinter, chkDump, chkTemp, chkEmptyFiles, chkDeadShortcut,
+      chkPlugins, chkOffice, chkClipBoard, chkRunMRU, chkInstallFrom, chkFindHistory, chkCache, chkCookies,
+      chkURLHistory, chkOffline, chkHistory, chkActiveX, chkCleanMozillaCache, chkCleanMozillaCookies,
+      chkCleanMozillaForms, chkCleanMozillaPasswords, chkCleanMozillaHistory, chkCleanMozillaDownloads;
+  // Shut down when done; don't ask for deletion confirmation; Folders-and-Files master box.
+  ui::CheckBox Check1, Check2, Check3;
+  // The five hidden group flags of single-category runs.
+  ui::CheckBox FoFiValue, MiscValue, IEValue, FFValue, PLGValue;
+  ui::Label lblFolderFiles, lblMiscellaneous, lblInternet, lblFirefox;
+  ui::CommandButton cmdClean, cmdStop, cmdExit;
+  ui::ProgressBar pgClean;
+  ui::Label lblStatusCaption, lblStatus, lblLastCleaned, lblCleanDate, lblVersionCaption, Label5, lblTitle;
+  ui::Image imgCurrent;
+  // Tip box.
+  ui::Image Shape3, Image13, Image14, Image15, Line11;
+  ui::Label Label4, Label26;
+  ui::Timer tmrClean;
+  ui::MenuItem mnuFile, mnuClean, mnuSep1, mnuExit, mnuPlugins, mnuProcessPlugin, mnuTools, mnuHelp, mnuAbout;
+
+  // --- public members other windows read or set
+  SYSTEMTIME LastAutoClean{};
+  int16_t AutoCleanMinutes = 0;
+  int CurrentTip = 1;
+
+  // --- the run (cleaning engine)
+  void cmdClean_Click();
+  void deleteFiles();
+  void deleteFolders();
+  void stopOperation(const std::wstring& message) override;
+  void BeginCategoryStep(int left, int top);
+  void CountCheckedItems();
+
+  // --- handlers
+  void cmdStop_Click();
+  void cmdExit_Click();
+  void tmrClean_Timer();
+  void mnuClean_Click() { cmdClean_Click(); }
+  void mnuExit_Click() { Unload(); }
+  void Label26_Click() { ShowNextTip(); }
+
+  // --- tips
+  bool LoadTips(const std::wstring& path);
+  void DisplayCurrentTip();
+  const std::vector<std::wstring>& Tips() const { return tips_; }
+
+  // --- category cleaners (each is the cleaner of one category key)
+  void CleanRecycleBin();
+  void ActiveSetupClean();
+  void CleanIndexer();
+  void CleanPrinter();
+  void CleanMemDump();
+  void CleanTempFiles();
+  void CleanClipboard();
+  void CleanOffline();
+
+  // The box of a run-order row (0-based), or of a name; nullptr when unknown.
+  ui::CheckBox* CategoryBox(int row);
+  ui::CheckBox* BoxByName(const wchar_t* name);
+  ui::CheckBox& GroupFlagBox(GroupFlag flag);
+
+  // IMainLink
+  void SetStatus(const std::wstring& text) override { lblStatus.Caption(text); }
+  void AddReviewRow(const ReviewRow& row) override;
+  void ReleaseReviewWindow() override;
+
+  // Number of minute boundaries passed from one local time to another.
+  static long long MinuteBoundaries(const SYSTEMTIME& from, const SYSTEMTIME& to);
+
+ protected:
+  ui::FormSpec Spec() override;
+  std::vector<ui::ControlDef> Layout() override;
+  std::vector<ui::MenuDef> Menus() override;
+  std::vector<ui::Timer*> Timers() override { return {&tmrClean}; }
+  void BindEvents() override;
+  void Form_Initialize() override;
+  void Form_Load() override;
+  void Form_QueryUnload() override;
+  void Form_Unload() override;
+
+ private:
+  using Cleaner = void (FrmMain::*)();
+  static Cleaner CleanerFor(const wchar_t* key);
+
+  void LoadDeleteSettings();
+  void LoadLastCleaned();
+  void SaveLastCleaned();
+  void ApplyStartupSettings();
+  void LoadCheckBoxStates();
+  void SaveCheckBoxStates();
+  void ShowNextTip();
+  void ShowTipBox(bool show);
+  void SetMenusEnabled(bool on);
+
+  // Category step helpers shared by the folder cleaners.
+  void BeginStepBeside(ui::CheckBox& box);
+  void AppendLogWithCounts(const std::wstring& label, long long files, double bytes);
+  void AppendLogLabelOnly(const std::wstring& label);
+  // Collects every file below a folder (and its subfolders) and removes them.
+  // False, with a reason, when the folder is not a safe target.
+  bool CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders, std::wstring& error);
+  void ShowCleanerError(const std::wstring& message, const std::wstring& description);
+
+  std::vector<ui::CheckBox*> rowBoxes_;
+  std::vector<std::wstring> tips_;
+};
+
+FrmMain& frmMain();
+bool frmMainExists();
