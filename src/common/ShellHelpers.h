@@ -15,6 +15,9 @@ std::wstring GetProgramFilesDir(HWND owner);  // empty when unknown
 // Drive roots ("C:\", ...) in the order Windows lists them.
 std::vector<std::wstring> GetDriveList();
 std::wstring GetDriveTypeName(const std::wstring& root);
+// The drive-type text for a GetDriveTypeW value; a removable drive A: or B:
+// is a floppy drive.
+std::wstring DriveTypeText(UINT driveType, const std::wstring& root);
 // Size in bytes and number of items; both 0 when the query fails.
 // Returns false when the query failed.
 bool QueryRecycleBin(const std::wstring& root, int64_t& size, int64_t& items);

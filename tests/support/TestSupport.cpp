@@ -231,7 +231,7 @@ void SweeporaTest::TearDown() {
 
 // ------------------------------------------------------------------ registry
 RegistrySandbox::RegistrySandbox(std::vector<HKEY> roots) : roots_(std::move(roots)) {
-  std::wstring base = L"Software\\SweeporaTestSandbox\\" + TestRoot().substr(11);
+  std::wstring base = L"Software\\SweeporaTestSandbox\\" + TestRoot().substr(11) + std::to_wstring(GetCurrentProcessId()) + L"\\";
   for (HKEY root : roots_) {
     std::wstring sub = base + (root == HKEY_LOCAL_MACHINE ? L"HKLM" : root == HKEY_CURRENT_USER ? L"HKCU" : L"OTHER");
     RegDeleteTreeW(HKEY_CURRENT_USER, sub.c_str());
@@ -248,7 +248,7 @@ RegistrySandbox::RegistrySandbox(std::vector<HKEY> roots) : roots_(std::move(roo
 
 RegistrySandbox::~RegistrySandbox() {
   for (HKEY root : roots_) RegOverridePredefKey(root, nullptr);
-  std::wstring base = L"Software\\SweeporaTestSandbox\\" + TestRoot().substr(11);
+  std::wstring base = L"Software\\SweeporaTestSandbox\\" + TestRoot().substr(11) + std::to_wstring(GetCurrentProcessId()) + L"\\";
   for (HKEY h : handles_) RegCloseKey(h);
   RegDeleteTreeW(HKEY_CURRENT_USER, base.c_str());
 }

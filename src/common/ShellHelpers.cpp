@@ -1,0 +1,279 @@
+#include "common/ShellHelpers.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string_view>
+
+#include "common/TextHelpers.h"
+#include "ui/UiHost.h"
+
+namespace {
+
+constexpr DWORD kDirBufferChars = 512;
+
+// A directory as Windows reports it; empty when the call fails or the answer
+// would not fit the buffer.
+template <typename Fn>
+std::wstring QueryDir(Fn call) {
+  wchar_t buf[kDirBufferChars] = {};
+  DWORD n = call(buf, kDirBufferChars);
+  if (n == 0 || n >= kDirBufferChars) return {};
+  return std::wstring(buf, n);
+}
+
+bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+
+bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// How a path is anchored, and where the part below its root begins.
+enum class RootKind { None, DriveRelative, Drive, Unc };
+struct PathRoot {
+  RootKind kind = RootKind::None;
+  size_t rest = 0;
+};
+
+PathRoot SplitRoot(std::wstring_view s) {
+  size_t start = 0;
+  bool unc = false;
+  // Win32 name-space prefixes: "\\?\C:\x", "\\.\C:\x", "\\?\UNC\server\share\x".
+  if (s.size() >= 4 && IsSep(s[0]) && IsSep(s[1]) && (s[2] == L'?' || s[2] == L'.') && IsSep(s[3])) {
+    start = 4;
+    if (s.size() >= 8 && EqualsNoCase(s.substr(4, 3), L"UNC") && IsSep(s[7])) {
+      unc = true;
+      start = 8;
+    }
+  } else if (s.size() >= 2 && IsSep(s[0]) && IsSep(s[1])) {
+    unc = true;
+    start = 2;
+  }
+  if (unc) {
+    size_t i = start;
+    while (i < s.size() && !IsSep(s[i])) ++i;
+    if (i == start || i == s.size()) return {};  // no server, or no share
+    size_t shareStart = i + 1;
+    size_t j = shareStart;
+    while (j < s.size() && !IsSep(s[j])) ++j;
+    if (j == shareStart) return {};
+    return {RootKind::Unc, j};
+  }
+  if (s.size() >= start + 2 && IsLetter(s[start]) && s[start + 1] == L':') {
+    if (s.size() >= start + 3 && IsSep(s[start + 2])) return {RootKind::Drive, start + 2};
+    return {RootKind::DriveRelative, start + 2};
+  }
+  return {};
+}
+
+// True when the part below a root names no folder once Windows has resolved it:
+// empty segments, "." and names made only of dots and blanks vanish, ".." goes
+// up one level (never above the root).
+bool ResolvesToRoot(std::wstring_view rest) {
+  int depth = 0;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    size_t begin = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    std::wstring_view seg = rest.substr(begin, i - begin);
+    if (seg.empty()) continue;
+    if (seg == L"..") {
+      if (depth > 0) --depth;
+    } else if (seg.find_first_not_of(L". ") != std::wstring_view::npos) {
+      ++depth;
+    }
+  }
+  return depth == 0;
+}
+
+}  // namespace
+
+void OpenInternetOptions() {
+  ui::Host().ShellRun(nullptr, L"", L"rundll32.exe", L"shell32.dll,Control_RunDLL inetcpl.cpl ", L"",
+                      SW_SHOWMINIMIZED);
+}
+
+std::wstring GetWindowsDir() {
+  return QueryDir([](wchar_t* b, DWORD n) { return GetWindowsDirectoryW(b, n); });
+}
+
+std::wstring GetSystemDir() {
+  return QueryDir([](wchar_t* b, DWORD n) { return GetSystemDirectoryW(b, n); });
+}
+
+std::wstring GetTempDir() {
+  return QueryDir([](wchar_t* b, DWORD n) { return GetTempPathW(n, b); });
+}
+
+std::wstring GetProgramFilesDir(HWND owner) {
+  PIDLIST_ABSOLUTE pidl = nullptr;
+  if (FAILED(SHGetSpecialFolderLocation(owner, CSIDL_PROGRAM_FILES, &pidl)) || !pidl) return {};
+  wchar_t path[MAX_PATH] = {};
+  BOOL ok = SHGetPathFromIDListW(pidl, path);
+  CoTaskMemFree(pidl);
+  return ok ? std::wstring(path) : std::wstring();
+}
+
+std::vector<std::wstring> GetDriveList() {
+  // Asks for the size first: 26 drive roots need 105 characters.
+  DWORD need = GetLogicalDriveStringsW(0, nullptr);
+  if (need == 0) return {};
+  std::vector<wchar_t> buf(need + 1, L'\0');
+  DWORD got = GetLogicalDriveStringsW(static_cast<DWORD>(buf.size()), buf.data());
+  if (got == 0 || got >= buf.size()) return {};
+  std::vector<std::wstring> roots;
+  const wchar_t* p = buf.data();
+  const wchar_t* end = buf.data() + got;
+  while (p < end) {
+    std::wstring piece(p);
+    p += piece.size() + 1;
+    if (!piece.empty()) roots.push_back(piece);
+  }
+  return roots;
+}
+
+std::wstring DriveTypeText(UINT driveType, const std::wstring& root) {
+  switch (driveType) {
+    case DRIVE_UNKNOWN:
+      return L"The drive type cannot be determined";
+    case DRIVE_NO_ROOT_DIR:
+      return L"The root directory does not exist";
+    case DRIVE_REMOVABLE: {
+      wchar_t letter = root.empty() ? L'\0' : AsciiUpper(root[0]);
+      return (letter == L'A' || letter == L'B') ? L"Floppy drive" : L"Removable drive";
+    }
+    case DRIVE_FIXED:
+      return L"Hard drive";
+    case DRIVE_REMOTE:
+      return L"Remote (network) drive";
+    case DRIVE_CDROM:
+      return L"CD-ROM drive";
+    case DRIVE_RAMDISK:
+      return L"RAM disk";
+    default:
+      return {};
+  }
+}
+
+std::wstring GetDriveTypeName(const std::wstring& root) { return DriveTypeText(GetDriveTypeW(root.c_str()), root); }
+
+bool QueryRecycleBin(const std::wstring& root, int64_t& size, int64_t& items) {
+  SHQUERYRBINFO info{};
+  info.cbSize = sizeof info;
+  HRESULT hr = SHQueryRecycleBinW(root.empty() ? nullptr : root.c_str(), &info);
+  if (FAILED(hr)) {
+    size = 0;
+    items = 0;
+    return false;
+  }
+  size = info.i64Size;
+  items = info.i64NumItems;
+  return true;
+}
+
+HRESULT EmptyRecycleBin(const std::wstring& root, bool noConfirmation, bool noProgress, bool noSound) {
+  std::wstring drive = root;
+  // "C" and "C:" both mean the drive root "C:\".
+  if (!drive.empty() && !(drive.size() >= 3 && drive[1] == L':' && drive[2] == L'\\'))
+    drive = std::wstring(1, drive[0]) + L":\\";
+  DWORD flags = 0;
+  if (noConfirmation) flags |= SHERB_NOCONFIRMATION;
+  if (noProgress) flags |= SHERB_NOPROGRESSUI;
+  if (noSound) flags |= SHERB_NOSOUND;
+  return SHEmptyRecycleBinW(GetActiveWindow(), drive.empty() ? nullptr : drive.c_str(), flags);
+}
+
+void ShellExecuteFile(const std::wstring& operation, const std::wstring& file, const std::wstring& parameters,
+                      const std::wstring& folder, int show) {
+  ui::Host().ShellRun(GetDesktopWindow(), operation, file, parameters, folder, show);
+}
+
+INT_PTR OpenDocument(const std::wstring& fileOrAddress) {
+  return ui::Host().ShellRun(nullptr, L"", fileOrAddress, L"", L"", SW_SHOWNORMAL);
+}
+
+void ShowFileProperties(const std::wstring& path, HWND owner) {
+  SHELLEXECUTEINFOW sei{};
+  sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  sei.hwnd = owner;
+  sei.lpVerb = L"properties";
+  sei.lpFile = path.c_str();
+  sei.lpParameters = L"";
+  sei.lpDirectory = L"";
+  sei.nShow = SW_HIDE;
+  if (ShellExecuteExW(&sei) && sei.hProcess) CloseHandle(sei.hProcess);
+}
+
+std::wstring BrowseForFolder() {
+  std::wstring path = TrimAtNull(ui::Host().BrowseForFolder(L"Please Select the folder"));
+  if (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+std::wstring AttributesToString(DWORD attributes) {
+  DWORD a = attributes & 0xFF;
+  std::wstring s;
+  if (a & FILE_ATTRIBUTE_READONLY) s += L'R';
+  if (a & FILE_ATTRIBUTE_ARCHIVE) s += L'A';
+  if (a & FILE_ATTRIBUTE_SYSTEM) s += L'S';
+  if (a & FILE_ATTRIBUTE_HIDDEN) s += L'H';
+  return s;
+}
+
+std::wstring GetFileNameFromPath(const std::wstring& path) {
+  size_t slash = path.rfind(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+void ExpandSystemRoot(std::wstring& path) {
+  static constexpr std::wstring_view kVar = L"%SYSTEMROOT%";
+  auto findFrom = [&path](size_t from) {
+    for (size_t i = from; i + kVar.size() <= path.size(); ++i)
+      if (EqualsNoCase(std::wstring_view(path).substr(i, kVar.size()), kVar)) return i;
+    return std::wstring::npos;
+  };
+  size_t at = findFrom(0);
+  if (at == std::wstring::npos) return;
+  std::wstring windows = GetWindowsDir();
+  if (windows.empty()) {
+    path.clear();
+    return;
+  }
+  while (at != std::wstring::npos) {
+    path.replace(at, kVar.size(), windows);
+    at = findFrom(at + windows.size());
+  }
+}
+
+void AutoSizeColumns(HWND listView) {
+  HWND header = reinterpret_cast<HWND>(SendMessageW(listView, LVM_GETHEADER, 0, 0));
+  int count = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < count; ++i) SendMessageW(listView, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE_USEHEADER);
+}
+
+bool IsFullPath(const std::wstring& path) {
+  PathRoot r = SplitRoot(path);
+  return r.kind == RootKind::Drive || r.kind == RootKind::Unc;
+}
+
+bool IsDriveRoot(const std::wstring& path) {
+  PathRoot r = SplitRoot(path);
+  std::wstring_view rest = std::wstring_view(path).substr(r.rest);
+  switch (r.kind) {
+    case RootKind::DriveRelative:
+      return rest.empty();
+    case RootKind::Drive:
+    case RootKind::Unc:
+      return ResolvesToRoot(rest);
+    default:
+      return false;
+  }
+}
