@@ -182,7 +182,14 @@ void Label::Bold(bool bold) {
   if (!f || !GetObjectW(f, sizeof lf, &lf)) return;
   lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
   HFONT nf = CreateFontIndirectW(&lf);
-  if (nf) SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(nf), TRUE);
+  if (!nf) return;
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(nf), TRUE);
+  if (ownFont_) DeleteObject(ownFont_);
+  ownFont_ = nf;
+}
+Label::~Label() {
+  if (ownFont_) DeleteObject(ownFont_);
+  if (backBrush_) DeleteObject(backBrush_);
 }
 HBRUSH Label::OnCtlColor(HDC dc) {
   if (foreColor_ != CLR_INVALID) SetTextColor(dc, foreColor_);

@@ -112,8 +112,10 @@ class Label : public Control {
   void BackColor(COLORREF color);
   void Bold(bool bold);
   HBRUSH OnCtlColor(HDC dc) override;
+  ~Label() override;
 
  private:
+  HFONT ownFont_ = nullptr;  // the bold font this label made, if any
   COLORREF foreColor_ = CLR_INVALID;
   COLORREF backColor_ = CLR_INVALID;
   HBRUSH backBrush_ = nullptr;
