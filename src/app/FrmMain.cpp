@@ -1,0 +1,423 @@
+#include "app/FrmMain.h"
+
+#include <commctrl.h>
+
+#include "app/Settings.h"
+#include "common/AppEnv.h"
+#include "common/ExclusionLists.h"
+#include "common/ProgramState.h"
+#include "common/TextFile.h"
+#include "common/TextHelpers.h"
+#include "ui/UiHost.h"
+
+namespace {
+constexpr wchar_t kTipMissing[] = L"A file needed is missing. Re-installing this application may fix this problem.";
+constexpr wchar_t kTipProblem[] =
+    L"Tip: There is a problem with the Tips file. Re-installing this application may fix this problem.";
+constexpr wchar_t kTipKey[] = L"Software\\swpr\\Settings";
+constexpr wchar_t kTipValue[] = L"Last Tip";
+
+// Layout grid, twips.
+constexpr int kRow = 285;
+constexpr int kBoxH = 255;
+constexpr int kCol1 = 480, kCol2 = 3840, kCol3 = 7200;
+constexpr int kBoxW = 3000;
+constexpr int kTop = 1560;
+
+long long ToMinutes(const SYSTEMTIME& st) {
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return 0;
+  ULARGE_INTEGER u;
+  u.LowPart = ft.dwLowDateTime;
+  u.HighPart = ft.dwHighDateTime;
+  return static_cast<long long>(u.QuadPart / 600000000ULL);
+}
+
+std::wstring VersionText() {
+  wchar_t exe[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  if (!n) return {};
+  DWORD dummy = 0;
+  DWORD size = GetFileVersionInfoSizeW(exe, &dummy);
+  if (!size) return {};
+  std::vector<BYTE> data(size);
+  if (!GetFileVersionInfoW(exe, 0, size, data.data())) return {};
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &len) || !info) return {};
+  // Major, minor and revision (the last field of the file version).
+  return std::to_wstring(HIWORD(info->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info->dwFileVersionMS)) +
+         L"." + std::to_wstring(LOWORD(info->dwFileVersionLS));
+}
+}  // namespace
+
+FrmMain& frmMain() { return ui::FormInstance<FrmMain>::Get(); }
+bool frmMainExists() { return ui::FormInstance<FrmMain>::Exists(); }
+
+int MainBoxValue(const wchar_t* boxName) {
+  if (!frmMainExists()) return 0;
+  ui::CheckBox* box = frmMain().BoxByName(boxName);
+  return box ? box->Value() : 0;
+}
+
+int MainGroupFlag(GroupFlag flag) { return frmMainExists() ? frmMain().GroupFlagBox(flag).Value() : 0; }
+
+void MainProgressToZero() {
+  if (frmMainExists()) frmMain().pgClean.Value(0);
+}
+
+FrmMain::FrmMain() {
+  ui::CheckBox* byRow[kCategoryCount] = {
+      &chkRecycleBin, &chkActiveSetup, &chkIndexer, &chkUserDefinedFolders, &chkUserDefinedFiles,
+      &chkUnNecessaryFiles, &chkRecentDocument, &chkPrinter, &chkDump, &chkTemp,
+      &chkEmptyFiles, &chkDeadShortcut, &chkPlugins, &chkOffice, &chkClipBoard,
+      &chkRunMRU, &chkInstallFrom, &chkFindHistory, &chkCache, &chkCookies,
+      &chkURLHistory, &chkOffline, &chkHistory, &chkActiveX, &chkCleanMozillaCache,
+      &chkCleanMozillaCookies, &chkCleanMozillaForms, &chkCleanMozillaPasswords, &chkCleanMozillaHistory,
+      &chkCleanMozillaDownloads};
+  rowBoxes_.assign(byRow, byRow + kCategoryCount);
+  tmrClean.Interval(10000);
+}
+
+ui::CheckBox* FrmMain::CategoryBox(int row) {
+  return row >= 0 && row < kCategoryCount ? rowBoxes_[row] : nullptr;
+}
+
+ui::CheckBox* FrmMain::BoxByName(const wchar_t* name) {
+  const auto& cats = Categories();
+  for (int i = 0; i < kCategoryCount; ++i)
+    if (wcscmp(cats[i].box, name) == 0) return rowBoxes_[i];
+  return nullptr;
+}
+
+ui::CheckBox& FrmMain::GroupFlagBox(GroupFlag flag) {
+  switch (flag) {
+    case GroupFlag::FoFi: return FoFiValue;
+    case GroupFlag::Misc: return MiscValue;
+    case GroupFlag::IE: return IEValue;
+    case GroupFlag::FF: return FFValue;
+    case GroupFlag::PLG: break;
+  }
+  return PLGValue;
+}
+
+ui::FormSpec FrmMain::Spec() {
+  return {L"Sweepora", 10560, 8160, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, true};
+}
+
+std::vector<ui::ControlDef> FrmMain::Layout() {
+  const auto& cats = Categories();
+  std::vector<ui::ControlDef> d;
+  d.push_back({&lblTitle, L"lblTitle", L"Sweepora", 240, 150, 4000, 420});
+  d.push_back({&lblVersionCaption, L"lblVersionCaption", L"Version:", 7200, 240, 900, 255});
+  d.push_back({&Label5, L"Label5", L"", 8100, 240, 1800, 255});
+  // Group headings with their select-all behaviour (the master box sits left of the first).
+  d.push_back({&Check3, L"Check3", L"", kCol1 - 300, kTop - kRow - 15, 255, kBoxH});
+  d.push_back({&lblFolderFiles, L"lblFolderFiles", L"Folders and Files", kCol1, kTop - kRow, kBoxW, kBoxH});
+  d.push_back({&lblMiscellaneous, L"lblMiscellaneous", L"Miscellaneous", kCol2, kTop - kRow, kBoxW, kBoxH});
+  d.push_back({&lblInternet, L"lblInternet", L"Internet Explorer", kCol3, kTop - kRow, kBoxW, kBoxH});
+  d.push_back({&lblFirefox, L"lblFirefox", L"Firefox", kCol2, kTop + 7 * kRow, kBoxW, kBoxH});
+  // Screen places: Folders and Files down the first column (rows 1-12),
+  // Miscellaneous then Firefox in the second, Internet Explorer in the third.
+  auto place = [&](int row, int left, int top) {
+    d.push_back({rowBoxes_[row], cats[row].box, cats[row].caption, left, top, kBoxW, kBoxH});
+  };
+  for (int r = 0; r < 12; ++r) place(r, kCol1, kTop + r * kRow);
+  for (int r = 12; r < 18; ++r) place(r, kCol2, kTop + (r - 12) * kRow);
+  for (int r = 24; r < 30; ++r) place(r, kCol2, kTop + (r - 24 + 8) * kRow);
+  for (int r = 18; r < 24; ++r) place(r, kCol3, kTop + (r - 18) * kRow);
+  // Tip box.
+  const int tipTop = kTop + 7 * kRow;
+  d.push_back({&Label4, L"Label4", L"Tip", kCol3 + 420, tipTop, 1500, kBoxH});
+  d.push_back({&Label26, L"Label26",
+               L"Tip: It is recommended that you perform a cleanup at least once every week.", kCol3 + 120,
+               tipTop + 330, 3000, 1500});
+  d.push_back({&Image13, L"Image13", L"", kCol3 + 120, tipTop + 30, 210, 210});
+  d.push_back({&Image14, L"Image14", L"", kCol3 + 2880, tipTop + 30, 120, 120});
+  d.push_back({&Image15, L"Image15", L"", kCol3 + 2880, tipTop + 1710, 120, 120});
+  d.push_back({&Line11, L"Line11", L"", kCol3 + 120, tipTop + 300, 3000, 15});
+  d.push_back({&Shape3, L"Shape3", L"", kCol3, tipTop - 60, 3240, 1980});
+  // Options under the boxes.
+  const int optTop = kTop + 12 * kRow + 180;
+  d.push_back({&Check1, L"Check1", L"Shut down the PC when done (default settings will be used)", kCol1 - 300,
+               optTop, 6000, kBoxH});
+  d.push_back({&Check2, L"Check2", L"Don't ask me for file deletion confirmation", kCol1 - 300, optTop + kRow,
+               6000, kBoxH});
+  d.push_back({&cmdClean, L"cmdClean", L"&Clean", kCol3 + 120, optTop - 60, 1400, 420});
+  d.push_back({&cmdStop, L"cmdStop", L"&Stop", kCol3 + 1680, optTop - 60, 1400, 420});
+  d.push_back({&cmdExit, L"cmdExit", L"E&xit", kCol3 + 1680, optTop + 480, 1400, 420});
+  d.push_back({&pgClean, L"pgClean", L"", kCol1 - 300, optTop + 2 * kRow + 120, 9900, 240, 0, false});
+  d.push_back({&lblStatusCaption, L"lblStatusCaption", L"Status:", kCol1 - 300, optTop + 3 * kRow + 240, 900,
+               kBoxH});
+  d.push_back({&lblStatus, L"lblStatus", L"", kCol1 + 600, optTop + 3 * kRow + 240, 9000, kBoxH});
+  d.push_back({&lblLastCleaned, L"lblLastCleaned", L"Last cleaned on", kCol1 - 300, optTop + 4 * kRow + 240, 1500,
+               kBoxH});
+  d.push_back({&lblCleanDate, L"lblCleanDate", L"", kCol1 + 1260, optTop + 4 * kRow + 240, 4000, kBoxH});
+  // The marker that stands beside the box being cleaned.
+  d.push_back({&imgCurrent, L"imgCurrent", L"", 0, 0, 180, 180, 0, false});
+  // Hidden group flags of single-category runs.
+  d.push_back({&FoFiValue, L"FoFiValue", L"FoFiValue", 0, 0, 100, 100, 0, false});
+  d.push_back({&MiscValue, L"MiscValue", L"MiscValue", 0, 0, 100, 100, 0, false});
+  d.push_back({&IEValue, L"IEValue", L"IEValue", 0, 0, 100, 100, 0, false});
+  d.push_back({&FFValue, L"FFValue", L"FFValue", 0, 0, 100, 100, 0, false});
+  d.push_back({&PLGValue, L"PLGValue", L"PLGValue", 0, 0, 100, 100, 0, false});
+  return d;
+}
+
+std::vector<ui::MenuDef> FrmMain::Menus() {
+  return {
+      {&mnuFile, L"mnuFile", L"&File", 0},
+      {&mnuClean, L"mnuClean", L"&Clean", 1},
+      {&mnuSep1, L"mnuSep1", L"-", 1},
+      {&mnuExit, L"mnuExit", L"&Exit", 1},
+      {&mnuPlugins, L"mnuPlugins", L"&Plugins", 0},
+      {&mnuProcessPlugin, L"mnuProcessPlugin", L"&Process", 1, false},
+      {&mnuTools, L"mnuTools", L"&Tools", 0},
+      {&mnuHelp, L"mnuHelp", L"&Help", 0},
+      {&mnuAbout, L"mnuAbout", L"&About Sweepora", 1, false},
+  };
+}
+
+void FrmMain::BindEvents() {
+  cmdClean.onClick.Bind<&FrmMain::cmdClean_Click>(this);
+  cmdStop.onClick.Bind<&FrmMain::cmdStop_Click>(this);
+  cmdExit.onClick.Bind<&FrmMain::cmdExit_Click>(this);
+  tmrClean.onTimer.Bind<&FrmMain::tmrClean_Timer>(this);
+  mnuClean.onClick.Bind<&FrmMain::mnuClean_Click>(this);
+  mnuExit.onClick.Bind<&FrmMain::mnuExit_Click>(this);
+  Label26.onClick.Bind<&FrmMain::Label26_Click>(this);
+  lblTitle.Bold(true);
+  lblFolderFiles.Bold(true);
+  lblMiscellaneous.Bold(true);
+  lblInternet.Bold(true);
+  lblFirefox.Bold(true);
+  Label4.Bold(true);
+  for (ui::Label* l : {&lblFolderFiles, &lblMiscellaneous, &lblInternet, &lblFirefox})
+    l->ToolTipText(L"Select All/None");
+  imgCurrent.Color(RGB(0, 128, 0));
+  Shape3.Color(RGB(255, 255, 225));
+  Line11.Color(RGB(128, 128, 128));
+  Image13.Color(RGB(255, 200, 0));
+  Image14.Color(RGB(255, 255, 225));
+  Image15.Color(RGB(255, 255, 225));
+  Label26.BackColor(RGB(255, 255, 225));
+  Label4.BackColor(RGB(255, 255, 225));
+  // The tip box's background sits behind its texts.
+  SetWindowPos(Shape3.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // Initial state before the load handler runs.
+  chkEmptyFiles.Enabled(false);
+  chkDeadShortcut.Enabled(false);
+  cmdStop.Enabled(false);
+}
+
+void FrmMain::Form_Initialize() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&icc);
+}
+
+void FrmMain::Form_Load() {
+  SetMainLink(this);
+  LoadDeleteSettings();
+  LoadLastCleaned();
+  pgClean.Min(0);
+  pgClean.Value(0);
+  LoadIgnoredFiles();
+  LoadExcludedFolders();
+  LoadIgnoredExtensions();
+  LoadUnnecessaryPatterns();
+  LoadSearchOptions();
+  Label5.Caption(VersionText());
+  {
+    DWORD type = 0;
+    wchar_t buf[64] = {};
+    DWORD size = sizeof buf - sizeof(wchar_t);
+    CurrentTip = 1;
+    if (RegGetValueW(HKEY_CURRENT_USER, kTipKey, kTipValue, RRF_RT_REG_SZ, &type, buf, &size) == ERROR_SUCCESS) {
+      if (auto v = ParseWholeNumber(buf); v && *v >= INT_MIN && *v <= INT_MAX) CurrentTip = static_cast<int>(*v);
+    }
+  }
+  if (!LoadTips(AppPath() + L"\\" + L"tips.txt")) Label26.Caption(kTipMissing);
+  LoadCheckBoxStates();
+  std::wstring backup = AppFile(L"Backup");
+  if (!PathExists(backup)) CreateDirectoryW(backup.c_str(), nullptr);
+  ApplyStartupSettings();
+}
+
+void FrmMain::LoadDeleteSettings() {
+  auto& r = State().removal;
+  std::wstring method = ReadSetting(L"General", L"DelMethod", L"D");
+  r.DeleteMethod = method == L"R" ? 2 : method == L"D" ? 1 : method == L"W" ? 3 : 4;
+  long long extra = ReadSettingNumber(L"General", L"ExtraS", 0);
+  r.WipeRandom = extra >= 0 && extra <= 255 ? static_cast<uint8_t>(extra) : 0;
+  long long rename = ReadSettingNumber(L"General", L"Rename", 0);
+  r.WipeRename = rename >= 0 && rename <= 255 ? static_cast<uint8_t>(rename) : 0;
+  std::wstring path = ReadSetting(L"Backup", L"Path", AppPath() + L"\\Backup\\");
+  if (path.empty() || path.back() != L'\\') path += L'\\';
+  r.BackupFolder = path;
+}
+
+void FrmMain::LoadLastCleaned() {
+  std::wstring text = ReadSetting(L"CleanUp", L"LastCleaned", FormatGeneralDate(NowLocal()));
+  SYSTEMTIME st;
+  if (ParseLocaleDate(text, st)) lblCleanDate.Caption(text);
+}
+
+void FrmMain::SaveLastCleaned() {
+  WriteSetting(L"CleanUp", L"LastCleaned", FormatGeneralDate(NowLocal()));
+  lblCleanDate.Caption(FormatGeneralDate(NowLocal()));
+}
+
+void FrmMain::LoadCheckBoxStates() {
+  std::wstring path = AppFile(L"chkItems.txt");
+  std::vector<std::wstring> lines;
+  if (!PathExists(path) || !ReadAnsiLines(path, lines) || lines.empty()) return;
+  const std::wstring& line = lines.front();
+  if (line.find(L',') == std::wstring::npos) return;
+  std::vector<std::wstring> values;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = line.find(L',', start);
+    values.push_back(line.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+    if (comma == std::wstring::npos) break;
+    start = comma + 1;
+  }
+  // Value i goes to save position i; a value that is not 0, 1 or 2 leaves its box alone.
+  const auto& cats = Categories();
+  for (int row = 0; row < kCategoryCount; ++row) {
+    size_t pos = static_cast<size_t>(cats[row].savePosition - 1);
+    if (pos >= values.size()) continue;
+    auto v = ParseWholeNumber(values[pos]);
+    if (v && *v >= 0 && *v <= 2) rowBoxes_[row]->Value(static_cast<int>(*v));
+  }
+}
+
+void FrmMain::SaveCheckBoxStates() {
+  const auto& cats = Categories();
+  std::vector<int> bySave(kCategoryCount, 0);
+  for (int row = 0; row < kCategoryCount; ++row) bySave[cats[row].savePosition - 1] = rowBoxes_[row]->Value();
+  std::wstring line;
+  for (int i = 0; i < kCategoryCount; ++i) {
+    if (i) line += L',';
+    line += std::to_wstring(bySave[i]);
+  }
+  WriteAnsiFile(AppFile(L"chkItems.txt"), line + L"\r\n");
+}
+
+void FrmMain::ApplyStartupSettings() {
+  if (ReadSettingNumber(L"General", L"AutoClean", 0) == 1) {
+    long long duration = ReadSettingNumber(L"General", L"Duration", 1);
+    long long minutes = ReadSettingNumber(L"General", L"HM", 1) == 1 ? duration * 60 : duration;
+    if (minutes < INT16_MIN) minutes = INT16_MIN;
+    if (minutes > INT16_MAX) minutes = INT16_MAX;
+    AutoCleanMinutes = static_cast<int16_t>(minutes);
+    LastAutoClean = NowLocal();
+    tmrClean.Enabled(true);
+  }
+  std::wstring args = CommandArgs();
+  for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
+  if (args == L"-s") {
+    Show();
+    lblStatus.Caption(L"");
+    if (ReadSettingNumber(L"General", L"StartupClean", 0) == 1) cmdClean_Click();
+  } else if (args == L"-c") {
+    Show();
+    lblStatus.Caption(L"");
+    cmdClean_Click();
+  } else if (args == L"-h") {
+    Hide();
+    cmdClean_Click();
+  }
+  if (!IsLoaded()) return;  // a hidden run has ended the program
+  chkEmptyFiles.Enabled(ReadSettingNumber(L"General", L"Protect1", 0) == 1);
+  chkDeadShortcut.Enabled(ReadSettingNumber(L"General", L"Protect2", 0) == 1);
+  ShowTipBox(ReadSettingNumber(L"General", L"TipBox", 1) == 1);
+}
+
+void FrmMain::ShowTipBox(bool show) {
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&Shape3, &Image13, &Image14, &Image15, &Line11, &Label4,
+                                                            &Label26})
+    c->Visible(show);
+}
+
+long long FrmMain::MinuteBoundaries(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+  return ToMinutes(to) - ToMinutes(from);
+}
+
+void FrmMain::tmrClean_Timer() {
+  long long n = MinuteBoundaries(LastAutoClean, NowLocal());
+  if (n > AutoCleanMinutes && cmdClean.Enabled() && !State().run.RunInProgress) {
+    cmdClean_Click();
+    if (IsLoaded()) LastAutoClean = NowLocal();
+  }
+}
+
+void FrmMain::cmdStop_Click() {
+  State().found.StopRequested = true;
+  cmdStop.Enabled(false);
+  cmdClean.Enabled(true);
+  SetMenusEnabled(true);
+  lblStatus.Caption(L"");
+}
+
+void FrmMain::cmdExit_Click() {
+  State().found.StopRequested = true;
+  Unload();
+  ui::Host().EndProgram(0);
+}
+
+void FrmMain::Form_QueryUnload() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kTipKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+      ERROR_SUCCESS) {
+    std::wstring v = std::to_wstring(CurrentTip);
+    RegSetValueExW(key, kTipValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                   static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+}
+
+void FrmMain::Form_Unload() {
+  SaveCheckBoxStates();
+  SetMainLink(nullptr);
+  tmrClean.Enabled(false);
+  ui::Host().EndProgram(0);
+}
+
+void FrmMain::SetMenusEnabled(bool on) {
+  mnuPlugins.Enabled(on);
+  mnuFile.Enabled(on);
+  mnuTools.Enabled(on);
+  mnuHelp.Enabled(on);
+  if (hwnd()) DrawMenuBar(hwnd());
+}
+
+// ------------------------------------------------------------------ tips
+bool FrmMain::LoadTips(const std::wstring& path) {
+  if (path.empty() || !PathExists(path)) return false;
+  std::vector<std::wstring> lines;
+  ReadAnsiLines(path, lines);
+  for (const auto& line : lines) {
+    size_t a = line.find_first_not_of(L' ');
+    if (a != std::wstring::npos) tips_.push_back(line);
+  }
+  ShowNextTip();
+  return true;
+}
+
+void FrmMain::ShowNextTip() {
+  if (CurrentTip < INT_MAX) ++CurrentTip;
+  if (CurrentTip > static_cast<int>(tips_.size())) CurrentTip = 1;
+  DisplayCurrentTip();
+}
+
+void FrmMain::DisplayCurrentTip() {
+  if (CurrentTip < 1 || CurrentTip > static_cast<int>(tips_.size())) {
+    Label26.Caption(kTipProblem);
+    return;
+  }
+  Label26.Caption(tips_[CurrentTip - 1]);
+}
+
+// The review window arrives with the drive scans; until then no scan adds rows.
+void FrmMain::AddReviewRow(const ReviewRow&) {}
+void FrmMain::ReleaseReviewWindow() {}

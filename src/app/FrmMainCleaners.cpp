@@ -1,0 +1,254 @@
+// The folder and file category cleaners of the main window.
+#include "app/FrmMain.h"
+#include "common/FileScanner.h"
+#include "common/ProgramState.h"
+#include "common/RegistryHelpers.h"
+#include "common/ShellHelpers.h"
+#include "common/TextFile.h"
+#include "common/TextHelpers.h"
+#include "ui/UiHost.h"
+
+namespace {
+constexpr wchar_t kActiveSetupKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VolumeCaches\\Active Setup Temp Folders";
+constexpr wchar_t kIndexerKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VolumeCaches\\Content Indexer Cleaner\\";
+constexpr wchar_t kPrinterKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
+constexpr wchar_t kCrashKey[] = L"System\\CurrentControlSet\\Control\\CrashControl\\";
+
+std::wstring WithSlash(std::wstring path) {
+  if (path.empty() || path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+bool Contains(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
+
+// A folder the cleaners may empty: a full path that names something below a
+// drive (or share) root. An empty, relative or root path would turn a bad
+// registry value into the deletion of a whole drive or of the current folder.
+bool IsSafeCleanTarget(const std::wstring& folder, std::wstring& why) {
+  if (!IsFullPath(folder)) {
+    why = L"The folder \"" + folder + L"\" is not a full path.";
+    return false;
+  }
+  wchar_t full[32768];
+  DWORD n = GetFullPathNameW(folder.c_str(), 32768, full, nullptr);
+  if (n == 0 || n >= 32768 || IsDriveRoot(full)) {
+    why = L"The folder \"" + folder + L"\" is a drive root.";
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::wstring> HardDrives() {
+  std::vector<std::wstring> out;
+  for (const std::wstring& root : GetDriveList())
+    if (GetDriveTypeName(root) == L"Hard drive") out.push_back(root);
+  return out;
+}
+
+// The recycle bin's item count and size: every drive at once, or the sum over
+// the hard drives when the overall query reports nothing.
+void QueryWholeRecycleBin(int64_t& items, int64_t& bytes) {
+  items = 0;
+  bytes = 0;
+  QueryRecycleBin(L"", bytes, items);
+  if (items == 0) {
+    bytes = 0;
+    for (const std::wstring& root : HardDrives()) {
+      int64_t s = 0, c = 0;
+      QueryRecycleBin(root, s, c);
+      items += c;
+      bytes += s;
+    }
+  }
+}
+}  // namespace
+
+void FrmMain::ShowCleanerError(const std::wstring& message, const std::wstring& description) {
+  ui::Host().MsgBox(hwnd(), message + description, ui::kAppTitle, MB_OK | MB_ICONERROR);
+}
+
+bool FrmMain::CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders,
+                          std::wstring& error) {
+  if (!IsSafeCleanTarget(folder, error)) return false;
+  if (!PathExists(folder)) return true;
+  ClearFoundLists();
+  ScanFolder(folder, pattern, 0);
+  deleteFiles();
+  if (alsoFolders) deleteFolders();
+  return true;
+}
+
+void FrmMain::CleanTempFiles() {
+  BeginStepBeside(chkTemp);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  std::wstring error;
+  std::wstring temp = GetTempDir();
+  if (temp.empty() || !CleanFolder(temp, L"*.*", true, error)) {
+    ShowCleanerError(L"There was an error in cleaning Temporary Files. ",
+                     error.empty() ? L"The temporary folder is unknown." : error);
+    return;
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Temporary files... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+}
+
+void FrmMain::CleanOffline() {
+  BeginStepBeside(chkOffline);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  std::wstring error;
+  std::wstring windows = GetWindowsDir();
+  if (!windows.empty() && !CleanFolder(WithSlash(windows) + L"Offline Web Pages\\", L"*.*", true, error)) {
+    ShowCleanerError(L"There was an error in cleaning Offline Web Pages. ", error);
+    return;
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Offline web pages... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+}
+
+void FrmMain::CleanPrinter() {
+  BeginStepBeside(chkPrinter);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  std::wstring spool = RegReadString(HKEY_LOCAL_MACHINE, kPrinterKey, L"DefaultspoolDirectory");
+  if (spool.size() > 1) {
+    spool += L'\\';
+    if (Contains(spool, L"%")) ExpandSystemRoot(spool);
+    std::wstring error;
+    if (!CleanFolder(spool, L"*.spl", false, error)) {
+      ShowCleanerError(L"There was an error in cleaning Residual Printer Files. ", error);
+      return;
+    }
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Residual printer files... ", State().run.CategoryFilesDeleted,
+                      State().run.CategoryBytesDeleted);
+}
+
+void FrmMain::ActiveSetupClean() {
+  BeginStepBeside(chkActiveSetup);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  const std::wstring message = L"There was an error in cleaning Active Setup Temporary Folders. . ";
+  std::wstring error;
+  std::wstring v = RegReadString(HKEY_LOCAL_MACHINE, kActiveSetupKey, L"Folder");
+  if (v.size() > 1) {
+    size_t spec = v.find(L"?:");
+    if (spec != std::wstring::npos) {
+      // The folder ends one character (its separator) before the "?:" part.
+      if (spec == 0) {
+        ShowCleanerError(message, L"The folder value has no folder before its drive specification.");
+        return;
+      }
+      std::wstring folder = WithSlash(v.substr(0, spec - 1));
+      if (!CleanFolder(folder, L"*.*", true, error)) {
+        ShowCleanerError(message, error);
+        return;
+      }
+    } else {
+      if (Contains(v, L"%")) ExpandSystemRoot(v);
+      if (PathExists(v) && !CleanFolder(WithSlash(v), L"*.*", true, error)) {
+        ShowCleanerError(message, error);
+        return;
+      }
+    }
+  }
+  for (const std::wstring& root : HardDrives()) {
+    for (const wchar_t* sub : {L"msdownld.tmp\\", L"Windows\\msdownld.tmp\\", L"WINNT\\msdownld.tmp\\"}) {
+      if (!CleanFolder(root + sub, L"*.*", true, error)) {
+        ShowCleanerError(message, error);
+        return;
+      }
+    }
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Active setup temporary folders... ", State().run.CategoryFilesDeleted,
+                      State().run.CategoryBytesDeleted);
+}
+
+void FrmMain::CleanIndexer() {
+  // No message of its own: a failure ends the category without its line.
+  BeginStepBeside(chkIndexer);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  std::wstring error;
+  std::wstring v = RegReadString(HKEY_LOCAL_MACHINE, kIndexerKey, L"Folder");
+  size_t spec = v.find(L"?:\\");
+  if (spec != std::wstring::npos) {
+    std::wstring rest = v.substr(spec + 3);
+    for (const std::wstring& root : HardDrives())
+      if (!CleanFolder(root + rest + L"\\", L"*.*", true, error)) return;
+  } else {
+    if (Contains(v, L"%")) ExpandSystemRoot(v);
+    if (PathExists(v) && !CleanFolder(WithSlash(v), L"*.*", true, error)) return;
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Content indexer folder... ", State().run.CategoryFilesDeleted,
+                      State().run.CategoryBytesDeleted);
+}
+
+void FrmMain::CleanMemDump() {
+  // No message of its own: a failure ends the category without its line.
+  BeginStepBeside(chkDump);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  std::wstring dump = RegReadString(HKEY_LOCAL_MACHINE, kCrashKey, L"DumpFile");
+  if (Contains(dump, L"%")) ExpandSystemRoot(dump);
+  if (PathExists(dump) && Contains(dump, L"\\") && IsFullPath(dump)) {
+    DWORD attrs = GetFileAttributesW(dump.c_str());
+    // The system's dump file goes outright: not by the deletion method, not counted.
+    if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(dump.c_str());
+  }
+  std::wstring mini = RegReadString(HKEY_LOCAL_MACHINE, kCrashKey, L"MinidumpDir");
+  if (Contains(mini, L"%")) ExpandSystemRoot(mini);
+  if (Contains(mini, L"\\")) {
+    std::wstring error;
+    if (!CleanFolder(WithSlash(mini), L"*.dmp", false, error)) return;
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Memory dump files... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+}
+
+void FrmMain::CleanRecycleBin() {
+  BeginStepBeside(chkRecycleBin);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  int64_t itemsBefore = 0, bytesBefore = 0;
+  QueryWholeRecycleBin(itemsBefore, bytesBefore);
+  int64_t removedItems = 0, removedBytes = 0;
+  if (itemsBefore > 0) {
+    HRESULT hr = EmptyRecycleBin(L"", true, true, true);
+    int64_t itemsAfter = 0, bytesAfter = 0;
+    QueryWholeRecycleBin(itemsAfter, bytesAfter);
+    // Count only what emptying really removed.
+    removedItems = itemsBefore > itemsAfter ? itemsBefore - itemsAfter : 0;
+    removedBytes = bytesBefore > bytesAfter ? bytesBefore - bytesAfter : 0;
+    if (FAILED(hr) || itemsAfter > 0) State().removal.DeleteFailed = true;
+  }
+  State().run.TotalFilesDeleted += static_cast<int32_t>(removedItems);
+  State().run.TotalSpaceGained += static_cast<double>(removedBytes);
+  AppendLogWithCounts(L"Recycle Bin... ", removedItems, static_cast<double>(removedBytes));
+  stopOperation(L"");
+}
+
+void FrmMain::CleanClipboard() {
+  BeginStepBeside(chkClipBoard);
+  bool ok = false;
+  for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+    if (OpenClipboard(hwnd())) {
+      ok = EmptyClipboard() != 0;
+      CloseClipboard();
+    } else {
+      Sleep(20);  // another program may hold it for a moment
+    }
+  }
+  if (!ok) {
+    ShowCleanerError(L"There was an error in cleaning the Clipboard\r\n", L"The clipboard could not be opened.");
+    return;
+  }
+  AppendLogLabelOnly(L"Windows Clipboard...");
+  stopOperation(L"");
+}

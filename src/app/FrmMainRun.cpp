@@ -1,0 +1,217 @@
+// The cleaning run of the main window and the step operations every cleaner
+// reports through.
+#include <cmath>
+
+#include "app/FrmLog.h"
+#include "app/FrmMain.h"
+#include "common/AppEnv.h"
+#include "common/FileRemoval.h"
+#include "common/TextFile.h"
+#include "common/ProgramState.h"
+#include "common/TextHelpers.h"
+#include "ui/UiHost.h"
+
+namespace {
+constexpr wchar_t kCrLf[] = L"\r\n";
+
+// Resets what every run starts from.
+void ResetRunState() {
+  auto& s = State();
+  s.found.StopRequested = false;
+  s.run.TotalSpaceGained = 0;
+  s.removal.BackedUpCount = 0;
+  s.run.TotalFilesDeleted = 0;
+  s.run.CategoryFilesDeleted = 0;
+  s.run.CategoryBytesDeleted = 0;
+  s.removal.BackupDrive.clear();
+  s.run.CleanupLog.clear();
+}
+}  // namespace
+
+FrmMain::Cleaner FrmMain::CleanerFor(const wchar_t* key) {
+  struct Entry {
+    const wchar_t* key;
+    Cleaner cleaner;
+  };
+  static const Entry table[] = {
+      {L"CleanRecycleBin", &FrmMain::CleanRecycleBin}, {L"ActiveSetupClean", &FrmMain::ActiveSetupClean},
+      {L"CleanIndexer", &FrmMain::CleanIndexer},       {L"CleanPrinter", &FrmMain::CleanPrinter},
+      {L"CleanMemDump", &FrmMain::CleanMemDump},       {L"CleanTempFiles", &FrmMain::CleanTempFiles},
+      {L"CleanClipboard", &FrmMain::CleanClipboard},   {L"CleanOffline", &FrmMain::CleanOffline},
+  };
+  for (const Entry& e : table)
+    if (wcscmp(e.key, key) == 0) return e.cleaner;
+  return nullptr;
+}
+
+void FrmMain::cmdClean_Click() {
+  auto& s = State();
+  // One run at a time, whatever started it (button, menu, timer, switches).
+  if (s.run.RunInProgress) return;
+  s.run.RunInProgress = true;
+
+  pgClean.Visible(true);
+  s.removal.DeleteFailed = false;
+  SetMenusEnabled(false);
+  cmdStop.Enabled(true);
+  cmdClean.Enabled(false);
+  ResetRunState();
+  lblStatus.Caption(L"Working...");
+  CountCheckedItems();
+  s.run.MozDeletedCount = 0;
+  s.run.MozDeletedBytes = 0;
+
+  const auto& cats = Categories();
+  for (int row = 0; row < kCategoryCount; ++row) {
+    if (rowBoxes_[row]->Value() == 1) {
+      if (Cleaner cleaner = CleanerFor(cats[row].key)) {
+        double countBefore = s.run.MozDeletedCount;
+        double bytesBefore = s.run.MozDeletedBytes;
+        (this->*cleaner)();
+        if (cats[row].firefox) {
+          s.run.TotalSpaceGained += s.run.MozDeletedBytes - bytesBefore;
+          s.run.TotalFilesDeleted += static_cast<int32_t>(std::nearbyint(s.run.MozDeletedCount - countBefore));
+        }
+      }
+    }
+    if (!IsLoaded()) {  // the program was closed during the step
+      s.run.RunInProgress = false;
+      return;
+    }
+    if (s.found.StopRequested) {
+      stopOperation(row == 21 ? L"Aborted by User" : L"Aborted by user");
+      SetMenusEnabled(true);
+      s.run.RunInProgress = false;
+      return;
+    }
+  }
+
+  cmdStop.Enabled(false);
+  cmdClean.Enabled(true);
+  SetMenusEnabled(true);
+
+  std::wstring args = CommandArgs();
+  for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
+  bool hidden = args == L"-h";
+  if (!hidden || Check2.Value() == 1) {
+    std::wstring& log = s.run.CleanupLog;
+    log += kCrLf;
+    log += std::wstring(67, L'-');
+    log += kCrLf;
+    log += L"Files Deleted:  " + std::to_wstring(s.run.TotalFilesDeleted) + L"   " + L"Space Gained:  " +
+           FormatByteSize(s.run.TotalSpaceGained, 2, true);
+    FrmLog& summary = frmLog();
+    summary.Label3.Caption(std::to_wstring(s.run.TotalFilesDeleted));
+    summary.Label4.Caption(FormatByteSize(s.run.TotalSpaceGained, 2, true));
+    if (s.removal.BackedUpCount > 0)
+      log += std::wstring(kCrLf) + L"Backed Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
+    if (s.removal.DeleteFailed)
+      log += std::wstring(kCrLf) + kCrLf + L"Some files were not deleted because they were locked or in use.";
+    summary.txtLog.Text(log);
+    summary.ShowModal(this);
+  } else {
+    s.run.RunInProgress = false;
+    Unload();  // saves the check-box states and ends the program
+    return;
+  }
+  s.run.RunInProgress = false;
+  if (!IsLoaded()) return;
+  lblStatus.Caption(L"");
+  pgClean.Value(0);
+  pgClean.Visible(false);
+}
+
+void FrmMain::CountCheckedItems() {
+  pgClean.Visible(true);
+  int count = 0;
+  for (ui::CheckBox* b : rowBoxes_) count += b->Value() == 1;
+  for (ui::CheckBox* b : {&Check1, &Check2, &Check3, &FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue})
+    count += b->Value() == 1;
+  if (count != 0) pgClean.Max(count);
+  pgClean.Visible(false);
+}
+
+void FrmMain::BeginCategoryStep(int left, int top) {
+  pgClean.Visible(true);
+  lblStatus.Caption(L"Working...");
+  pgClean.Min(0);
+  cmdClean.Enabled(false);
+  cmdStop.Enabled(true);
+  imgCurrent.Top(top);
+  imgCurrent.Left(left);
+  imgCurrent.Visible(true);
+  pgClean.Value(pgClean.Value() + 1);  // above the maximum: skipped
+}
+
+void FrmMain::BeginStepBeside(ui::CheckBox& box) {
+  BeginCategoryStep(box.Left() - imgCurrent.Width() - 10, box.Top());
+}
+
+void FrmMain::stopOperation(const std::wstring& message) {
+  if (!message.empty()) {
+    lblStatus.Caption(message);
+  } else {
+    SaveLastCleaned();
+    lblStatus.Caption(L"");
+  }
+  if (State().found.StopRequested) {
+    pgClean.Value(0);
+    pgClean.Visible(false);
+  }
+  cmdClean.Enabled(true);
+  cmdStop.Enabled(false);
+  imgCurrent.Visible(false);
+  pgClean.Visible(false);
+}
+
+void FrmMain::deleteFiles() {
+  auto& s = State();
+  auto& files = s.found.FoundFiles;
+  if (!files.empty()) {
+    const int count = static_cast<int>(files.size());
+    pgClean.Max(count + 1);
+    for (int i = 0; i < count; ++i) {
+      ui::DoEvents();
+      ui::DoEvents();
+      if (s.found.StopRequested) {
+        stopOperation(L"Aborted by user");
+        return;
+      }
+      const std::wstring& path = files[i];
+      // A file whose length cannot be read counts with 0 bytes.
+      long long length = FileLength(path);
+      if (length < 0) length = 0;
+      lblStatus.Caption(L"Deleting file: " + path);
+      if (RemoveFile(path)) {
+        s.run.TotalFilesDeleted += 1;
+        s.run.TotalSpaceGained += static_cast<double>(length);
+        s.run.CategoryFilesDeleted += 1;
+        s.run.CategoryBytesDeleted += static_cast<double>(length);
+      }
+      pgClean.Value(i + 1);
+    }
+  }
+  pgClean.Value(0);
+  lblStatus.Caption(L"");
+}
+
+void FrmMain::deleteFolders() {
+  auto& folders = State().found.FoundFolders;
+  if (folders.empty()) return;
+  SortArray(folders);
+  for (const std::wstring& folder : folders) {
+    DWORD attrs = GetFileAttributesW(folder.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    // A link is removed as a link; its attributes are left alone, since
+    // changing them could reach the folder it points to.
+    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(folder.c_str());
+  }
+}
+
+void FrmMain::AppendLogWithCounts(const std::wstring& label, long long files, double bytes) {
+  State().run.CleanupLog += label + L"Files Deleted: " + std::to_wstring(files) + L" Space Gained: " +
+                            FormatByteSize(bytes, 2, true) + kCrLf;
+}
+
+void FrmMain::AppendLogLabelOnly(const std::wstring& label) { State().run.CleanupLog += label + kCrLf; }

@@ -1,0 +1,71 @@
+#include "AppTestSupport.h"
+
+#include "app/FrmLog.h"
+#include "common/AppEnv.h"
+#include "common/MainLink.h"
+#include "common/TextFile.h"
+
+namespace app_tests {
+
+using namespace testing_support;
+
+namespace {
+std::wstring GetEnv(const wchar_t* name) {
+  wchar_t buf[32768];
+  DWORD n = GetEnvironmentVariableW(name, buf, 32768);
+  return n && n < 32768 ? std::wstring(buf, n) : std::wstring();
+}
+}  // namespace
+
+void MainWindowTest::SetUp() {
+  SweeporaTest::SetUp();
+  oldTmp_ = GetEnv(L"TMP");
+  oldTemp_ = GetEnv(L"TEMP");
+  // Never clean the prefix's own temporary folder by accident.
+  UseTempFolder();
+}
+
+void MainWindowTest::TearDown() {
+  ui::FormInstance<FrmLog>::Release();
+  ui::FormInstance<FrmMain>::Release();
+  SetEnvironmentVariableW(L"TMP", oldTmp_.empty() ? nullptr : oldTmp_.c_str());
+  SetEnvironmentVariableW(L"TEMP", oldTemp_.empty() ? nullptr : oldTemp_.c_str());
+  SweeporaTest::TearDown();
+}
+
+std::wstring MainWindowTest::UseTempFolder() {
+  std::wstring tmp = Dir() + L"tmp\\";
+  MakeDirs(tmp);
+  SetEnvironmentVariableW(L"TMP", tmp.c_str());
+  SetEnvironmentVariableW(L"TEMP", tmp.c_str());
+  return tmp;
+}
+
+FrmMain& MainWindowTest::StartMain() { return frmMain(); }
+
+void MainWindowTest::Tick(std::initializer_list<const wchar_t*> boxes) {
+  FrmMain& m = frmMain();
+  for (int r = 0; r < kCategoryCount; ++r) m.CategoryBox(r)->Value(0);
+  for (const wchar_t* b : boxes) {
+    ui::CheckBox* box = m.BoxByName(b);
+    ASSERT_NE(box, nullptr) << Narrow(b);
+    box->Value(1);
+  }
+}
+
+void MainWindowTest::ExpectSummary() {
+  TestHost().modalScript.push_back([this](ui::Form& f) {
+    auto& log = dynamic_cast<FrmLog&>(f);
+    summaryShown = true;
+    summaryLog = log.txtLog.Text();
+    summaryFiles = log.Label3.Caption();
+    summarySpace = log.Label4.Caption();
+    log.cmdClose_Click();
+  });
+}
+
+std::wstring SettingsFile() { return AppFile(L"settings.ini"); }
+
+void WriteSettings(const std::wstring& text) { ASSERT_TRUE(WriteAnsiFile(SettingsFile(), text)); }
+
+}  // namespace app_tests

@@ -1,0 +1,33 @@
+#pragma once
+// Helpers for main-window tests: a fresh main window per test, released
+// without its unload handlers so a test ends nothing.
+#include <string>
+
+#include "TestSupport.h"
+#include "app/FrmMain.h"
+
+namespace app_tests {
+
+class MainWindowTest : public testing_support::SweeporaTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Points the process's temporary folder at a folder of this test (ends in "\").
+  std::wstring UseTempFolder();
+  // Loads the main window as a start would (runs its load handler).
+  FrmMain& StartMain();
+  // Ticks exactly the named boxes.
+  void Tick(std::initializer_list<const wchar_t*> boxes);
+  // Answers the next summary window: keeps its log text and totals, then closes it.
+  void ExpectSummary();
+  std::wstring summaryLog, summaryFiles, summarySpace;
+  bool summaryShown = false;
+
+ private:
+  std::wstring oldTmp_, oldTemp_;
+};
+
+std::wstring SettingsFile();
+void WriteSettings(const std::wstring& text);
+
+}  // namespace app_tests

@@ -1,0 +1,204 @@
+// The folder and file category cleaners with registry fixtures in a sandbox.
+#include "AppTestSupport.h"
+#include "common/ProgramState.h"
+#include "common/ShellHelpers.h"
+#include "common/TextHelpers.h"
+#include <shellapi.h>
+
+namespace {
+using namespace testing_support;
+using app_tests::MainWindowTest;
+
+constexpr wchar_t kActiveSetupKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VolumeCaches\\Active Setup Temp Folders";
+constexpr wchar_t kIndexerKey[] =
+    L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\VolumeCaches\\Content Indexer Cleaner";
+constexpr wchar_t kPrinterKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers";
+constexpr wchar_t kCrashKey[] = L"System\\CurrentControlSet\\Control\\CrashControl";
+
+class CleanersTest : public MainWindowTest {
+ protected:
+  const std::wstring& Log() { return State().run.CleanupLog; }
+};
+
+TEST_F(CleanersTest, PrinterCleansSpoolFilesInSubfoldersButKeepsFolders) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  std::wstring spool = Dir() + L"spool";
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kPrinterKey, L"DefaultspoolDirectory", spool);
+  WriteBytes(spool + L"\\job1.spl", std::string(100, 'x'));
+  WriteBytes(spool + L"\\sub\\job2.SPL", std::string(28, 'x'));
+  WriteBytes(spool + L"\\keep.shd", "x");
+  FrmMain& m = StartMain();
+  m.CleanPrinter();
+  EXPECT_FALSE(Exists(spool + L"\\job1.spl"));
+  EXPECT_FALSE(Exists(spool + L"\\sub\\job2.SPL"));
+  EXPECT_TRUE(Exists(spool + L"\\sub"));
+  EXPECT_TRUE(Exists(spool + L"\\keep.shd"));
+  EXPECT_EQ(Log(), L"Residual printer files... Files Deleted: 2 Space Gained: 128 Bytes\r\n");
+}
+
+TEST_F(CleanersTest, PrinterWithoutSpoolValueLogsZeroWhateverCameBefore) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  FrmMain& m = StartMain();
+  State().run.CategoryFilesDeleted = 7;
+  State().run.CategoryBytesDeleted = 7000;
+  m.CleanPrinter();
+  EXPECT_EQ(Log(), L"Residual printer files... Files Deleted: 0 Space Gained: 0 Bytes\r\n");
+}
+
+TEST_F(CleanersTest, ActiveSetupFolderValues) {
+  struct Case {
+    std::wstring value;      // %F% is replaced by the test's folder (no trailing "\")
+    bool cleaned;            // the folder's files are removed
+    bool error;              // the error box is shown and no line is written
+  } cases[] = {
+      {L"%F% ?:\\Temp", true, false},     // folder, one separator, drive specification
+      {L"%F%", true, false},               // a plain folder
+      {L"?:\\x", false, true},             // nothing before the specification
+      {L"x?:\\y", false, true},            // one character before it: an empty folder
+      {L"C:", false, true},                // a drive, not a folder below it
+      {L"relative\\dir", false, false},    // not found: nothing to clean
+  };
+  for (const Case& c : cases) {
+    RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+    std::wstring folder = Dir() + L"as";
+    WriteBytes(folder + L"\\f.tmp", "x");
+    std::wstring value = c.value;
+    if (size_t p = value.find(L"%F%"); p != std::wstring::npos) value.replace(p, 3, folder);
+    RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kActiveSetupKey, L"Folder", value);
+    State().run.CleanupLog.clear();
+    TestHost().messages.clear();
+    if (c.error) TestHost().msgBoxAnswers.push_back(IDOK);
+    FrmMain& m = StartMain();
+    m.ActiveSetupClean();
+    EXPECT_EQ(!Exists(folder + L"\\f.tmp"), c.cleaned) << Narrow(c.value);
+    EXPECT_TRUE(Exists(folder)) << Narrow(c.value);
+    if (c.error) {
+      ASSERT_EQ(TestHost().messages.size(), 1u) << Narrow(c.value);
+      EXPECT_EQ(TestHost().messages[0].text.rfind(L"There was an error in cleaning Active Setup Temporary Folders. . ", 0),
+                0u);
+      EXPECT_EQ(TestHost().messages[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+      EXPECT_EQ(Log(), L"");
+    } else {
+      EXPECT_EQ(Log().rfind(L"Active setup temporary folders... Files Deleted: ", 0), 0u) << Narrow(c.value);
+    }
+    RemoveTree(folder);
+  }
+}
+
+TEST_F(CleanersTest, ActiveSetupVisitsEveryHardDrivesDownloadFolders) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  WriteBytes(L"C:\\msdownld.tmp\\a.cab", "ab");
+  WriteBytes(L"D:\\Windows\\msdownld.tmp\\sub\\b.cab", "b");
+  FrmMain& m = StartMain();
+  m.ActiveSetupClean();
+  EXPECT_FALSE(Exists(L"C:\\msdownld.tmp\\a.cab"));
+  EXPECT_FALSE(Exists(L"D:\\Windows\\msdownld.tmp\\sub"));
+  EXPECT_TRUE(Exists(L"C:\\msdownld.tmp"));
+  EXPECT_EQ(Log(), L"Active setup temporary folders... Files Deleted: 2 Space Gained: 3 Bytes\r\n");
+  RemoveTree(L"C:\\msdownld.tmp");
+  RemoveTree(L"D:\\Windows");
+}
+
+TEST_F(CleanersTest, IndexerNeverCleansADriveRoot) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  // "?:\" with nothing after it would name every drive's root.
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kIndexerKey, L"Folder", L"?:\\");
+  WriteBytes(L"D:\\rootfile.txt", "precious");
+  FrmMain& m = StartMain();
+  m.CleanIndexer();
+  EXPECT_TRUE(Exists(L"D:\\rootfile.txt"));
+  EXPECT_EQ(Log(), L"");  // ends as on an error: no line, no message
+  EXPECT_TRUE(TestHost().messages.empty());
+  DeleteFileW(L"D:\\rootfile.txt");
+}
+
+TEST_F(CleanersTest, IndexerCleansItsFolderOnEveryHardDrive) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kIndexerKey, L"Folder", L"?:\\swidx");
+  WriteBytes(L"C:\\swidx\\a", "1");
+  WriteBytes(L"D:\\swidx\\b\\c", "22");
+  FrmMain& m = StartMain();
+  m.CleanIndexer();
+  EXPECT_FALSE(Exists(L"C:\\swidx\\a"));
+  EXPECT_FALSE(Exists(L"D:\\swidx\\b"));
+  EXPECT_TRUE(Exists(L"D:\\swidx"));
+  EXPECT_EQ(Log(), L"Content indexer folder... Files Deleted: 2 Space Gained: 3 Bytes\r\n");
+  RemoveTree(L"C:\\swidx");
+  RemoveTree(L"D:\\swidx");
+}
+
+TEST_F(CleanersTest, MemoryDumpDeletesTheDumpOutrightAndCountsMinidumps) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  std::wstring d = Dir() + L"dumps";
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kCrashKey, L"DumpFile", d + L"\\MEMORY.DMP");
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kCrashKey, L"MinidumpDir", d + L"\\Minidump");
+  WriteBytes(d + L"\\MEMORY.DMP", std::string(5000, 'm'));
+  WriteBytes(d + L"\\Minidump\\a.dmp", std::string(10, 'a'));
+  WriteBytes(d + L"\\Minidump\\notes.txt", "keep");
+  FrmMain& m = StartMain();
+  m.CleanMemDump();
+  EXPECT_FALSE(Exists(d + L"\\MEMORY.DMP"));
+  EXPECT_FALSE(Exists(d + L"\\Minidump\\a.dmp"));
+  EXPECT_TRUE(Exists(d + L"\\Minidump\\notes.txt"));
+  EXPECT_EQ(Log(), L"Memory dump files... Files Deleted: 1 Space Gained: 10 Bytes\r\n");
+}
+
+TEST_F(CleanersTest, MemoryDumpIgnoresRelativeValues) {
+  RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kCrashKey, L"MinidumpDir", L"\\");
+  WriteBytes(L"C:\\swroot.dmp", "x");
+  FrmMain& m = StartMain();
+  m.CleanMemDump();
+  EXPECT_TRUE(Exists(L"C:\\swroot.dmp"));
+  EXPECT_EQ(Log(), L"");
+  DeleteFileW(L"C:\\swroot.dmp");
+}
+
+TEST_F(CleanersTest, ClipboardIsEmptiedWithALabelOnlyLine) {
+  FrmMain& m = StartMain();
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 8);
+  memcpy(GlobalLock(mem), L"abc", 8);
+  GlobalUnlock(mem);
+  SetClipboardData(CF_UNICODETEXT, mem);
+  CloseClipboard();
+  ASSERT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  m.CleanClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_EQ(Log(), L"Windows Clipboard...\r\n");
+}
+
+TEST_F(CleanersTest, RecycleBinCountsOnlyWhatEmptyingRemoved) {
+  FrmMain& m = StartMain();
+  // Put two files in the (test prefix's) recycle bin.
+  for (const wchar_t* n : {L"r1.txt", L"r2.txt"}) {
+    std::wstring p = Dir() + n;
+    WriteBytes(p, std::string(500, 'r'));
+    std::wstring from = p + L'\0';
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
+    ASSERT_EQ(SHFileOperationW(&op), 0);
+  }
+  int64_t size = 0, items = 0;
+  QueryRecycleBin(L"", size, items);
+  ASSERT_GE(items, 2);
+  m.CleanRecycleBin();
+  int64_t sizeAfter = 0, itemsAfter = 0;
+  QueryRecycleBin(L"", sizeAfter, itemsAfter);
+  EXPECT_EQ(itemsAfter, 0);
+  EXPECT_EQ(State().run.TotalFilesDeleted, items);
+  EXPECT_EQ(Log(), L"Recycle Bin... Files Deleted: " + std::to_wstring(items) + L" Space Gained: " +
+                       FormatByteSize(static_cast<double>(size), 2, true) + L"\r\n");
+  EXPECT_FALSE(State().removal.DeleteFailed);
+  // An already empty bin is nothing to do, not a failure.
+  State().run.CleanupLog.clear();
+  m.CleanRecycleBin();
+  EXPECT_EQ(Log(), L"Recycle Bin... Files Deleted: 0 Space Gained: 0 Bytes\r\n");
+  EXPECT_FALSE(State().removal.DeleteFailed);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// Starts sweepora.exe itself on a prepared program folder.
+#include <shlwapi.h>
+
+#include "TestSupport.h"
+#include "common/TextFile.h"
+
+namespace {
+using namespace testing_support;
+
+// The build tree's sweepora.exe. The build tree is outside the prefix's drives,
+// so it is reached through Wine's path for host files.
+std::wstring BuiltExe() {
+  wchar_t buf[4096];
+  DWORD n = GetEnvironmentVariableW(L"SWEEPORA_BIN", buf, 4096);
+  std::wstring p;
+  if (n && n < 4096) {
+    p = L"\\\\?\\unix" + std::wstring(buf, n);
+    for (auto& c : p)
+      if (c == L'/') c = L'\\';
+  } else {
+    GetModuleFileNameW(nullptr, buf, 4096);
+    p = buf;
+    if (p.rfind(L"unix\\", 0) == 0) p = L"\\\\?\\" + p;
+    p.resize(p.find_last_of(L'\\'));  // .../build/tests
+    p.resize(p.find_last_of(L'\\'));  // .../build
+  }
+  return p + L"\\sweepora.exe";
+}
+
+class EndToEndTest : public SweeporaTest {
+ protected:
+  void SetUp() override {
+    SweeporaTest::SetUp();
+    prog_ = Dir() + L"prog\\";
+    MakeDirs(prog_);
+    ASSERT_TRUE(CopyFileW(BuiltExe().c_str(), (prog_ + L"sweepora.exe").c_str(), FALSE)) << Narrow(BuiltExe());
+  }
+  // Runs the program with its own temporary folder; returns its exit code.
+  DWORD Run(const std::wstring& args, const std::wstring& tmp, DWORD timeoutMs = 120000) {
+    std::wstring env;
+    for (const wchar_t* e = GetEnvironmentStringsW(); *e; e += wcslen(e) + 1) {
+      if (_wcsnicmp(e, L"TMP=", 4) == 0 || _wcsnicmp(e, L"TEMP=", 5) == 0) continue;
+      env += e;
+      env += L'\0';
+    }
+    env += L"TMP=" + tmp + L'\0' + L"TEMP=" + tmp + L'\0' + L'\0';
+    std::wstring cmd = L"\"" + prog_ + L"sweepora.exe\" " + args;
+    STARTUPINFOW si{sizeof si};
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, env.data(),
+                        prog_.c_str(), &si, &pi)) {
+      ADD_FAILURE() << "CreateProcess failed " << GetLastError();
+      return 999;
+    }
+    DWORD wait = WaitForSingleObject(pi.hProcess, timeoutMs);
+    if (wait != WAIT_OBJECT_0) {
+      TerminateProcess(pi.hProcess, 998);
+      ADD_FAILURE() << "sweepora.exe did not end";
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+  }
+  std::wstring prog_;
+};
+
+TEST_F(EndToEndTest, HiddenRunCleansTheTickedCategoriesAndEnds) {
+  std::wstring tmp = Dir() + L"tmp\\";
+  WriteBytes(tmp + L"junk1.tmp", std::string(300, 'j'));
+  WriteBytes(tmp + L"nested\\junk2.tmp", "j");
+  WriteBytes(Dir() + L"elsewhere\\keep.tmp", "keep");
+  // Position 22 is the temporary files box; position 19 the clipboard.
+  std::string states;
+  for (int pos = 1; pos <= 30; ++pos) states += std::string(pos > 1 ? "," : "") + (pos == 22 ? "1" : "0");
+  WriteBytes(prog_ + L"chkItems.txt", states + "\r\n");
+  WriteBytes(prog_ + L"settings.ini", "[General]\r\nDelMethod=D\r\n");
+
+  DWORD code = Run(L"-h", tmp);
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(Exists(tmp + L"junk1.tmp"));
+  EXPECT_FALSE(Exists(tmp + L"nested"));
+  EXPECT_TRUE(Exists(tmp));
+  EXPECT_TRUE(Exists(Dir() + L"elsewhere\\keep.tmp"));
+  EXPECT_EQ(ReadBytes(prog_ + L"chkItems.txt"), states + "\r\n");
+  std::string ini = ReadBytes(prog_ + L"settings.ini");
+  EXPECT_NE(ini.find("[CleanUp]"), std::string::npos);
+  EXPECT_NE(ini.find("LastCleaned="), std::string::npos);
+  EXPECT_TRUE(Exists(prog_ + L"Backup"));
+}
+
+TEST_F(EndToEndTest, UntickedCategoriesAreLeftAlone) {
+  std::wstring tmp = Dir() + L"tmp\\";
+  WriteBytes(tmp + L"stays.tmp", "x");
+  std::string states;
+  for (int pos = 1; pos <= 30; ++pos) states += std::string(pos > 1 ? "," : "") + "0";
+  WriteBytes(prog_ + L"chkItems.txt", states + "\r\n");
+  EXPECT_EQ(Run(L"-h", tmp), 0u);
+  EXPECT_TRUE(Exists(tmp + L"stays.tmp"));
+}
+
+}  // namespace

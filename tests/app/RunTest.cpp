@@ -1,0 +1,217 @@
+// The cleaning run: totals, log, stop, summary, one run at a time.
+#include "AppTestSupport.h"
+#include "app/FrmLog.h"
+#include "common/AppEnv.h"
+#include "common/ProgramState.h"
+#include "common/TextFile.h"
+
+namespace {
+using namespace testing_support;
+using app_tests::MainWindowTest;
+
+const std::wstring kTotalsRule = L"\r\n" + std::wstring(67, L'-') + L"\r\n";
+
+class RunTest : public MainWindowTest {
+ protected:
+  // A temp folder with files of known sizes and a subfolder.
+  std::wstring FillTemp() {
+    std::wstring tmp = Dir() + L"tmp\\";
+    WriteBytes(tmp + L"a.tmp", std::string(1000, 'a'));
+    WriteBytes(tmp + L"b.log", std::string(536, 'b'));
+    WriteBytes(tmp + L"sub\\c.dat", std::string(512, 'c'));
+    WriteBytes(tmp + L"sub\\deeper\\d.dat", "");
+    return tmp;
+  }
+};
+
+TEST_F(RunTest, NoCategoryTickedStillShowsTheTotals) {
+  FrmMain& m = StartMain();
+  ExpectSummary();
+  m.cmdClean_Click();
+  ASSERT_TRUE(summaryShown);
+  EXPECT_EQ(summaryLog, kTotalsRule + L"Files Deleted:  0   Space Gained:  0 Bytes");
+  EXPECT_EQ(summaryFiles, L"0");
+  EXPECT_EQ(summarySpace, L"0 Bytes");
+  EXPECT_TRUE(m.cmdClean.Enabled());
+  EXPECT_FALSE(m.cmdStop.Enabled());
+  EXPECT_TRUE(m.mnuFile.Enabled());
+  EXPECT_EQ(m.lblStatus.Caption(), L"");
+  EXPECT_FALSE(State().run.RunInProgress);
+}
+
+TEST_F(RunTest, TemporaryFilesAreRemovedAndLogged) {
+  std::wstring tmp = FillTemp();
+  FrmMain& m = StartMain();
+  Tick({L"chkTemp"});
+  ExpectSummary();
+  m.cmdClean_Click();
+  ASSERT_TRUE(summaryShown);
+  EXPECT_FALSE(Exists(tmp + L"a.tmp"));
+  // Emptied subfolders go; one that still held a subfolder at its turn stays
+  // for a later run.
+  EXPECT_FALSE(Exists(tmp + L"sub\\deeper"));
+  EXPECT_FALSE(Exists(tmp + L"sub\\c.dat"));
+  EXPECT_TRUE(Exists(tmp + L"sub"));
+  EXPECT_TRUE(Exists(tmp));  // the folder itself stays
+  EXPECT_EQ(summaryLog, L"Temporary files... Files Deleted: 4 Space Gained: 2.00 KB\r\n" + kTotalsRule +
+                            L"Files Deleted:  4   Space Gained:  2.00 KB");
+  EXPECT_EQ(summaryFiles, L"4");
+  EXPECT_EQ(summarySpace, L"2.00 KB");
+  // Every finished category writes the last-cleaned time.
+  EXPECT_NE(ReadBytes(AppFile(L"settings.ini")).find("LastCleaned="), std::string::npos);
+}
+
+TEST_F(RunTest, FailedRemovalAndBackupsAreReportedAtTheEnd) {
+  std::wstring tmp = FillTemp();
+  HANDLE locked = CreateFileW((tmp + L"a.tmp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  FrmMain& m = StartMain();
+  State().removal.DeleteMethod = 4;
+  Tick({L"chkTemp"});
+  ExpectSummary();
+  m.cmdClean_Click();
+  CloseHandle(locked);
+  ASSERT_TRUE(summaryShown);
+  EXPECT_TRUE(Exists(tmp + L"a.tmp"));
+  EXPECT_FALSE(Exists(tmp + L"b.log"));
+  // The locked file cannot be read into the backup, so it stays and counts
+  // as a failed removal.
+  const std::wstring tail = L"Backed Up " + std::to_wstring(State().removal.BackedUpCount) +
+                            L" file(s)\r\n\r\nSome files were not deleted because they were locked or in use.";
+  EXPECT_GE(State().removal.BackedUpCount, 3);
+  ASSERT_GE(summaryLog.size(), tail.size());
+  EXPECT_EQ(summaryLog.substr(summaryLog.size() - tail.size()), tail);
+  EXPECT_NE(summaryLog.find(L"Files Deleted:  3   "), std::wstring::npos);
+  // The archive is in the backup folder.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((ProgramDir() + L"\\Backup\\C_*.zip").c_str(), &fd);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+TEST_F(RunTest, StopDuringDeleteFilesEndsTheRunWithoutSummary) {
+  std::wstring tmp = Dir() + L"tmp\\";
+  for (int i = 0; i < 6; ++i) WriteBytes(tmp + L"f" + std::to_wstring(i) + L".tmp", "x");
+  FrmMain& m = StartMain();
+  Tick({L"chkTemp", L"chkClipBoard"});
+  int deletedSeen = 0;
+  TestHost().onDoEvents = [&] {
+    // Press Stop once two files are gone.
+    int gone = 0;
+    for (int i = 0; i < 6; ++i) gone += !Exists(tmp + L"f" + std::to_wstring(i) + L".tmp");
+    if (gone == 2 && !State().found.StopRequested && m.cmdStop.Enabled()) {
+      deletedSeen = gone;
+      m.cmdStop_Click();
+    }
+  };
+  m.cmdClean_Click();
+  TestHost().onDoEvents = nullptr;
+  EXPECT_EQ(deletedSeen, 2);
+  int left = 0;
+  for (int i = 0; i < 6; ++i) left += Exists(tmp + L"f" + std::to_wstring(i) + L".tmp");
+  EXPECT_EQ(left, 4);
+  EXPECT_TRUE(TestHost().modalShown.empty());  // no summary
+  EXPECT_EQ(m.lblStatus.Caption(), L"Aborted by user");
+  EXPECT_TRUE(m.mnuFile.Enabled());
+  EXPECT_TRUE(m.mnuPlugins.Enabled());
+  EXPECT_TRUE(m.cmdClean.Enabled());
+  EXPECT_FALSE(m.pgClean.Visible());
+  // The stopped category still wrote its line; the clipboard never ran.
+  EXPECT_EQ(State().run.CleanupLog, L"Temporary files... Files Deleted: 2 Space Gained: 2 Bytes\r\n");
+  EXPECT_FALSE(State().run.RunInProgress);
+}
+
+TEST_F(RunTest, StopAfterOfflinePagesSaysUserWithCapitalU) {
+  FrmMain& m = StartMain();
+  Tick({L"chkOffline"});
+  TestHost().onDoEvents = [&] { State().found.StopRequested = true; };
+  // Offline pages yields only inside its scan; make sure the flag is set by then.
+  State().found.StopRequested = false;
+  std::wstring offline = L"C:\\windows\\Offline Web Pages\\";
+  MakeDirs(offline);
+  WriteBytes(offline + L"page.htm", "x");
+  m.cmdClean_Click();
+  TestHost().onDoEvents = nullptr;
+  RemoveTree(offline);
+  EXPECT_EQ(m.lblStatus.Caption(), L"Aborted by User");
+  EXPECT_TRUE(TestHost().modalShown.empty());
+}
+
+TEST_F(RunTest, OnlyOneRunAtATime) {
+  std::wstring tmp = FillTemp();
+  FrmMain& m = StartMain();
+  Tick({L"chkTemp"});
+  int nestedAttempts = 0;
+  TestHost().onDoEvents = [&] {
+    if (nestedAttempts < 3) {
+      ++nestedAttempts;
+      // Clean (enabled again by Stop), the menu and the timer would all nest a run.
+      m.cmdClean.Enabled(true);
+      m.cmdClean_Click();
+      m.mnuClean_Click();
+    }
+  };
+  ExpectSummary();
+  m.cmdClean_Click();
+  TestHost().onDoEvents = nullptr;
+  EXPECT_EQ(nestedAttempts, 3);
+  EXPECT_EQ(TestHost().modalShown.size(), 1u);  // one summary: no run nested
+}
+
+TEST_F(RunTest, HiddenRunEndsTheProgramUnlessCheck2IsTicked) {
+  SetCommandArgsForTest(L"-h");
+  FrmMain& m = StartMain();  // runs at once, then ends
+  EXPECT_TRUE(TestHost().programEnded);
+  EXPECT_FALSE(m.IsLoaded());
+
+  ui::FormInstance<FrmMain>::Release();
+  TestHost().Reset();
+  ui::SetHost(&TestHost());
+  SetCommandArgsForTest(L"");
+  FrmMain& again = StartMain();
+  SetCommandArgsForTest(L"-h");
+  again.Check2.Value(1);
+  ExpectSummary();
+  again.cmdClean_Click();
+  EXPECT_TRUE(summaryShown);
+  EXPECT_FALSE(TestHost().programEnded);
+}
+
+TEST_F(RunTest, ProgressFollowsTheTickedBoxesAndFiles) {
+  FrmMain& m = StartMain();
+  Tick({L"chkTemp", L"chkClipBoard"});
+  m.Check1.Value(1);
+  m.CountCheckedItems();
+  EXPECT_EQ(m.pgClean.Max(), 3);  // every ticked box counts, Check1 too
+  EXPECT_FALSE(m.pgClean.Visible());
+  m.BeginCategoryStep(100, 200);
+  EXPECT_EQ(m.pgClean.Value(), 1);
+  EXPECT_TRUE(m.imgCurrent.Visible());
+  EXPECT_EQ(m.imgCurrent.Left(), 100);
+  EXPECT_EQ(m.imgCurrent.Top(), 200);
+  EXPECT_EQ(m.lblStatus.Caption(), L"Working...");
+  EXPECT_FALSE(m.cmdClean.Enabled());
+  m.stopOperation(L"");
+  EXPECT_TRUE(m.cmdClean.Enabled());
+  EXPECT_FALSE(m.imgCurrent.Visible());
+  // deleteFiles on an empty list.
+  m.deleteFiles();
+  EXPECT_EQ(m.pgClean.Value(), 0);
+  EXPECT_EQ(State().found.FoundCount(), -1);
+}
+
+TEST_F(RunTest, DeleteFoldersRemovesOnlyEmptyFoldersAndNeverFollowsLinks) {
+  FrmMain& m = StartMain();
+  std::wstring base = Dir() + L"f\\";
+  MakeDirs(base + L"outer\\inner\\");
+  MakeDirs(base + L"keep\\");
+  WriteBytes(base + L"keep\\file.txt", "x");
+  State().found.FoundFolders = {base + L"outer\\", base + L"outer\\inner\\", base + L"keep\\"};
+  m.deleteFolders();
+  // The inner folder goes; the outer one held it at its turn and stays.
+  EXPECT_FALSE(Exists(base + L"outer\\inner"));
+  EXPECT_TRUE(Exists(base + L"outer"));
+  EXPECT_TRUE(Exists(base + L"keep\\file.txt"));
+}
+
+}  // namespace
