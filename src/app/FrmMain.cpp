@@ -102,7 +102,7 @@ ui::CheckBox& FrmMain::GroupFlagBox(GroupFlag flag) {
 }
 
 ui::FormSpec FrmMain::Spec() {
-  return {L"Sweepora", 10560, 8160, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, true};
+  return {L"Sweepora", 10560, 7800, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, true};
 }
 
 std::vector<ui::ControlDef> FrmMain::Layout() {
@@ -131,14 +131,14 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&Label4, L"Label4", L"Tip", kCol3 + 420, tipTop, 1500, kBoxH});
   d.push_back({&Label26, L"Label26",
                L"Tip: It is recommended that you perform a cleanup at least once every week.", kCol3 + 120,
-               tipTop + 330, 3000, 1500});
+               tipTop + 330, 3000, 1080});
   d.push_back({&Image13, L"Image13", L"", kCol3 + 120, tipTop + 30, 210, 210});
   d.push_back({&Image14, L"Image14", L"", kCol3 + 2880, tipTop + 30, 120, 120});
-  d.push_back({&Image15, L"Image15", L"", kCol3 + 2880, tipTop + 1710, 120, 120});
+  d.push_back({&Image15, L"Image15", L"", kCol3 + 2880, tipTop + 1290, 120, 120});
   d.push_back({&Line11, L"Line11", L"", kCol3 + 120, tipTop + 300, 3000, 15});
-  d.push_back({&Shape3, L"Shape3", L"", kCol3, tipTop - 60, 3240, 1980});
+  d.push_back({&Shape3, L"Shape3", L"", kCol3, tipTop - 60, 3240, 1560});
   // Options under the boxes.
-  const int optTop = kTop + 12 * kRow + 180;
+  const int optTop = kTop + 14 * kRow + 60;
   d.push_back({&Check1, L"Check1", L"Shut down the PC when done (default settings will be used)", kCol1 - 300,
                optTop, 6000, kBoxH});
   d.push_back({&Check2, L"Check2", L"Don't ask me for file deletion confirmation", kCol1 - 300, optTop + kRow,
@@ -146,7 +146,7 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&cmdClean, L"cmdClean", L"&Clean", kCol3 + 120, optTop - 60, 1400, 420});
   d.push_back({&cmdStop, L"cmdStop", L"&Stop", kCol3 + 1680, optTop - 60, 1400, 420});
   d.push_back({&cmdExit, L"cmdExit", L"E&xit", kCol3 + 1680, optTop + 480, 1400, 420});
-  d.push_back({&pgClean, L"pgClean", L"", kCol1 - 300, optTop + 2 * kRow + 120, 9900, 240, 0, false});
+  d.push_back({&pgClean, L"pgClean", L"", kCol1 - 300, optTop + 2 * kRow + 120, 6600, 240, 0, false});
   d.push_back({&lblStatusCaption, L"lblStatusCaption", L"Status:", kCol1 - 300, optTop + 3 * kRow + 240, 900,
                kBoxH});
   d.push_back({&lblStatus, L"lblStatus", L"", kCol1 + 600, optTop + 3 * kRow + 240, 9000, kBoxH});

@@ -49,7 +49,7 @@ bool Control::Create(Form& form, HWND parent, int id, const std::wstring& name, 
   top_ = top;
   width_ = width;
   height_ = height;
-  DWORD ws = WS_CHILD | BaseStyle() | style | (visible ? WS_VISIBLE : 0);
+  DWORD ws = WS_CHILD | WS_CLIPSIBLINGS | BaseStyle() | style | (visible ? WS_VISIBLE : 0);
   hwnd_ = CreateWindowExW(ExStyle(), WindowClass(), caption.c_str(), ws, TwipsToPixelsX(left), TwipsToPixelsY(top),
                           TwipsToPixelsX(width), TwipsToPixelsY(height), parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);

@@ -82,6 +82,19 @@ ui::Form& ShowFrmLogDetails() {
   return details;
 }
 
+// The main window with a few boxes ticked, as during a run.
+ui::Form& ShowFrmMain() {
+  FrmMain& main = frmMain();
+  for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
+    box->Value(1);
+  main.lblStatus.Caption(L"Working...");
+  main.pgClean.Visible(true);
+  main.pgClean.Max(6);
+  main.pgClean.Value(2);
+  main.Show();
+  return main;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -90,6 +103,7 @@ struct Entry {
 // Add a row per form: name as given on the command line, and a function that
 // loads the form with sample content and shows it.
 const Entry kForms[] = {
+    {L"FrmMain", &ShowFrmMain},
     {L"FrmLog", &ShowFrmLog},
     {L"FrmLogDetails", &ShowFrmLogDetails},
 };
