@@ -71,6 +71,29 @@ class FrmMain final : public ui::Form, public IMainLink {
   void CleanTempFiles();
   void CleanClipboard();
   void CleanOffline();
+  // Registry histories.
+  void CleanRecentDocs();
+  void CleanOfficeHistory();
+  void CleanRunMRU();
+  void CleanInstallMRU();
+  void CleanFindHistory();
+  void CleanTypedURL();
+  // Internet Explorer.
+  void CleanCache();
+  void CleanCookies();
+  void CleanHistory();
+  void CleanActiveX();
+  // Drive scans for the review window; single is true when the category runs alone.
+  void CleanUnnecessaryFiles(bool single);
+  void CleanEmptyFiles(bool single);
+  void CleanShortcuts(bool single);
+  // Firefox.
+  void CleanMozillaCache();
+  void CleanMozillaHistory();
+  void CleanMozillaDownloads();
+  void CleanMozillaPasswords();
+  void CleanMozillaForms();
+  void CleanMozillaCookies();
 
   // The box of a run-order row (0-based), or of a name; nullptr when unknown.
   ui::CheckBox* CategoryBox(int row);
@@ -114,6 +137,11 @@ class FrmMain final : public ui::Form, public IMainLink {
   void BeginStepBeside(ui::CheckBox& box);
   void AppendLogWithCounts(const std::wstring& label, long long files, double bytes);
   void AppendLogLabelOnly(const std::wstring& label);
+  void AppendLogCountOnly(const std::wstring& label, long long files);
+  // Registry history helpers: every value of HKCU\keyPath; the Office lists of one version.
+  void ClearRegistryKeyValues(const std::wstring& keyPath);
+  void ClearOfficeMRULists(const std::wstring& version);
+  void CleanCookieFiles();
   // Collects every file below a folder (and its subfolders) and removes them.
   // False, with a reason, when the folder is not a safe target.
   bool CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders, std::wstring& error);

@@ -215,3 +215,7 @@ void FrmMain::AppendLogWithCounts(const std::wstring& label, long long files, do
 }
 
 void FrmMain::AppendLogLabelOnly(const std::wstring& label) { State().run.CleanupLog += label + kCrLf; }
+
+void FrmMain::AppendLogCountOnly(const std::wstring& label, long long files) {
+  State().run.CleanupLog += label + L"Files Deleted: " + std::to_wstring(files) + kCrLf;
+}
