@@ -1,5 +1,6 @@
 // The folder and file category cleaners of the main window.
 #include "app/FrmMain.h"
+#include "app/MozillaCleaner.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
@@ -252,3 +253,24 @@ void FrmMain::CleanClipboard() {
   AppendLogLabelOnly(L"Windows Clipboard...");
   stopOperation(L"");
 }
+
+// Firefox categories: the files go outright and are counted in the Firefox
+// counters, which the run adds to its totals; no log line.
+namespace {
+void RunMozillaStep(FrmMain& m, ui::CheckBox& box, MozillaCategory category) {
+  m.BeginCategoryStep(box.Left() - m.imgCurrent.Width() - 10, box.Top());
+  CleanMozillaCategory(category);
+  m.stopOperation(L"");
+}
+}  // namespace
+
+void FrmMain::CleanMozillaCache() { RunMozillaStep(*this, chkCleanMozillaCache, MozillaCategory::Cache); }
+void FrmMain::CleanMozillaHistory() { RunMozillaStep(*this, chkCleanMozillaHistory, MozillaCategory::History); }
+void FrmMain::CleanMozillaDownloads() {
+  RunMozillaStep(*this, chkCleanMozillaDownloads, MozillaCategory::Downloads);
+}
+void FrmMain::CleanMozillaPasswords() {
+  RunMozillaStep(*this, chkCleanMozillaPasswords, MozillaCategory::Passwords);
+}
+void FrmMain::CleanMozillaForms() { RunMozillaStep(*this, chkCleanMozillaForms, MozillaCategory::Forms); }
+void FrmMain::CleanMozillaCookies() { RunMozillaStep(*this, chkCleanMozillaCookies, MozillaCategory::Cookies); }

@@ -38,6 +38,12 @@ FrmMain::Cleaner FrmMain::CleanerFor(const wchar_t* key) {
       {L"CleanIndexer", &FrmMain::CleanIndexer},       {L"CleanPrinter", &FrmMain::CleanPrinter},
       {L"CleanMemDump", &FrmMain::CleanMemDump},       {L"CleanTempFiles", &FrmMain::CleanTempFiles},
       {L"CleanClipboard", &FrmMain::CleanClipboard},   {L"CleanOffline", &FrmMain::CleanOffline},
+      {L"CleanMozillaCache", &FrmMain::CleanMozillaCache},
+      {L"CleanMozillaCookies", &FrmMain::CleanMozillaCookies},
+      {L"CleanMozillaForms", &FrmMain::CleanMozillaForms},
+      {L"CleanMozillaPasswords", &FrmMain::CleanMozillaPasswords},
+      {L"CleanMozillaHistory", &FrmMain::CleanMozillaHistory},
+      {L"CleanMozillaDownloads", &FrmMain::CleanMozillaDownloads},
   };
   for (const Entry& e : table)
     if (wcscmp(e.key, key) == 0) return e.cleaner;

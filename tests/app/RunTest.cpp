@@ -215,3 +215,30 @@ TEST_F(RunTest, DeleteFoldersRemovesOnlyEmptyFoldersAndNeverFollowsLinks) {
 }
 
 }  // namespace
+
+namespace {
+using namespace testing_support;
+
+class FirefoxRunTest : public app_tests::MainWindowTest {};
+
+TEST_F(FirefoxRunTest, FirefoxFilesAreAddedToTheRunTotalsOnce) {
+  std::wstring profile = Dir() + L"user\\Application Data\\Mozilla\\Firefox\\Profiles\\abc.default\\";
+  for (int i = 0; i < 3; ++i) WriteBytes(profile + L"Cache\\c" + std::to_wstring(i), std::string(10, 'c'));
+  WriteBytes(profile + L"cookies.txt", std::string(5, 'k'));
+  WriteBytes(profile + L"cookperm.txt", std::string(5, 'k'));
+  wchar_t old[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"USERPROFILE", old, MAX_PATH);
+  SetEnvironmentVariableW(L"USERPROFILE", (Dir() + L"user").c_str());
+  FrmMain& m = StartMain();
+  Tick({L"chkCleanMozillaCache", L"chkCleanMozillaCookies"});
+  ExpectSummary();
+  m.cmdClean_Click();
+  SetEnvironmentVariableW(L"USERPROFILE", old);
+  ASSERT_TRUE(summaryShown);
+  EXPECT_EQ(summaryFiles, L"5");
+  EXPECT_EQ(summarySpace, L"40 Bytes");
+  // The Firefox categories write no line of their own.
+  EXPECT_EQ(summaryLog, L"\r\n" + std::wstring(67, L'-') + L"\r\nFiles Deleted:  5   Space Gained:  40 Bytes");
+}
+
+}  // namespace
