@@ -1,0 +1,202 @@
+// The Internet Explorer category cleaners of the main window: the URL cache,
+// the cookie files, the history store and the downloaded controls' folder.
+#include <windows.h>
+#include <wininet.h>
+
+#include <new>
+#include <vector>
+
+#include "app/FrmMain.h"
+#include "app/UrlHistorySeam.h"
+#include "common/AppEnv.h"
+#include "common/FileRemoval.h"
+#include "common/FileScanner.h"
+#include "common/ProgramState.h"
+#include "common/RegistryHelpers.h"
+#include "common/ShellHelpers.h"
+#include "common/TextFile.h"
+#include "ui/UiHost.h"
+
+namespace {
+constexpr wchar_t kShellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
+constexpr wchar_t kActiveXCacheKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ActiveX Cache\\";
+// A normal entry that is a cookie: those are left for the cookies category.
+constexpr DWORD kCookieEntryType = COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY;
+// Most records fit; a larger one grows the buffer to the size the cache reports.
+constexpr DWORD kFirstRecordBytes = 1024;
+
+std::wstring WithSlash(std::wstring path) {
+  if (path.empty() || path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+std::wstring UpperCase(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// A folder that may be scanned: a full path below a drive or share root. An
+// empty, relative or root value would turn into the current folder or a whole drive.
+bool IsSafeFolder(const std::wstring& folder) {
+  if (!IsFullPath(folder)) return false;
+  std::vector<wchar_t> full(32768);
+  DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  return n != 0 && n < full.size() && !IsDriveRoot(full.data());
+}
+
+// The system's text for an HRESULT, without its line end.
+std::wstring HResultText(HRESULT hr) {
+  wchar_t* buffer = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+  if (!text.empty()) return text;
+  if (hr == E_NOTIMPL) return L"Not implemented";
+  wchar_t code[32];
+  swprintf(code, 32, L"Error 0x%08lX", static_cast<unsigned long>(hr));
+  return code;
+}
+
+// One URL-cache record at a time, in a buffer that never is smaller than the
+// size handed to the cache (8-byte cells keep the record's pointers aligned).
+class CacheRecord {
+ public:
+  CacheRecord() : cells_(kFirstRecordBytes / sizeof(ULONGLONG)) {}
+  INTERNET_CACHE_ENTRY_INFOW* get() { return reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(cells_.data()); }
+  DWORD capacity() const { return static_cast<DWORD>(cells_.size() * sizeof(ULONGLONG)); }
+  // After a failed call that reported `needed` bytes: true when the record was
+  // only too small and has grown, so the call can be repeated.
+  bool GrowAfterFailure(DWORD needed) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= capacity()) return false;
+    try {
+      cells_.assign((needed + sizeof(ULONGLONG) - 1) / sizeof(ULONGLONG), 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<ULONGLONG> cells_;
+};
+
+// The source address of every cache entry that is not a cookie, in the order
+// the cache lists them. The whole cache is listed before anything is deleted.
+std::vector<std::wstring> NonCookieCacheAddresses() {
+  std::vector<std::wstring> addresses;
+  CacheRecord record;
+  HANDLE find = nullptr;
+  for (;;) {
+    DWORD size = record.capacity();
+    find = FindFirstUrlCacheEntryW(nullptr, record.get(), &size);
+    if (find || !record.GrowAfterFailure(size)) break;
+  }
+  if (!find) return addresses;  // an empty cache, or one that cannot be listed
+  for (;;) {
+    const INTERNET_CACHE_ENTRY_INFOW* entry = record.get();
+    if (entry->CacheEntryType != kCookieEntryType && entry->lpszSourceUrlName)
+      addresses.emplace_back(entry->lpszSourceUrlName);
+    BOOL found = FALSE;
+    for (;;) {
+      DWORD size = record.capacity();
+      found = FindNextUrlCacheEntryW(find, record.get(), &size);
+      // After the last entry the call fails with ERROR_NO_MORE_ITEMS.
+      if (found || !record.GrowAfterFailure(size)) break;
+    }
+    if (!found) break;
+  }
+  FindCloseUrlCache(find);
+  return addresses;
+}
+
+// The cookie keep list as one text; empty when there is none.
+std::wstring ReadKeepList() {
+  std::vector<std::wstring> lines;
+  if (!ReadAnsiLines(AppFile(L"ck.txt"), lines)) return {};
+  std::wstring text;
+  for (const std::wstring& line : lines) text += line + L"\r\n";
+  return text;
+}
+}  // namespace
+
+void FrmMain::CleanCache() {
+  BeginStepBeside(chkCache);
+  for (const std::wstring& address : NonCookieCacheAddresses()) DeleteUrlCacheEntryW(address.c_str());
+  AppendLogLabelOnly(L"Temporary Internet Files (Cache)...");
+  stopOperation(L"");
+}
+
+void FrmMain::CleanCookies() {
+  BeginStepBeside(chkCookies);
+  CleanCookieFiles();
+  AppendLogWithCounts(L"Cookies... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+  stopOperation(L"");
+}
+
+void FrmMain::CleanCookieFiles() {
+  // The marker stands a little lower than for a category of its own.
+  BeginCategoryStep(chkCookies.Left() - imgCurrent.Width() - 10, chkCookies.Top() + 10);
+  auto& run = State().run;
+  run.CategoryFilesDeleted = 0;
+  run.CategoryBytesDeleted = 0;
+  std::wstring folder = RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, L"Cookies");
+  if (folder.size() <= 1) return;
+  folder = WithSlash(folder);
+  if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
+  // A folder that is not safe to scan holds no cookies as far as this cleaner goes.
+  if (!IsSafeFolder(folder) || !PathExists(folder)) return;
+  ClearFoundLists();
+  ScanFolder(folder, L"*.txt", 0);
+  // A copy: the loop yields to the message loop between files.
+  const std::vector<std::wstring> files = State().found.FoundFiles;
+  if (files.empty()) return;
+  const std::wstring keep = UpperCase(ReadKeepList());
+  pgClean.Max(static_cast<int>(files.size()));
+  for (size_t i = 0; i < files.size(); ++i) {
+    ui::DoEvents();
+    ui::DoEvents();
+    const std::wstring path = files[i];
+    long long length = FileLength(path);
+    if (length < 0) length = 0;
+    if (keep.find(UpperCase(path)) == std::wstring::npos && RemoveFile(path)) {
+      run.TotalFilesDeleted += 1;
+      run.TotalSpaceGained += static_cast<double>(length);
+      run.CategoryFilesDeleted += 1;
+      run.CategoryBytesDeleted += static_cast<double>(length);
+    }
+    pgClean.Value(static_cast<int>(i) + 1);
+  }
+}
+
+void FrmMain::CleanHistory() {
+  BeginStepBeside(chkHistory);
+  HRESULT hr = ClearUrlHistory();
+  if (FAILED(hr)) {
+    ShowCleanerError(L"There was an error in cleaning the History. ", HResultText(hr));
+    return;
+  }
+  stopOperation(L"");
+  AppendLogLabelOnly(L"History...");
+}
+
+void FrmMain::CleanActiveX() {
+  BeginStepBeside(chkActiveX);
+  State().run.CategoryFilesDeleted = 0;
+  State().run.CategoryBytesDeleted = 0;
+  std::wstring folder = RegReadString(HKEY_LOCAL_MACHINE, kActiveXCacheKey, L"0");
+  if (folder.size() > 1) {
+    folder = WithSlash(folder);
+    if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
+    std::wstring error;
+    // The controls' files go and emptied subfolders with them; the folder stays.
+    if (PathExists(folder) && !CleanFolder(folder, L"*.*", true, error)) {
+      ShowCleanerError(L"There was an error in cleaning Downloaded ActiveX & OCX. ", error);
+      return;
+    }
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Downloaded ActiveX & OCX...", State().run.CategoryFilesDeleted,
+                      State().run.CategoryBytesDeleted);
+}
