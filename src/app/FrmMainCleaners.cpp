@@ -1,4 +1,5 @@
 // The folder and file category cleaners of the main window.
+#include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "app/MozillaCleaner.h"
 #include "common/FileScanner.h"
@@ -17,29 +18,7 @@ constexpr wchar_t kIndexerKey[] =
 constexpr wchar_t kPrinterKey[] = L"System\\CurrentControlSet\\Control\\Print\\Printers\\";
 constexpr wchar_t kCrashKey[] = L"System\\CurrentControlSet\\Control\\CrashControl\\";
 
-std::wstring WithSlash(std::wstring path) {
-  if (path.empty() || path.back() != L'\\') path += L'\\';
-  return path;
-}
-
 bool Contains(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
-
-// A folder the cleaners may empty: a full path that names something below a
-// drive (or share) root. An empty, relative or root path would turn a bad
-// registry value into the deletion of a whole drive or of the current folder.
-bool IsSafeCleanTarget(const std::wstring& folder, std::wstring& why) {
-  if (!IsFullPath(folder)) {
-    why = L"The folder \"" + folder + L"\" is not a full path.";
-    return false;
-  }
-  wchar_t full[32768];
-  DWORD n = GetFullPathNameW(folder.c_str(), 32768, full, nullptr);
-  if (n == 0 || n >= 32768 || IsDriveRoot(full)) {
-    why = L"The folder \"" + folder + L"\" is a drive root.";
-    return false;
-  }
-  return true;
-}
 
 std::vector<std::wstring> HardDrives() {
   std::vector<std::wstring> out;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "app/UrlHistorySeam.h"
 #include "common/AppEnv.h"
@@ -25,23 +26,14 @@ constexpr DWORD kCookieEntryType = COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY;
 // Most records fit; a larger one grows the buffer to the size the cache reports.
 constexpr DWORD kFirstRecordBytes = 1024;
 
-std::wstring WithSlash(std::wstring path) {
-  if (path.empty() || path.back() != L'\\') path += L'\\';
-  return path;
-}
-
 std::wstring UpperCase(std::wstring text) {
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
 }
 
-// A folder that may be scanned: a full path below a drive or share root. An
-// empty, relative or root value would turn into the current folder or a whole drive.
 bool IsSafeFolder(const std::wstring& folder) {
-  if (!IsFullPath(folder)) return false;
-  std::vector<wchar_t> full(32768);
-  DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  return n != 0 && n < full.size() && !IsDriveRoot(full.data());
+  std::wstring why;
+  return IsSafeCleanTarget(folder, why);
 }
 
 // The system's text for an HRESULT, without its line end.

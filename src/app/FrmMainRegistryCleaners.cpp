@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
@@ -45,11 +46,6 @@ const std::array<OfficeApp, 5>& OfficeApps() {
        L"\\Word\\Recent Files\\"},
   }};
   return apps;
-}
-
-std::wstring WithSlash(std::wstring path) {
-  if (path.empty() || path.back() != L'\\') path += L'\\';
-  return path;
 }
 
 // Deletes every value of HKCU\key one by one and returns how many deletions

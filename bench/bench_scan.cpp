@@ -1,0 +1,227 @@
+// The folder scanner against a bare FindFirstFileExW walk of the same tree, in
+// the same process: 100,000 empty files in 500 folders, built in the temp
+// folder and removed afterwards. Prints times and ratios; asserts nothing.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/FileScanner.h"
+#include "common/ProgramState.h"
+
+namespace {
+
+constexpr int kTopFolders = 20;
+constexpr int kSubFolders = 24;       // per top folder: 20 * (1 + 24) = 500 folders
+constexpr int kFilesPerFolder = 200;  // 500 * 200 = 100,000 files
+constexpr int kRounds = 7;
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+void MakeFiles(const std::wstring& folder, int& made) {
+  CreateDirectoryW(folder.c_str(), nullptr);
+  for (int i = 0; i < kFilesPerFolder; ++i) {
+    std::wstring p = folder + L"file" + std::to_wstring(i) + (i % 4 == 0 ? L".txt" : L".dat");
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      ++made;
+    }
+  }
+}
+
+int BuildTree(const std::wstring& root) {
+  int made = 0;
+  CreateDirectoryW(root.c_str(), nullptr);
+  for (int t = 0; t < kTopFolders; ++t) {
+    std::wstring top = root + L"top" + std::to_wstring(t) + L"\\";
+    MakeFiles(top, made);
+    for (int s = 0; s < kSubFolders; ++s) MakeFiles(top + L"sub" + std::to_wstring(s) + L"\\", made);
+  }
+  return made;
+}
+
+// Removes the tree the bench made (it holds no links).
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring n = fd.cFileName;
+      if (n == L"." || n == L"..") continue;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(folder + n + L"\\");
+      else
+        DeleteFileW((folder + n).c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+// The bare platform walk: one listing per folder, files counted, subfolders followed.
+void BareWalk(const std::wstring& folder, size_t& files) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (fd.cFileName[0] == L'.' && (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
+        continue;
+      BareWalk(folder + fd.cFileName + L"\\", files);
+    } else {
+      ++files;
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
+// What the scanner adds per folder to tell a folder reached twice: one open and
+// the file index. The volume serial number, which it asks only when an index
+// repeats, is timed beside it to show why it is not asked for every folder.
+LONG(NTAPI* gQueryInformationFile)(HANDLE, void*, void*, ULONG, int) = nullptr;
+
+void IdentityCheck(const std::wstring& folder, size_t& folders, bool withVolume) {
+  HANDLE f = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  if (withVolume) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(f, &info)) ++folders;
+  } else {
+    struct {
+      void* status;
+      ULONG_PTR information;
+    } io{};
+    LARGE_INTEGER index{};
+    if (gQueryInformationFile && gQueryInformationFile(f, &io, &index, sizeof index, 6 /* FileInternalInformation */) >= 0)
+      ++folders;
+  }
+  CloseHandle(f);
+}
+
+struct Timing {
+  double min = 1e30;
+  std::vector<double> all;
+  void Add(double t) {
+    all.push_back(t);
+    min = std::min(min, t);
+  }
+  double Median() const {
+    std::vector<double> v = all;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  }
+};
+
+}  // namespace
+
+int main() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring root = std::wstring(temp) + L"sweepora_bench_scan\\";
+  gQueryInformationFile = reinterpret_cast<decltype(gQueryInformationFile)>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile"));
+  RemoveTree(root);
+
+  double t0 = Now();
+  int made = BuildTree(root);
+  std::printf("tree: %d files in %d folders, built in %.2f s\n", made, kTopFolders * (1 + kSubFolders), Now() - t0);
+
+  std::vector<std::wstring> folders;
+  std::function<void(const std::wstring&)> collect = [&](const std::wstring& f) {
+    folders.push_back(f);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((f + L"*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+      std::wstring n = fd.cFileName;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != L"." && n != L"..") collect(f + n + L"\\");
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  };
+  collect(root);
+
+  struct Variant {
+    const char* label;
+    std::function<size_t()> run;
+    Timing timing;
+  };
+  std::vector<std::wstring> own;
+  std::vector<Variant> variants = {
+      {"bare FindFirstFileExW walk", [&] {
+         size_t files = 0;
+         BareWalk(root, files);
+         return files;
+       }},
+      {"ScanFolder mode 0, *.*", [&] {
+         ClearFoundLists();
+         ScanFolder(root, L"*.*", 0);
+         return State().found.FoundFiles.size();
+       }},
+      {"ScanFolder mode 4, *.*", [&] {
+         ClearFoundLists();
+         ScanFolder(root, L"*.*", 4);
+         return State().found.FoundFiles.size();
+       }},
+      {"ScanFolder mode 0, *.txt (two listings)", [&] {
+         ClearFoundLists();
+         ScanFolder(root, L"*.txt", 0);
+         return State().found.FoundFiles.size();
+       }},
+      {"own-list walk, *.*", [&] {
+         own.clear();
+         ScanFolderOwnList(root, L"*.*", own);
+         return own.size();
+       }},
+      {"per-folder identity: open + file index", [&] {
+         size_t n = 0;
+         for (const auto& f : folders) IdentityCheck(f, n, false);
+         return n;
+       }},
+      {"(not per folder: open + volume serial)", [&] {
+         size_t n = 0;
+         for (const auto& f : folders) IdentityCheck(f, n, true);
+         return n;
+       }},
+  };
+
+  for (auto& v : variants) v.run();  // warm the caches once
+  for (int round = 0; round < kRounds; ++round) {
+    for (auto& v : variants) {
+      double start = Now();
+      size_t n = v.run();
+      v.timing.Add(Now() - start);
+      if (round == 0) std::printf("  %-42s found %zu\n", v.label, n);
+    }
+  }
+
+  const Timing& bare = variants[0].timing;
+  std::printf("\n%-42s %10s %10s %8s %8s\n", "", "min s", "median s", "min", "median");
+  for (const auto& v : variants)
+    std::printf("%-42s %10.4f %10.4f %8.3f %8.3f\n", v.label, v.timing.min, v.timing.Median(),
+                v.timing.min / bare.min, v.timing.Median() / bare.Median());
+  std::printf("\nratio scanner (mode 0, *.*) / bare walk: %.3f (median %.3f); budget 1.3\n",
+              variants[1].timing.min / bare.min, variants[1].timing.Median() / bare.Median());
+
+  ClearFoundLists();
+  own.clear();
+  t0 = Now();
+  RemoveTree(root);
+  std::printf("tree removed in %.2f s\n", Now() - t0);
+  return 0;
+}
