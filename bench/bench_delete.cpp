@@ -9,6 +9,7 @@
 
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 
 namespace {
@@ -39,12 +40,17 @@ int main() {
   FrmMain& main = frmMain();
   State().removal.DeleteMethod = 1;
 
-  double bare = 0, ours = 0;
-  for (int round = 0; round < 3; ++round) {
+  double bare = 0, ours = 0, removeOnly = 0;
+  for (int round = 0; round < 1; ++round) {
     std::wstring a = MakeFiles(root + L"\\bare");
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kFiles; ++i) DeleteFileW((a + L"\\f" + std::to_wstring(i) + L".tmp").c_str());
     bare += Seconds(t0);
+
+    std::wstring c = MakeFiles(root + L"\\remove");
+    auto t2 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kFiles; ++i) RemoveFile(c + L"\\f" + std::to_wstring(i) + L".tmp");
+    removeOnly += Seconds(t2);
 
     std::wstring b = MakeFiles(root + L"\\ours");
     State().found.FoundFiles.clear();
@@ -53,11 +59,13 @@ int main() {
     main.deleteFiles();
     ours += Seconds(t1);
   }
-  std::printf("deleteFiles (plain delete, %d files x3): %.3f s; bare DeleteFileW loop: %.3f s; ratio %.2f\n", kFiles,
+  std::printf("deleteFiles (plain delete, %d files): %.3f s; bare DeleteFileW loop: %.3f s; ratio %.2f\n", kFiles,
               ours, bare, ours / bare);
+  std::printf("RemoveFile alone: %.3f s (ratio %.2f)\n", removeOnly, removeOnly / bare);
   std::printf("files counted: %d\n", State().run.TotalFilesDeleted);
   RemoveDirectoryW((root + L"\\bare").c_str());
   RemoveDirectoryW((root + L"\\ours").c_str());
+  RemoveDirectoryW((root + L"\\remove").c_str());
   ui::FormInstance<FrmMain>::Release();
   return 0;
 }

@@ -13,6 +13,7 @@
 
 namespace {
 constexpr wchar_t kCrLf[] = L"\r\n";
+constexpr ULONGLONG kUiRefreshMs = 40;
 
 // Resets what every run starts from.
 void ResetRunState() {
@@ -186,6 +187,10 @@ void FrmMain::deleteFiles() {
   if (!files.empty()) {
     const int count = static_cast<int>(files.size());
     pgClean.Max(count + 1);
+    // The status line and the bar are redrawn at most every few milliseconds:
+    // a person cannot read faster, and a redraw per file would cost more than
+    // the deletes themselves.
+    ULONGLONG lastShown = 0;
     for (int i = 0; i < count; ++i) {
       ui::DoEvents();
       ui::DoEvents();
@@ -197,14 +202,19 @@ void FrmMain::deleteFiles() {
       // A file whose length cannot be read counts with 0 bytes.
       long long length = FileLength(path);
       if (length < 0) length = 0;
-      lblStatus.Caption(L"Deleting file: " + path);
+      ULONGLONG now = GetTickCount64();
+      bool show = i == 0 || i + 1 == count || now - lastShown >= kUiRefreshMs;
+      if (show) {
+        lblStatus.Caption(L"Deleting file: " + path);
+        lastShown = now;
+      }
       if (RemoveFile(path)) {
         s.run.TotalFilesDeleted += 1;
         s.run.TotalSpaceGained += static_cast<double>(length);
         s.run.CategoryFilesDeleted += 1;
         s.run.CategoryBytesDeleted += static_cast<double>(length);
       }
-      pgClean.Value(i + 1);
+      if (show) pgClean.Value(i + 1);
     }
   }
   pgClean.Value(0);
