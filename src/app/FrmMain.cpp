@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "app/FrmDeletetion.h"
 #include "app/Settings.h"
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
@@ -418,6 +419,5 @@ void FrmMain::DisplayCurrentTip() {
   Label26.Caption(tips_[CurrentTip - 1]);
 }
 
-// The review window arrives with the drive scans; until then no scan adds rows.
-void FrmMain::AddReviewRow(const ReviewRow&) {}
-void FrmMain::ReleaseReviewWindow() {}
+void FrmMain::AddReviewRow(const ReviewRow& row) { ReviewAddRow(row); }
+void FrmMain::ReleaseReviewWindow() { ReviewDiscard(); }

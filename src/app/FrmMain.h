@@ -121,7 +121,9 @@ class FrmMain final : public ui::Form, public IMainLink {
 
  private:
   using Cleaner = void (FrmMain::*)();
+  using ScanCleaner = void (FrmMain::*)(bool single);
   static Cleaner CleanerFor(const wchar_t* key);
+  static ScanCleaner ScanCleanerFor(const wchar_t* key);
 
   void LoadDeleteSettings();
   void LoadLastCleaned();

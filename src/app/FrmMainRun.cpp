@@ -2,6 +2,7 @@
 // reports through.
 #include <cmath>
 
+#include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
@@ -35,10 +36,14 @@ FrmMain::Cleaner FrmMain::CleanerFor(const wchar_t* key) {
     Cleaner cleaner;
   };
   static const Entry table[] = {
-      {L"CleanRecycleBin", &FrmMain::CleanRecycleBin}, {L"ActiveSetupClean", &FrmMain::ActiveSetupClean},
-      {L"CleanIndexer", &FrmMain::CleanIndexer},       {L"CleanPrinter", &FrmMain::CleanPrinter},
-      {L"CleanMemDump", &FrmMain::CleanMemDump},       {L"CleanTempFiles", &FrmMain::CleanTempFiles},
-      {L"CleanClipboard", &FrmMain::CleanClipboard},   {L"CleanOffline", &FrmMain::CleanOffline},
+      {L"CleanRecycleBin", &FrmMain::CleanRecycleBin},
+      {L"ActiveSetupClean", &FrmMain::ActiveSetupClean},
+      {L"CleanIndexer", &FrmMain::CleanIndexer},
+      {L"CleanPrinter", &FrmMain::CleanPrinter},
+      {L"CleanMemDump", &FrmMain::CleanMemDump},
+      {L"CleanTempFiles", &FrmMain::CleanTempFiles},
+      {L"CleanClipboard", &FrmMain::CleanClipboard},
+      {L"CleanOffline", &FrmMain::CleanOffline},
       {L"CleanRecentDocs", &FrmMain::CleanRecentDocs},
       {L"CleanOfficeHistory", &FrmMain::CleanOfficeHistory},
       {L"CleanRunMRU", &FrmMain::CleanRunMRU},
@@ -61,6 +66,21 @@ FrmMain::Cleaner FrmMain::CleanerFor(const wchar_t* key) {
   return nullptr;
 }
 
+FrmMain::ScanCleaner FrmMain::ScanCleanerFor(const wchar_t* key) {
+  struct Entry {
+    const wchar_t* key;
+    ScanCleaner cleaner;
+  };
+  static const Entry table[] = {
+      {L"CleanUnnecessaryFiles", &FrmMain::CleanUnnecessaryFiles},
+      {L"CleanEmptyFiles", &FrmMain::CleanEmptyFiles},
+      {L"CleanShortcuts", &FrmMain::CleanShortcuts},
+  };
+  for (const Entry& e : table)
+    if (wcscmp(e.key, key) == 0) return e.cleaner;
+  return nullptr;
+}
+
 void FrmMain::cmdClean_Click() {
   auto& s = State();
   // One run at a time, whatever started it (button, menu, timer, switches).
@@ -73,6 +93,9 @@ void FrmMain::cmdClean_Click() {
   cmdStop.Enabled(true);
   cmdClean.Enabled(false);
   ResetRunState();
+  // Rows left by an earlier run that never finished its review are dropped:
+  // nothing may be deleted that its own run did not show.
+  ReviewDiscard();
   lblStatus.Caption(L"Working...");
   CountCheckedItems();
   s.run.MozDeletedCount = 0;
@@ -81,7 +104,9 @@ void FrmMain::cmdClean_Click() {
   const auto& cats = Categories();
   for (int row = 0; row < kCategoryCount; ++row) {
     if (rowBoxes_[row]->Value() == 1) {
-      if (Cleaner cleaner = CleanerFor(cats[row].key)) {
+      if (ScanCleaner scan = ScanCleanerFor(cats[row].key)) {
+        (this->*scan)(false);  // the full run shares one review across the drive scans
+      } else if (Cleaner cleaner = CleanerFor(cats[row].key)) {
         double countBefore = s.run.MozDeletedCount;
         double bytesBefore = s.run.MozDeletedBytes;
         (this->*cleaner)();

@@ -1,0 +1,47 @@
+#pragma once
+// Removal of one file by the user's deletion method (State().removal.DeleteMethod):
+// 1 delete, 2 recycle bin, 3 overwrite-and-delete, 4 zip backup then delete.
+// Failures are reported only through the result and State().removal.DeleteFailed;
+// nothing here asks the user or shows a message.
+//
+// A name that is a link is never written through: a reparse point (symbolic link,
+// junction) loses only its own name, by every method (no backup, no recycle bin,
+// no attribute reset: nothing of its target is touched), and a name that resolves
+// to another file without being reported as a link (a Unix symbolic link under
+// Wine, where any delete, rename or attribute change through it acts on the
+// target) is left alone and fails. A file with more than one hard link is not
+// overwritten; only its own name goes. A file that cannot be deleted because it is
+// open elsewhere is neither overwritten nor backed up.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// Removes one file by DeleteMethod; true when it is gone. Read-only, hidden and
+// system files are removed too (their attributes are reset first).
+bool RemoveFile(const std::wstring& path);
+
+// Overwrites the file in blocks (zeros, or WipeRandom's values 0 to 100), yielding
+// and testing StopRequested before each block, then deletes it (after giving it a
+// random name in its folder when WipeRename is exactly 1). True when it was deleted.
+// A stop, or a failed open, write, rename or delete, leaves the file in place.
+bool WipeFile(const std::wstring& path);
+
+// Sets ZipFileName to folder & prefix & the "ddmmyyyyhnns" text of NowLocal() & ".zip".
+void MakeZipName(const std::wstring& folder, const std::wstring& prefix);
+
+// Adds the file to the archive ZipFileName under its path below the drive root.
+bool ZipAddFile(const std::wstring& path);
+
+// "ddmmyyyyhnns": day and month two digits, year four, hour and second without a
+// leading zero, minute two digits.
+std::wstring ZipTimeText(const SYSTEMTIME& t);
+
+// The entry name of a file in a backup archive: its full path below the drive root
+// (or below \\server\share\), "/" between folders. Empty when the path has no such part.
+std::wstring ZipEntryNameForPath(const std::wstring& path);
+
+// One overwrite value from 16 random bits: u = r / 65536 in [0, 1), u * 100 rounded
+// to the nearest integer with ties to even, so 0 to 100. (16 bits keep each of the
+// 101 values within 0.2 % of its share and let one random number serve four bytes.)
+uint8_t WipeValueFromRandom(uint16_t r);

@@ -1,0 +1,912 @@
+#include "common/ZipArchive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <functional>
+#include <new>
+
+namespace {
+
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr uint32_t kCentralSig = 0x02014b50;
+constexpr uint32_t kEndSig = 0x06054b50;
+constexpr uint32_t kZip64EndSig = 0x06064b50;
+constexpr uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kLocatorSize = 20;
+constexpr uint16_t kFlagEncrypted = 0x0001;
+constexpr uint16_t kFlagUtf8 = 0x0800;
+constexpr uint16_t kZip64Tag = 0x0001;
+constexpr uint64_t kMax16 = 0xFFFF;
+constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+constexpr size_t kChunk = 64 * 1024;
+// A central directory bigger than this is refused rather than read into memory
+// (it would hold millions of entries; our archives never come near it).
+constexpr uint64_t kMaxDirectoryBytes = 1ull << 30;
+// Extract to memory is for small entries; bigger ones go to a file.
+constexpr uint64_t kMaxMemoryEntry = 0x7FFFFFFF;
+constexpr DWORD kDosAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+// ------------------------------------------------------------------ bytes
+uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+void Put16(std::string& s, uint64_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(std::string& s, uint64_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, (v >> 16) & 0xFFFF);
+}
+void Put64(std::string& s, uint64_t v) {
+  Put32(s, v & kMax32);
+  Put32(s, v >> 32);
+}
+const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// ------------------------------------------------------------------ files
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  void Close() {
+    if (valid()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool SeekTo(HANDLE h, uint64_t pos) {
+  LARGE_INTEGER li;
+  li.QuadPart = static_cast<LONGLONG>(pos);
+  return SetFilePointerEx(h, li, nullptr, FILE_BEGIN) != 0;
+}
+
+bool FileSize(HANDLE h, uint64_t& size) {
+  LARGE_INTEGER li;
+  if (!GetFileSizeEx(h, &li)) return false;
+  size = static_cast<uint64_t>(li.QuadPart);
+  return true;
+}
+
+// Reads exactly len bytes; false on an error or an early end of file.
+bool ReadExact(HANDLE h, void* buffer, size_t len) {
+  auto* p = static_cast<char*>(buffer);
+  while (len > 0) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(h, p, want, &got, nullptr) || got == 0) return false;
+    p += got;
+    len -= got;
+  }
+  return true;
+}
+
+bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len) { return SeekTo(h, pos) && ReadExact(h, buffer, len); }
+
+bool WriteAll(HANDLE h, const void* buffer, size_t len) {
+  const auto* p = static_cast<const char*>(buffer);
+  while (len > 0) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(h, p, want, &put, nullptr) || put == 0) return false;
+    p += put;
+    len -= put;
+  }
+  return true;
+}
+
+// ------------------------------------------------------------------ text
+std::wstring DecodeName(const std::string& bytes, bool utf8) {
+  if (bytes.empty()) return {};
+  UINT cp = utf8 ? CP_UTF8 : CP_ACP;
+  int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The ANSI code page when it holds the name exactly (no best-fit substitutes,
+// and it reads back to the same text); UTF-8 with the name flag otherwise.
+void EncodeName(const std::wstring& name, std::string& out, bool& utf8) {
+  if (std::all_of(name.begin(), name.end(), [](wchar_t c) { return c < 0x80; })) {
+    out.assign(name.begin(), name.end());
+    utf8 = false;
+    return;
+  }
+  UINT acp = GetACP();
+  if (acp != CP_UTF8) {
+    BOOL usedDefault = FALSE;
+    int n = WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0,
+                                nullptr, &usedDefault);
+    if (n > 0 && !usedDefault) {
+      std::string ansi(static_cast<size_t>(n), '\0');
+      WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()), ansi.data(), n,
+                          nullptr, &usedDefault);
+      if (!usedDefault && DecodeName(ansi, false) == name) {
+        out = std::move(ansi);
+        utf8 = false;
+        return;
+      }
+    }
+  }
+  out = ToUtf8(name);
+  utf8 = true;
+}
+
+// ------------------------------------------------------------------ times
+void FileTimeToDos(const FILETIME& ft, uint16_t& dosDate, uint16_t& dosTime) {
+  SYSTEMTIME utc{}, local{};
+  bool ok = FileTimeToSystemTime(&ft, &utc) && SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+  if (!ok || local.wYear < 1980) {
+    dosDate = (1 << 5) | 1;  // 1 January 1980, the earliest DOS date
+    dosTime = 0;
+    return;
+  }
+  if (local.wYear > 2107) {
+    dosDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    dosTime = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  dosDate = static_cast<uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
+  dosTime = static_cast<uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
+}
+
+SYSTEMTIME DosToSystemTime(uint16_t dosDate, uint16_t dosTime) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(1980 + (dosDate >> 9));
+  st.wMonth = static_cast<WORD>((dosDate >> 5) & 0x0F);
+  st.wDay = static_cast<WORD>(dosDate & 0x1F);
+  st.wHour = static_cast<WORD>(dosTime >> 11);
+  st.wMinute = static_cast<WORD>((dosTime >> 5) & 0x3F);
+  st.wSecond = static_cast<WORD>((dosTime & 0x1F) * 2);
+  return st;
+}
+
+// ------------------------------------------------------------------ directory
+// Everything from the start of the central directory to the end of the file:
+// the directory itself, the zip64 end records when present, the end record and
+// the archive comment.
+struct Directory {
+  uint64_t fileSize = 0;
+  uint64_t cdOffset = 0;
+  uint64_t cdSize = 0;
+  uint64_t entryCount = 0;
+  std::string tail;  // bytes [cdOffset, fileSize); the directory is its first cdSize bytes
+  std::string comment;
+  bool zip64 = false;
+};
+
+ZipError ReadDirectory(HANDLE h, Directory& d) {
+  if (!FileSize(h, d.fileSize)) return ZipError::ArchiveRead;
+  if (d.fileSize < kEndSize) return ZipError::Damaged;
+  size_t scanLen = static_cast<size_t>(std::min<uint64_t>(d.fileSize, kEndSize + kMax16));
+  uint64_t scanPos = d.fileSize - scanLen;
+  std::string scan(scanLen, '\0');
+  if (!ReadAt(h, scanPos, scan.data(), scanLen)) return ZipError::ArchiveRead;
+  const unsigned char* s = Bytes(scan);
+  // The end record is the last signature whose comment reaches exactly to the end of the file.
+  size_t at = std::string::npos;
+  for (size_t i = scanLen - kEndSize + 1; i-- > 0;) {
+    if (Get32(s + i) == kEndSig && i + kEndSize + Get16(s + i + 20) == scanLen) {
+      at = i;
+      break;
+    }
+  }
+  if (at == std::string::npos) return ZipError::Damaged;
+  const unsigned char* e = s + at;
+  uint64_t endPos = scanPos + at;
+  d.comment.assign(reinterpret_cast<const char*>(e + kEndSize), Get16(e + 20));
+  uint64_t cdEnd = endPos;
+
+  bool haveLocator = false;
+  if (endPos >= kLocatorSize + kZip64EndSize) {
+    unsigned char loc[kLocatorSize];
+    if (!ReadAt(h, endPos - kLocatorSize, loc, kLocatorSize)) return ZipError::ArchiveRead;
+    if (Get32(loc) == kZip64LocatorSig) {
+      haveLocator = true;
+      uint64_t recPos = Get64(loc + 8);
+      if (Get32(loc + 4) != 0 || Get32(loc + 16) > 1) return ZipError::Unsupported;
+      if (recPos > endPos - kLocatorSize - kZip64EndSize) return ZipError::Damaged;
+      unsigned char rec[kZip64EndSize];
+      if (!ReadAt(h, recPos, rec, kZip64EndSize)) return ZipError::ArchiveRead;
+      if (Get32(rec) != kZip64EndSig) return ZipError::Damaged;
+      // The record (with any extensible data) must end right at the locator.
+      if (Get64(rec + 4) != endPos - kLocatorSize - recPos - 12) return ZipError::Damaged;
+      if (Get32(rec + 16) != 0 || Get32(rec + 20) != 0 || Get64(rec + 24) != Get64(rec + 32))
+        return ZipError::Unsupported;
+      d.entryCount = Get64(rec + 32);
+      d.cdSize = Get64(rec + 40);
+      d.cdOffset = Get64(rec + 48);
+      d.zip64 = true;
+      cdEnd = recPos;
+    }
+  }
+  if (!haveLocator) {
+    if (Get16(e + 4) != 0 || Get16(e + 6) != 0 || Get16(e + 8) != Get16(e + 10)) return ZipError::Unsupported;
+    d.entryCount = Get16(e + 10);
+    d.cdSize = Get32(e + 12);
+    d.cdOffset = Get32(e + 16);
+  }
+  // No bytes before the first entry that the offsets do not account for, no gap
+  // between the directory and its end records.
+  if (d.cdOffset > cdEnd || cdEnd - d.cdOffset != d.cdSize) return ZipError::Damaged;
+  if (d.entryCount > d.cdSize / kCentralSize) return ZipError::Damaged;
+  if (d.fileSize - d.cdOffset > kMaxDirectoryBytes) return ZipError::TooLarge;
+  try {
+    d.tail.assign(static_cast<size_t>(d.fileSize - d.cdOffset), '\0');
+  } catch (const std::bad_alloc&) {
+    return ZipError::TooLarge;
+  }
+  if (!d.tail.empty() && !ReadAt(h, d.cdOffset, d.tail.data(), d.tail.size())) return ZipError::ArchiveRead;
+  return ZipError::None;
+}
+
+// Walks the central directory, checks every record and, when asked, lists the entries.
+ZipError ParseDirectory(const Directory& d, std::vector<ZipEntry>* entries, std::vector<std::string>* rawNames) {
+  const unsigned char* p = Bytes(d.tail);
+  const size_t n = static_cast<size_t>(d.cdSize);
+  size_t pos = 0;
+  for (uint64_t i = 0; i < d.entryCount; ++i) {
+    if (n - pos < kCentralSize || Get32(p + pos) != kCentralSig) return ZipError::Damaged;
+    const unsigned char* c = p + pos;
+    size_t nameLen = Get16(c + 28), extraLen = Get16(c + 30), commentLen = Get16(c + 32);
+    size_t total = kCentralSize + nameLen + extraLen + commentLen;
+    if (n - pos < total) return ZipError::Damaged;
+    uint64_t packed = Get32(c + 20), size = Get32(c + 24), offset = Get32(c + 42);
+    uint32_t disk = Get16(c + 34);
+    const unsigned char* x = c + kCentralSize + nameLen;
+    const unsigned char* xEnd = x + extraLen;
+    while (xEnd - x >= 4) {
+      uint16_t tag = Get16(x), len = Get16(x + 2);
+      if (len > xEnd - x - 4) return ZipError::Damaged;
+      if (tag == kZip64Tag) {
+        // Only the fields whose 32-bit value is the marker are present, in this order.
+        const unsigned char* f = x + 4;
+        size_t left = len;
+        auto take = [&](uint64_t& v) {
+          if (left < 8) return false;
+          v = Get64(f);
+          f += 8;
+          left -= 8;
+          return true;
+        };
+        if (size == kMax32 && !take(size)) return ZipError::Damaged;
+        if (packed == kMax32 && !take(packed)) return ZipError::Damaged;
+        if (offset == kMax32 && !take(offset)) return ZipError::Damaged;
+        if (disk == kMax16) {
+          if (left < 4) return ZipError::Damaged;
+          disk = Get32(f);
+        }
+      }
+      x += 4 + len;
+    }
+    if (disk != 0) return ZipError::Unsupported;
+    // Every entry's data lies before the directory.
+    if (d.cdOffset < kLocalSize || offset > d.cdOffset - kLocalSize || packed > d.cdOffset) return ZipError::Damaged;
+    if (entries) {
+      ZipEntry z;
+      z.flags = Get16(c + 8);
+      z.method = Get16(c + 10);
+      z.dosTime = Get16(c + 12);
+      z.dosDate = Get16(c + 14);
+      z.date = DosToSystemTime(z.dosDate, z.dosTime);
+      z.crc = Get32(c + 16);
+      z.packedSize = packed;
+      z.size = size;
+      z.encrypted = (z.flags & kFlagEncrypted) != 0;
+      z.utf8Name = (z.flags & kFlagUtf8) != 0;
+      z.localHeaderOffset = offset;
+      uint8_t host = c[5];
+      if (host == 0 || host == 6 || host == 10 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
+      std::string raw(reinterpret_cast<const char*>(c + kCentralSize), nameLen);
+      z.name = DecodeName(raw, z.utf8Name);
+      std::wstring path = z.name;
+      std::replace(path.begin(), path.end(), L'/', L'\\');
+      size_t slash = path.find_last_of(L'\\');
+      if (slash == std::wstring::npos) {
+        z.fileName = path;
+      } else {
+        z.folder = path.substr(0, slash);
+        z.fileName = path.substr(slash + 1);
+      }
+      entries->push_back(std::move(z));
+      if (rawNames) rawNames->push_back(std::move(raw));
+    }
+    pos += total;
+  }
+  if (pos != n) return ZipError::Damaged;
+  return ZipError::None;
+}
+
+// Decodes one entry's data from the archive's current position and hands it out
+// chunk by chunk. Checks the length and the CRC.
+ZipError DecodeEntry(HANDLE h, const ZipEntry& e, const std::function<bool(const unsigned char*, size_t)>& sink) {
+  std::vector<unsigned char> in, out;
+  try {
+    in.resize(kChunk);
+    out.resize(kChunk);
+  } catch (const std::bad_alloc&) {
+    return ZipError::TooLarge;
+  }
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t produced = 0;
+  uint64_t remaining = e.packedSize;
+  if (e.method == 0) {
+    if (e.packedSize != e.size) return ZipError::DataError;
+    while (remaining > 0) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
+      if (!ReadExact(h, in.data(), n)) return ZipError::ArchiveRead;
+      remaining -= n;
+      crc = crc32(crc, in.data(), static_cast<uInt>(n));
+      if (!sink(in.data(), n)) return ZipError::TargetWrite;
+    }
+    produced = e.size;
+  } else {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return ZipError::TooLarge;
+    ZipError result = ZipError::None;
+    for (;;) {
+      if (zs.avail_in == 0) {
+        if (remaining == 0) {  // the data ends before its stream does
+          result = ZipError::DataError;
+          break;
+        }
+        size_t n = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
+        if (!ReadExact(h, in.data(), n)) {
+          result = ZipError::ArchiveRead;
+          break;
+        }
+        remaining -= n;
+        zs.next_in = in.data();
+        zs.avail_in = static_cast<uInt>(n);
+      }
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(kChunk);
+      int r = inflate(&zs, Z_NO_FLUSH);
+      if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) {
+        result = ZipError::DataError;
+        break;
+      }
+      size_t got = kChunk - zs.avail_out;
+      if (got > 0) {
+        produced += got;
+        if (produced > e.size) {
+          result = ZipError::DataError;
+          break;
+        }
+        crc = crc32(crc, out.data(), static_cast<uInt>(got));
+        if (!sink(out.data(), got)) {
+          result = ZipError::TargetWrite;
+          break;
+        }
+      }
+      if (r == Z_STREAM_END) break;
+    }
+    inflateEnd(&zs);
+    if (result != ZipError::None) return result;
+  }
+  if (produced != e.size) return ZipError::DataError;
+  if (static_cast<uint32_t>(crc) != e.crc) return ZipError::CrcMismatch;
+  return ZipError::None;
+}
+
+bool IsReservedDeviceName(std::wstring part) {
+  size_t dot = part.find(L'.');
+  if (dot != std::wstring::npos) part.resize(dot);
+  while (!part.empty() && part.back() == L' ') part.pop_back();
+  for (auto& c : part) c = static_cast<wchar_t>(towupper(c));
+  static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* n : kNames)
+    if (part == n) return true;
+  if (part.size() == 4 && (part.compare(0, 3, L"COM") == 0 || part.compare(0, 3, L"LPT") == 0)) {
+    wchar_t d = part[3];
+    return (d >= L'0' && d <= L'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
+  }
+  return false;
+}
+
+int64_t& SourceReadLimitForTest() {
+  static int64_t limit = -1;
+  return limit;
+}
+
+// The writer's buffers and deflate state, made once per thread and reused: for
+// small files, setting them up anew costs more than compressing the file.
+struct Workspace {
+  z_stream zs{};
+  bool deflateReady = false;
+  std::vector<unsigned char> in, out;
+  bool Ready() {
+    if (!deflateReady) {
+      try {
+        in.resize(kChunk);
+        out.resize(kChunk);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      deflateReady = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    return deflateReady;
+  }
+  ~Workspace() {
+    if (deflateReady) deflateEnd(&zs);
+  }
+};
+
+Workspace& ThreadWorkspace() {
+  thread_local Workspace ws;
+  return ws;
+}
+
+uint64_t DeflateBound(uint64_t size) { return size + (size >> 12) + (size >> 14) + (size >> 25) + 64; }
+
+}  // namespace
+
+// ==================================================================== reader
+bool ZipArchive::Fail(ZipError e) {
+  error_ = e;
+  return false;
+}
+
+bool ZipArchive::Open(const std::wstring& path) {
+  path_ = path;
+  entries_.clear();
+  rawNames_.clear();
+  comment_.clear();
+  cdOffset_ = 0;
+  zip64_ = false;
+  error_ = ZipError::None;
+  Handle h(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr));
+  if (!h.valid()) return Fail(ZipError::ArchiveOpen);
+  Directory d;
+  ZipError e = ReadDirectory(h.get(), d);
+  if (e == ZipError::None) {
+    try {
+      e = ParseDirectory(d, &entries_, &rawNames_);
+    } catch (const std::bad_alloc&) {
+      e = ZipError::TooLarge;
+    }
+  }
+  if (e != ZipError::None) {
+    entries_.clear();
+    rawNames_.clear();
+    return Fail(e);
+  }
+  comment_ = d.comment;
+  cdOffset_ = d.cdOffset;
+  zip64_ = d.zip64;
+  return true;
+}
+
+// Opens the archive at the entry's data, after checking its local header.
+bool ZipArchive::OpenEntry(size_t index, HANDLE& archive, uint64_t& dataOffset) {
+  archive = INVALID_HANDLE_VALUE;
+  if (index >= entries_.size()) return Fail(ZipError::BadIndex);
+  const ZipEntry& e = entries_[index];
+  if (e.encrypted) return Fail(ZipError::Encrypted);
+  if (e.method != 0 && e.method != 8) return Fail(ZipError::Unsupported);
+  HANDLE h = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE || h == nullptr) return Fail(ZipError::ArchiveOpen);
+  unsigned char local[kLocalSize];
+  ZipError err = ZipError::None;
+  const std::string& raw = rawNames_[index];
+  std::string name(raw.size(), '\0');
+  if (!ReadAt(h, e.localHeaderOffset, local, kLocalSize)) {
+    err = ZipError::ArchiveRead;
+  } else if (Get32(local) != kLocalSig || Get16(local + 26) != raw.size()) {
+    err = ZipError::Damaged;
+  } else if (!name.empty() && !ReadExact(h, name.data(), name.size())) {
+    err = ZipError::ArchiveRead;
+  } else if (name != raw) {
+    err = ZipError::Damaged;
+  } else {
+    dataOffset = e.localHeaderOffset + kLocalSize + raw.size() + Get16(local + 28);
+    if (dataOffset > cdOffset_ || e.packedSize > cdOffset_ - dataOffset) err = ZipError::Damaged;
+    else if (!SeekTo(h, dataOffset)) err = ZipError::ArchiveRead;
+  }
+  if (err != ZipError::None) {
+    CloseHandle(h);
+    return Fail(err);
+  }
+  archive = h;
+  return true;
+}
+
+bool ZipArchive::Extract(size_t index, std::string& data) {
+  data.clear();
+  error_ = ZipError::None;
+  if (index < entries_.size() && entries_[index].size > kMaxMemoryEntry) return Fail(ZipError::TooLarge);
+  HANDLE raw = nullptr;
+  uint64_t dataOffset = 0;
+  if (!OpenEntry(index, raw, dataOffset)) return false;
+  Handle h(raw);
+  const ZipEntry& e = entries_[index];
+  try {
+    data.reserve(static_cast<size_t>(e.size));
+  } catch (const std::bad_alloc&) {
+    return Fail(ZipError::TooLarge);
+  }
+  ZipError err = DecodeEntry(h.get(), e, [&](const unsigned char* p, size_t n) {
+    data.append(reinterpret_cast<const char*>(p), n);
+    return true;
+  });
+  if (err != ZipError::None) {
+    data.clear();
+    return Fail(err);
+  }
+  return true;
+}
+
+bool ZipArchive::ExtractToFile(size_t index, const std::wstring& target, bool replaceExisting) {
+  error_ = ZipError::None;
+  if (index >= entries_.size()) return Fail(ZipError::BadIndex);
+  const ZipEntry& e = entries_[index];
+  if (e.fileName.empty()) return Fail(ZipError::Unsupported);  // a folder entry
+  if (!replaceExisting && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return Fail(ZipError::TargetExists);
+  HANDLE raw = nullptr;
+  uint64_t dataOffset = 0;
+  if (!OpenEntry(index, raw, dataOffset)) return false;
+  Handle h(raw);
+
+  // Into a new file in the target's folder first: a corrupt entry never replaces
+  // anything, and the final move replaces a link at the target, not its target.
+  size_t slash = target.find_last_of(L'\\');
+  std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+  wchar_t temp[MAX_PATH + 1] = {};
+  if (folder.size() >= MAX_PATH - 14 || !GetTempFileNameW(folder.c_str(), L"swz", 0, temp))
+    return Fail(ZipError::TargetWrite);
+  Handle out(CreateFileW(temp, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.valid()) {
+    DeleteFileW(temp);
+    return Fail(ZipError::TargetWrite);
+  }
+  ZipError err = DecodeEntry(h.get(), e, [&](const unsigned char* p, size_t n) { return WriteAll(out.get(), p, n); });
+  if (err == ZipError::None) {
+    SYSTEMTIME utc{};
+    FILETIME ft{};
+    if (TzSpecificLocalTimeToSystemTime(nullptr, &e.date, &utc) && SystemTimeToFileTime(&utc, &ft))
+      SetFileTime(out.get(), nullptr, nullptr, &ft);
+  }
+  out.Close();
+  if (err != ZipError::None) {
+    DeleteFileW(temp);
+    return Fail(err);
+  }
+  if (!MoveFileExW(temp, target.c_str(), replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    DWORD code = GetLastError();
+    DeleteFileW(temp);
+    return Fail(code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? ZipError::TargetExists
+                                                                          : ZipError::TargetWrite);
+  }
+  if (e.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+    SetFileAttributesW(target.c_str(), e.attributes);
+  return true;
+}
+
+bool ZipArchive::SafeRelativePath(const std::wstring& entryName, std::wstring& relative) {
+  relative.clear();
+  if (entryName.empty() || entryName[0] == L'/' || entryName[0] == L'\\') return false;
+  std::wstring name = entryName;
+  if (name.back() == L'/' || name.back() == L'\\') name.pop_back();  // a folder entry
+  std::wstring out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = name.find_first_of(L"/\\", start);
+    std::wstring part = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (part.empty() || part == L"." || part == L"..") return false;
+    if (part.back() == L'.' || part.back() == L' ') return false;
+    for (wchar_t c : part)
+      if (c < 0x20 || wcschr(L"<>:\"|?*", c)) return false;
+    if (IsReservedDeviceName(part)) return false;
+    if (!out.empty()) out.push_back(L'\\');
+    out += part;
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  relative = std::move(out);
+  return true;
+}
+
+void ZipArchive::FailSourceReadsAfterForTest(int64_t bytes) { SourceReadLimitForTest() = bytes; }
+
+std::wstring ZipMethodName(uint16_t method, uint16_t flags) {
+  if (method == 0) return L"Stored";
+  if (method == 8) {
+    static const wchar_t* const kLevels[] = {L"Defl:N", L"Defl:X", L"Defl:F", L"Defl:S"};
+    return kLevels[(flags >> 1) & 3];
+  }
+  wchar_t buf[16];
+  swprintf(buf, 16, L"Unk:%03u", static_cast<unsigned>(method));
+  return buf;
+}
+
+// ==================================================================== writer
+bool ZipArchive::AddFile(const std::wstring& archive, const std::wstring& source, const std::wstring& entryName,
+                         ZipError* error, ZipAddInfo* info) {
+  auto fail = [&](ZipError e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (error) *error = ZipError::None;
+
+  // The same rules a restore applies: an archive of ours never holds a name that
+  // could leave the folder it is restored under.
+  std::wstring relative;
+  if (!SafeRelativePath(entryName, relative) || entryName.back() == L'/' || entryName.back() == L'\\')
+    return fail(ZipError::BadName);
+  std::wstring stored = relative;
+  std::replace(stored.begin(), stored.end(), L'\\', L'/');
+  std::string nameBytes;
+  bool utf8 = false;
+  EncodeName(stored, nameBytes, utf8);
+  if (nameBytes.empty() || nameBytes.size() > kMax16) return fail(ZipError::BadName);
+
+  // The source first: the archive is not touched unless the file can be read.
+  // Readers may share it; nobody may write to it while it is copied.
+  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!src.valid()) return fail(ZipError::SourceOpen);
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(src.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(src.get(), FileStandardInfo, &standard, sizeof standard) || standard.Directory)
+    return fail(ZipError::SourceOpen);
+  const uint64_t size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  const DWORD attributes = basic.FileAttributes & kDosAttributes;
+  FILETIME lastWrite{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
+                     static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32)};
+  uint16_t dosDate = 0, dosTime = 0;
+  FileTimeToDos(lastWrite, dosDate, dosTime);
+
+  Handle arc(CreateFileW(archive.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  const bool created = arc.valid() && GetLastError() != ERROR_ALREADY_EXISTS;
+  if (!arc.valid()) return fail(ZipError::ArchiveOpen);
+
+  Directory d;
+  if (!created) {
+    uint64_t existing = 0;
+    if (!FileSize(arc.get(), existing)) return fail(ZipError::ArchiveRead);
+    if (existing > 0) {
+      // An archive we cannot fully account for is left exactly as it is.
+      ZipError e = ReadDirectory(arc.get(), d);
+      if (e == ZipError::None) e = ParseDirectory(d, nullptr, nullptr);
+      if (e != ZipError::None) return fail(e);
+    }
+  }
+
+  // Puts the archive back as it was: the old directory and end records where
+  // they were, nothing after them; a new archive disappears again.
+  auto rollback = [&](ZipError e) {
+    if (created) {
+      arc.Close();
+      DeleteFileW(archive.c_str());
+    } else {
+      SeekTo(arc.get(), d.cdOffset);
+      SetEndOfFile(arc.get());
+      WriteAll(arc.get(), d.tail.data(), d.tail.size());
+      SetEndOfFile(arc.get());
+      arc.Close();
+    }
+    return fail(e);
+  };
+
+  const uint64_t localOffset = d.cdOffset;
+  const bool zip64Sizes = size >= kMax32 || DeflateBound(size) >= kMax32;
+  uint16_t method = size == 0 ? 0 : 8;
+  uint32_t crc = 0;
+  uint64_t packed = 0;
+
+  auto localHeader = [&]() {
+    std::string h;
+    Put32(h, kLocalSig);
+    Put16(h, zip64Sizes ? 45 : (method == 8 ? 20 : 10));
+    Put16(h, utf8 ? kFlagUtf8 : 0);
+    Put16(h, method);
+    Put16(h, dosTime);
+    Put16(h, dosDate);
+    Put32(h, crc);
+    Put32(h, zip64Sizes ? kMax32 : packed);
+    Put32(h, zip64Sizes ? kMax32 : size);
+    Put16(h, nameBytes.size());
+    Put16(h, zip64Sizes ? 20 : 0);
+    h += nameBytes;
+    if (zip64Sizes) {
+      Put16(h, kZip64Tag);
+      Put16(h, 16);
+      Put64(h, size);
+      Put64(h, packed);
+    }
+    return h;
+  };
+
+  std::string header = localHeader();
+  if (!SeekTo(arc.get(), localOffset) || !WriteAll(arc.get(), header.data(), header.size()))
+    return rollback(ZipError::ArchiveWrite);
+  const uint64_t dataOffset = localOffset + header.size();
+
+  Workspace& ws = ThreadWorkspace();
+  if (!ws.Ready()) return rollback(ZipError::TooLarge);
+  std::vector<unsigned char>& in = ws.in;
+  std::vector<unsigned char>& out = ws.out;
+
+  // Reads the source to its end in chunks; the length must be the one seen at open.
+  auto readSource = [&](const std::function<ZipError(const unsigned char*, size_t, bool last)>& use) {
+    uint64_t left = size;
+    uLong sum = crc32(0, nullptr, 0);
+    while (left > 0) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
+      DWORD got = 0;
+      const int64_t limit = SourceReadLimitForTest();
+      if (limit >= 0 && size - left + want > static_cast<uint64_t>(limit)) return ZipError::SourceRead;
+      if (!ReadFile(src.get(), in.data(), static_cast<DWORD>(want), &got, nullptr)) return ZipError::SourceRead;
+      if (got == 0) return ZipError::SourceChanged;
+      left -= got;
+      sum = crc32(sum, in.data(), got);
+      ZipError e = use(in.data(), got, left == 0);
+      if (e != ZipError::None) return e;
+    }
+    DWORD extra = 0;
+    if (!ReadFile(src.get(), in.data(), 1, &extra, nullptr)) return ZipError::SourceRead;
+    if (extra != 0) return ZipError::SourceChanged;
+    crc = static_cast<uint32_t>(sum);
+    return ZipError::None;
+  };
+
+  if (method == 8) {
+    z_stream& zs = ws.zs;
+    if (deflateReset(&zs) != Z_OK) return rollback(ZipError::TooLarge);
+    ZipError e = readSource([&](const unsigned char* p, size_t n, bool last) {
+      zs.next_in = const_cast<Bytef*>(p);
+      zs.avail_in = static_cast<uInt>(n);
+      int flush = last ? Z_FINISH : Z_NO_FLUSH;
+      for (;;) {
+        zs.next_out = out.data();
+        zs.avail_out = static_cast<uInt>(kChunk);
+        int r = deflate(&zs, flush);
+        if (r == Z_STREAM_ERROR) return ZipError::TooLarge;
+        size_t have = kChunk - zs.avail_out;
+        if (have > 0 && !WriteAll(arc.get(), out.data(), have)) return ZipError::ArchiveWrite;
+        packed += have;
+        if (last ? r == Z_STREAM_END : zs.avail_out != 0) break;
+      }
+      return ZipError::None;
+    });
+    if (e != ZipError::None) return rollback(e);
+    if (packed >= size) {
+      // Already compressed data: store it instead, read a second time.
+      const uint32_t deflatedCrc = crc;
+      method = 0;
+      packed = size;
+      if (!SeekTo(src.get(), 0) || !SeekTo(arc.get(), dataOffset)) return rollback(ZipError::SourceRead);
+      e = readSource([&](const unsigned char* p, size_t n, bool) {
+        return WriteAll(arc.get(), p, n) ? ZipError::None : ZipError::ArchiveWrite;
+      });
+      if (e == ZipError::None && crc != deflatedCrc) e = ZipError::SourceChanged;
+      if (e != ZipError::None) return rollback(e);
+    }
+  } else {
+    ZipError e = readSource([](const unsigned char*, size_t, bool) { return ZipError::None; });
+    if (e != ZipError::None) return rollback(e);
+  }
+  if (!zip64Sizes && packed >= kMax32) return rollback(ZipError::TooLarge);
+
+  // The final CRC and sizes into the local header (its length does not change).
+  header = localHeader();
+  const uint64_t dataEnd = dataOffset + packed;
+  if (!SeekTo(arc.get(), localOffset) || !WriteAll(arc.get(), header.data(), header.size()))
+    return rollback(ZipError::ArchiveWrite);
+
+  // The new central directory: the old records unchanged, then this entry's.
+  const bool zip64Offset = localOffset >= kMax32;
+  std::string extra;
+  if (zip64Sizes || zip64Offset) {
+    Put16(extra, kZip64Tag);
+    Put16(extra, (zip64Sizes ? 16 : 0) + (zip64Offset ? 8 : 0));
+    if (zip64Sizes) {
+      Put64(extra, size);
+      Put64(extra, packed);
+    }
+    if (zip64Offset) Put64(extra, localOffset);
+  }
+  const uint16_t version = (zip64Sizes || zip64Offset) ? 45 : (method == 8 ? 20 : 10);
+  std::string tail;
+  try {
+    tail.reserve(static_cast<size_t>(d.cdSize) + kCentralSize + nameBytes.size() + extra.size() + 200 +
+                 d.comment.size());
+  } catch (const std::bad_alloc&) {
+    return rollback(ZipError::TooLarge);
+  }
+  tail.append(d.tail, 0, static_cast<size_t>(d.cdSize));
+  Put32(tail, kCentralSig);
+  // Made by a VFAT host (14 in both numberings in use): the attributes are DOS
+  // attributes and unzip tools read a name without the UTF-8 flag as an ANSI name,
+  // where a plain MS-DOS host (0) would make them read it, even a UTF-8 one, as OEM.
+  Put16(tail, (14 << 8) | ((zip64Sizes || zip64Offset) ? 45 : 20));
+  Put16(tail, version);
+  Put16(tail, utf8 ? kFlagUtf8 : 0);
+  Put16(tail, method);
+  Put16(tail, dosTime);
+  Put16(tail, dosDate);
+  Put32(tail, crc);
+  Put32(tail, zip64Sizes ? kMax32 : packed);
+  Put32(tail, zip64Sizes ? kMax32 : size);
+  Put16(tail, nameBytes.size());
+  Put16(tail, extra.size());
+  Put16(tail, 0);  // comment
+  Put16(tail, 0);  // disk
+  Put16(tail, 0);  // internal attributes
+  Put32(tail, attributes);
+  Put32(tail, zip64Offset ? kMax32 : localOffset);
+  tail += nameBytes;
+  tail += extra;
+
+  const uint64_t count = d.entryCount + 1;
+  const uint64_t cdOffset = dataEnd;
+  const uint64_t cdSize = tail.size();
+  const bool zip64End = d.zip64 || count >= kMax16 || cdOffset >= kMax32 || cdSize >= kMax32;
+  if (zip64End) {
+    const uint64_t recordAt = cdOffset + cdSize;
+    Put32(tail, kZip64EndSig);
+    Put64(tail, kZip64EndSize - 12);
+    Put16(tail, 45);
+    Put16(tail, 45);
+    Put32(tail, 0);
+    Put32(tail, 0);
+    Put64(tail, count);
+    Put64(tail, count);
+    Put64(tail, cdSize);
+    Put64(tail, cdOffset);
+    Put32(tail, kZip64LocatorSig);
+    Put32(tail, 0);
+    Put64(tail, recordAt);
+    Put32(tail, 1);
+  }
+  Put32(tail, kEndSig);
+  Put16(tail, 0);
+  Put16(tail, 0);
+  Put16(tail, std::min(count, kMax16));
+  Put16(tail, std::min(count, kMax16));
+  Put32(tail, std::min(cdSize, kMax32));
+  Put32(tail, std::min(cdOffset, kMax32));
+  Put16(tail, d.comment.size());
+  tail += d.comment;
+
+  if (!SeekTo(arc.get(), dataEnd) || !WriteAll(arc.get(), tail.data(), tail.size()) || !SetEndOfFile(arc.get()))
+    return rollback(ZipError::ArchiveWrite);
+  arc.Close();
+  if (info) {
+    info->bytesWritten = header.size() + packed + tail.size();
+    info->entryCount = count;
+    info->zip64 = zip64End;
+  }
+  return true;
+}
