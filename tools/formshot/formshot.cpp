@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
 #include "app/FrmLogDetails.h"
 #include "app/FrmMain.h"
@@ -95,6 +96,45 @@ ui::Form& ShowFrmMain() {
   return main;
 }
 
+// The review window as a drive scan shows it, with one row that could not be
+// removed. The rows' files are made in the scratch folder so they get icons.
+ui::Form& ShowFrmDeletetion() {
+  FrmMain& main = frmMain();
+  main.Hide();
+  const std::wstring dir = AppPath() + L"\\sample\\";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const struct {
+    const wchar_t* name;
+    const wchar_t* bytes;
+    const wchar_t* type;
+    const wchar_t* category;
+  } rows[] = {
+      {L"~WRL0003.tmp", L"24576", L"TMP", L"Unnecessary Files"},
+      {L"setup.log", L"181044", L"LOG", L"Unnecessary Files"},
+      {L"thumbs.db", L"7168", L"DB", L"Unnecessary Files"},
+      {L"install.bak", L"1048576", L"BAK", L"Unnecessary Files"},
+      {L"empty.txt", L"0", L"TXT", L"Empty Files"},
+      {L"lock", L"0", L"", L"Empty Files"},
+      {L"Old Game.lnk", L"1372", L"LNK", L"Dead Shortcuts"},
+  };
+  for (const auto& r : rows) {
+    HANDLE h = CreateFileW((dir + r.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    ReviewAddRow({r.name, r.bytes, L"3/14/2024 9:26:53 AM", L"A", dir, r.type, r.category});
+  }
+  FrmDeletetion& review = frmDeletetion();
+  review.lblTotalFiles.Caption(L"Files 7");
+  review.addIcons();
+  // As after "Delete all" with a file in use: its row stays, red and unticked.
+  review.lstvDeletion.ForeColor(1, RGB(255, 0, 0));
+  review.lstvDeletion.Checked(1, false);
+  review.lblRed.Visible(true);
+  review.EndHiddenFill();
+  review.Show();
+  return review;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -106,6 +146,7 @@ const Entry kForms[] = {
     {L"FrmMain", &ShowFrmMain},
     {L"FrmLog", &ShowFrmLog},
     {L"FrmLogDetails", &ShowFrmLogDetails},
+    {L"FrmDeletetion", &ShowFrmDeletetion},
 };
 
 }  // namespace

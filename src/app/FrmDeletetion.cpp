@@ -1,0 +1,260 @@
+#include "app/FrmDeletetion.h"
+
+#include <shellapi.h>
+
+#include "app/FrmMain.h"
+#include "common/FileRemoval.h"
+#include "common/FileScanner.h"
+#include "common/ProgramState.h"
+#include "common/ShellHelpers.h"
+#include "common/TextFile.h"
+#include "common/TextHelpers.h"
+
+namespace {
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);  // 255
+
+constexpr wchar_t kUnnecessary[] = L"Unnecessary Files";
+constexpr wchar_t kEmpty[] = L"Empty Files";
+constexpr wchar_t kDead[] = L"Dead Shortcuts";
+
+// Layout, twips.
+constexpr int kWidth = 10800;
+constexpr int kHeight = 5700;
+constexpr int kMargin = 120;
+constexpr int kListTop = 420;
+constexpr int kListHeight = 3900;
+constexpr int kButtonW = 1335, kButtonH = 375, kButtonGap = 120;
+
+std::wstring SizeText(int64_t bytes) { return FormatByteSize(static_cast<double>(bytes), 2, true); }
+
+void AppendCategoryLine(const wchar_t* label, int64_t count, int64_t bytes) {
+  if (count <= 0) return;
+  State().run.CleanupLog += std::wstring(label) + L"Files Deleted: " + std::to_wstring(count) + L" Space Gained: " +
+                            SizeText(bytes) + L"\r\n";
+}
+}  // namespace
+
+FrmDeletetion& frmDeletetion() { return ui::FormInstance<FrmDeletetion>::Get(); }
+bool frmDeletetionExists() { return ui::FormInstance<FrmDeletetion>::Exists(); }
+int ReviewRowCount() { return frmDeletetionExists() ? frmDeletetion().lstvDeletion.ListItems.Count() : 0; }
+
+void ReviewAddRow(const ReviewRow& row) { frmDeletetion().AddRow(row); }
+void ReviewDiscard() { ui::FormInstance<FrmDeletetion>::Release(); }
+
+// ------------------------------------------------------------------ layout
+ui::FormSpec FrmDeletetion::Spec() {
+  return {L"Unnecessary files found", kWidth, kHeight, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, true};
+}
+
+std::vector<ui::ControlDef> FrmDeletetion::Layout() {
+  const int listWidth = kWidth - 2 * kMargin;
+  const int infoTop = kListTop + kListHeight + 90;
+  const int buttonTop = kHeight - kButtonH - kMargin;
+  const int rightButtons = kWidth - kMargin - 2 * kButtonW - kButtonGap;
+  return {
+      {&Label1, L"Label1", L"Unnecessary files found", kMargin, 90, 6000, 285},
+      {&lstvDeletion, L"lstvDeletion", L"", kMargin, kListTop, listWidth, kListHeight},
+      {&lblTotalFiles, L"lblTotalFiles", L"", kMargin, infoTop, listWidth, 255},
+      {&lblRed, L"lblRed", L"Files marked in red could not be deleted.", kMargin, infoTop + 285, listWidth, 255, 0,
+       false},
+      {&cmdSelectAll, L"cmdSelectAll", L"&Select All", kMargin, buttonTop, kButtonW, kButtonH},
+      {&cmdDeselectAll, L"cmdDeselectAll", L"Deselect &All", kMargin + kButtonW + kButtonGap, buttonTop, kButtonW,
+       kButtonH},
+      {&cmdDeleteSelected, L"cmdDeleteSelected", L"&Delete", rightButtons, buttonTop, kButtonW, kButtonH},
+      {&cmdExit, L"cmdExit", L"&Close", rightButtons + kButtonW + kButtonGap, buttonTop, kButtonW, kButtonH},
+  };
+}
+
+std::vector<ui::MenuDef> FrmDeletetion::Menus() {
+  return {
+      {&mnuOptions, L"mnuOptions", L"&Options", 0},
+      {&mnuDeleteAll, L"mnuDeleteAll", L"&Delete all", 1},
+      {&mnuDeleteSelected, L"mnuDeleteSelected", L"D&elete selected", 1},
+      {&mnuProperties, L"mnuProperties", L"&Properties", 1},
+      {&mnuSep1, L"mnuSep1", L"-", 1},
+      {&mnuSelectAll, L"mnuSelectAll", L"&Select all", 1},
+      {&mnuDeselectAll, L"mnuDeselectAll", L"D&eselect all", 1},
+      {&mnuSep2, L"mnuSep2", L"-", 1},
+      {&mnuAbort, L"mnuAbort", L"&Abort clean", 1},
+      {&mnuExit, L"mnuExit", L"E&xit", 1},
+  };
+}
+
+void FrmDeletetion::BindEvents() {
+  mnuDeleteAll.onClick.Bind<&FrmDeletetion::mnuDeleteAll_Click>(this);
+  mnuDeleteSelected.onClick.Bind<&FrmDeletetion::mnuDeleteSelected_Click>(this);
+  mnuProperties.onClick.Bind<&FrmDeletetion::mnuProperties_Click>(this);
+  mnuSelectAll.onClick.Bind<&FrmDeletetion::mnuSelectAll_Click>(this);
+  mnuDeselectAll.onClick.Bind<&FrmDeletetion::mnuDeselectAll_Click>(this);
+  mnuAbort.onClick.Bind<&FrmDeletetion::mnuAbort_Click>(this);
+  mnuExit.onClick.Bind<&FrmDeletetion::mnuExit_Click>(this);
+  cmdSelectAll.onClick.Bind<&FrmDeletetion::cmdSelectAll_Click>(this);
+  cmdDeselectAll.onClick.Bind<&FrmDeletetion::cmdDeselectAll_Click>(this);
+  cmdDeleteSelected.onClick.Bind<&FrmDeletetion::cmdDeleteSelected_Click>(this);
+  cmdExit.onClick.Bind<&FrmDeletetion::cmdExit_Click>(this);
+  lstvDeletion.onColumnClick.Bind<&FrmDeletetion::lstvDeletion_ColumnClick>(this);
+  lstvDeletion.onDblClick.Bind<&FrmDeletetion::lstvDeletion_DblClick>(this);
+}
+
+void FrmDeletetion::Form_Load() {
+  Label1.Bold(true);
+  // A label shows its own text colour only on a background of its own.
+  lblRed.ForeColor(kRed);
+  lblRed.BackColor(GetSysColor(COLOR_BTNFACE));
+  lstvDeletion.CheckBoxes(true);
+  lstvDeletion.FullRowSelect(true);
+  lstvDeletion.AddColumn(L"Name", 1800);
+  lstvDeletion.AddColumn(L"Bytes", 850);
+  lstvDeletion.AddColumn(L"Date/Time", 1900);
+  lstvDeletion.AddColumn(L"Attribute", 800);
+  lstvDeletion.AddColumn(L"Path", 2500);
+  lstvDeletion.AddColumn(L"File Type", 850);
+  lstvDeletion.AddColumn(L"Category", 1500);
+  // Rows arrive one by one while the window is hidden: a list that repaints
+  // and recomputes its scroll bars for every row is many times slower.
+  lstvDeletion.BeginUpdate();
+  hiddenFill_ = true;
+}
+
+void FrmDeletetion::EndHiddenFill() {
+  if (!hiddenFill_) return;
+  hiddenFill_ = false;
+  lstvDeletion.EndUpdate();
+}
+
+// ------------------------------------------------------------------ rows
+void FrmDeletetion::AddRow(const ReviewRow& row) {
+  int i = lstvDeletion.ListItems.Add(row.Name);
+  if (i < 0) return;
+  lstvDeletion.SubItem(i, kColBytes, row.Bytes);
+  lstvDeletion.SubItem(i, kColDateTime, row.DateTime);
+  lstvDeletion.SubItem(i, kColAttribute, row.Attribute);
+  lstvDeletion.SubItem(i, kColPath, row.Path);
+  lstvDeletion.SubItem(i, kColFileType, row.FileType);
+  lstvDeletion.SubItem(i, kColCategory, row.Category);
+}
+
+std::wstring FrmDeletetion::RowPath(int index) const {
+  return lstvDeletion.SubItem(index, kColPath) + lstvDeletion.Text(index);
+}
+
+void FrmDeletetion::AddToCategoryTotals(int64_t size, const std::wstring& category) {
+  if (category == kUnnecessary) {
+    ++UnnecessaryCount;
+    UnnecessaryBytes += size;
+  } else if (category == kEmpty) {
+    ++EmptyCount;
+    EmptyBytes += size;
+  } else if (category == kDead) {
+    ++DeadCount;
+    DeadBytes += size;
+  }
+}
+
+void FrmDeletetion::RemoveRows(bool tickedOnly) {
+  ui::ListView& list = lstvDeletion;
+  const int n = list.ListItems.Count();
+  if (n == 0) return;
+  int64_t count = 0, bytes = 0;
+  bool failed = false;
+  list.BeginUpdate();
+  for (int i = 0; i < n && IsLoaded(); ++i) {
+    if (tickedOnly && !list.Checked(i)) continue;
+    // The row's own folder and name; a row without a full folder never names
+    // a file relative to the current folder.
+    const std::wstring path = RowPath(i);
+    const int64_t size = IsFullPath(path) ? FileLength(path) : -1;
+    if (size >= 0 && RemoveFile(path)) {
+      list.Checked(i, true);
+      list.ForeColor(i, kBlack);
+      ++count;
+      bytes += size;
+      AddToCategoryTotals(size, list.SubItem(i, kColCategory));
+    } else {
+      list.Checked(i, false);
+      list.ForeColor(i, kRed);
+      failed = true;
+    }
+  }
+  list.RemoveChecked();
+  list.EndUpdate();
+
+  auto& run = State().run;
+  run.TotalFilesDeleted += static_cast<int32_t>(count);
+  run.TotalSpaceGained += static_cast<double>(bytes);
+  DeletedCount += count;
+  DeletedBytes += bytes;
+  lblTotalFiles.Caption(L"Files Found: " + std::to_wstring(count) + L" Space Gained: " + SizeText(bytes) + L"\r\n");
+  lblRed.Visible(failed);
+}
+
+// ------------------------------------------------------------------ commands
+void FrmDeletetion::mnuDeleteAll_Click() {
+  if (busy_) return;
+  busy_ = true;
+  RemoveRows(false);
+  busy_ = false;
+}
+
+void FrmDeletetion::mnuDeleteSelected_Click() {
+  if (busy_) return;
+  busy_ = true;
+  RemoveRows(true);
+  busy_ = false;
+  lstvDeletion.ListItems.Clear();
+  Unload();
+}
+
+void FrmDeletetion::mnuAbort_Click() {
+  State().found.StopRequested = true;
+  lstvDeletion.ListItems.Clear();
+  if (frmMainExists()) frmMain().lblStatus.Caption(L"");
+  Unload();
+}
+
+void FrmDeletetion::mnuExit_Click() {
+  lstvDeletion.ListItems.Clear();
+  Unload();
+}
+
+void FrmDeletetion::mnuSelectAll_Click() { lstvDeletion.CheckAll(true); }
+void FrmDeletetion::mnuDeselectAll_Click() { lstvDeletion.CheckAll(false); }
+
+void FrmDeletetion::mnuProperties_Click() {
+  int i = lstvDeletion.SelectedIndex();
+  if (i >= 0) ShowFileProperties(RowPath(i), hwnd());
+}
+
+void FrmDeletetion::lstvDeletion_ColumnClick(int column) { lstvDeletion.SortByHeaderClick(column); }
+
+void FrmDeletetion::addIcons() {
+  ui::ListView& list = lstvDeletion;
+  const int n = list.ListItems.Count();
+  if (n == 0) return;
+  // The system's small-icon list: every file shows the icon the shell gives
+  // it, and files of one kind share one image.
+  SHFILEINFOW info{};
+  auto system = reinterpret_cast<HIMAGELIST>(
+      SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  if (system) list.SmallIcons(system);
+  list.BeginUpdate();
+  if (system) {
+    for (int i = 0; i < n; ++i) {
+      SHFILEINFOW fi{};
+      if (SHGetFileInfoW(RowPath(i).c_str(), 0, &fi, sizeof fi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+        list.Icon(i, fi.iIcon);
+    }
+  }
+  list.CheckAll(true);
+  list.EndUpdate();
+}
+
+void FrmDeletetion::Form_Unload() {
+  if (!State().found.StopRequested) {
+    AppendCategoryLine(L"Unnecessary files....", UnnecessaryCount, UnnecessaryBytes);
+    AppendCategoryLine(L"Empty (zero-byte) files....", EmptyCount, EmptyBytes);
+    AppendCategoryLine(L"Dead (shortcut) links....", DeadCount, DeadBytes);
+  }
+  ClearFoundLists();
+}

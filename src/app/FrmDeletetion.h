@@ -1,0 +1,102 @@
+#pragma once
+// The review window: what the drive scans for unnecessary files, empty files
+// and dead shortcuts found, for the user to remove all of it or the ticked
+// rows before the run goes on. One program-wide instance, created hidden by
+// the first row and discarded when it closes (or when a stop drops it).
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/MainLink.h"
+#include "ui/Form.h"
+#include "ui/ListView.h"
+
+class FrmDeletetion final : public ui::Form {
+ public:
+  // Columns of lstvDeletion.
+  enum Column { kColName, kColBytes, kColDateTime, kColAttribute, kColPath, kColFileType, kColCategory };
+
+  const wchar_t* FormName() const override { return L"FrmDeletetion"; }
+
+  ui::Label Label1;
+  ui::ListView lstvDeletion;
+  ui::Label lblTotalFiles, lblRed;
+  ui::CommandButton cmdSelectAll, cmdDeselectAll, cmdDeleteSelected, cmdExit;
+  ui::MenuItem mnuOptions, mnuDeleteAll, mnuDeleteSelected, mnuProperties, mnuSep1, mnuSelectAll, mnuDeselectAll,
+      mnuSep2, mnuAbort, mnuExit;
+
+  // Files removed through this window, all categories, and per category.
+  int64_t DeletedCount = 0, DeletedBytes = 0;
+  int64_t UnnecessaryCount = 0, UnnecessaryBytes = 0;
+  int64_t EmptyCount = 0, EmptyBytes = 0;
+  int64_t DeadCount = 0, DeadBytes = 0;
+
+  // Adds one row in the scanner's column order.
+  void AddRow(const ReviewRow& row);
+  // The full path of a row's file: its folder column followed by its text.
+  std::wstring RowPath(int index) const;
+
+  // Removes the file of every row. A row whose file cannot be removed (locked,
+  // missing, unreadable) turns red and unticked, and the command goes on; the
+  // totals count exactly the files removed. The window stays open.
+  void mnuDeleteAll_Click();
+  // The same for the ticked rows only; then the window closes.
+  void mnuDeleteSelected_Click();
+  void mnuAbort_Click();
+  void mnuExit_Click();
+  void mnuSelectAll_Click();
+  void mnuDeselectAll_Click();
+  void mnuProperties_Click();
+  void cmdDeleteSelected_Click() { mnuDeleteSelected_Click(); }
+  void cmdSelectAll_Click() { mnuSelectAll_Click(); }
+  void cmdDeselectAll_Click() { mnuDeselectAll_Click(); }
+  void cmdExit_Click() { mnuExit_Click(); }
+  void lstvDeletion_ColumnClick(int column);
+  void lstvDeletion_DblClick() { mnuProperties_Click(); }
+  // Gives every row its file's small shell icon and ticks every row.
+  void addIcons();
+  // The window fills its list while hidden without drawing it; call this
+  // before showing the window, so the list draws from then on.
+  void EndHiddenFill();
+
+ protected:
+  ui::FormSpec Spec() override;
+  std::vector<ui::ControlDef> Layout() override;
+  std::vector<ui::MenuDef> Menus() override;
+  void BindEvents() override;
+  void Form_Load() override;
+  void Form_Unload() override;
+
+ private:
+  // Removes the files of all rows, or of the ticked ones; see mnuDeleteAll_Click.
+  void RemoveRows(bool tickedOnly);
+  void AddToCategoryTotals(int64_t size, const std::wstring& category);
+
+  // True while a delete command runs: a removal may yield to the message loop
+  // (overwrite-and-delete), and a second command must not start meanwhile.
+  bool busy_ = false;
+  bool hiddenFill_ = false;
+};
+
+// The program-wide review window, created (loaded, hidden) on first use.
+FrmDeletetion& frmDeletetion();
+bool frmDeletetionExists();
+// Number of rows in the review window; 0 when there is none.
+int ReviewRowCount();
+
+// What the folder scanner's review checks need of the main window:
+// adds a row, creating the hidden window on first use ...
+void ReviewAddRow(const ReviewRow& row);
+// ... and drops the window with its rows, without its unload handler, so no
+// log line is written.
+void ReviewDiscard();
+
+// The drive roots the review scans walk: from line 1 of the program folder's
+// "srch.txt" (the drive items with their type texts), or the Windows drive
+// alone when that file does not exist. `fromFile` tells which. False when the
+// file exists but cannot be read.
+bool ReviewScanRoots(std::vector<std::wstring>& roots, bool& fromFile);
+// The drive roots named by a "srch.txt" drive line, in the order of the line.
+std::vector<std::wstring> DriveRootsFromSearchLine(const std::wstring& line);
