@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ExclusionLists.h"
+#include "common/AppEnv.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 
@@ -142,6 +144,23 @@ int main() {
   int made = BuildTree(root);
   std::printf("tree: %d files in %d folders, built in %.2f s\n", made, kTopFolders * (1 + kSubFolders), Now() - t0);
 
+  // The unnecessary-files scan uses the shipped default patterns.
+  {
+    std::wstring prog = root.substr(0, root.size() - 1) + L"_prog";
+    CreateDirectoryW(prog.c_str(), nullptr);
+    SetAppPathForTest(prog);
+    const char* lines[] = {"1\x01*.tmp\x01", "1\x01*.temp\x01", "1\x01~*.*\x01", "1\x01*.~*\x01",
+                           "1\x01*.$$$\x01", "1\x01*.---\x01", "1\x01file????.chk\x01", "1\x01*.gid\x01",
+                           "1\x01*.fts\x01", "1\x01*.ftg\x01", "1\x01*.dmp\x01"};
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\r\n";
+    HANDLE h = CreateFileW((prog + L"\\DefUNFI.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD w = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &w, nullptr);
+    CloseHandle(h);
+    LoadUnnecessaryPatterns();
+    LoadSearchOptions();
+  }
   std::vector<std::wstring> folders;
   std::function<void(const std::wstring&)> collect = [&](const std::wstring& f) {
     folders.push_back(f);
@@ -176,6 +195,11 @@ int main() {
       {"ScanFolder mode 4, *.*", [&] {
          ClearFoundLists();
          ScanFolder(root, L"*.*", 4);
+         return State().found.FoundFiles.size();
+       }},
+      {"ScanFolder mode 1 (unnecessary), default patterns", [&] {
+         ClearFoundLists();
+         ScanFolder(root, L"*.*", 1);
          return State().found.FoundFiles.size();
        }},
       {"ScanFolder mode 0, *.txt (two listings)", [&] {
@@ -217,6 +241,8 @@ int main() {
                 v.timing.min / bare.min, v.timing.Median() / bare.Median());
   std::printf("\nratio scanner (mode 0, *.*) / bare walk: %.3f (median %.3f); budget 1.3\n",
               variants[1].timing.min / bare.min, variants[1].timing.Median() / bare.Median());
+  std::printf("ratio unnecessary-files scan / bare walk: %.3f (median %.3f); budget 1.5\n",
+              variants[3].timing.min / bare.min, variants[3].timing.Median() / bare.Median());
 
   ClearFoundLists();
   own.clear();
