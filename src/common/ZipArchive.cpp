@@ -1,3 +1,4 @@
+#include "common/Handle.h"
 #include "common/ZipArchive.h"
 
 #include <zlib.h>
@@ -54,23 +55,6 @@ void Put64(std::string& s, uint64_t v) {
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // ------------------------------------------------------------------ files
-class Handle {
- public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  void Close() {
-    if (valid()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE h_;
-};
-
 bool SeekTo(HANDLE h, uint64_t pos) {
   LARGE_INTEGER li;
   li.QuadPart = static_cast<LONGLONG>(pos);
