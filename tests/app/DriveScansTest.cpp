@@ -70,64 +70,10 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
 }
 
 // ---------------------------------------------------------------- folder links
-// Wine accepts CreateSymbolicLinkW but makes nothing; there the host's ln makes
-// the link (a program of the host started by Wine's Unix path prefix; its
-// handle does not tell when it has ended, so the effect is polled for).
-bool RunUnixTool(const wchar_t* tool, const std::string& args) {
-  std::string cmd = std::string("tool ") + args;
-  std::wstring wcmd(cmd.begin(), cmd.end());
-  STARTUPINFOW si{sizeof si};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(tool, wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  return true;
-}
-
-std::string UnixName(const std::wstring& path) {
-  using Fn = char*(CDECL*)(LPCWSTR);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
-  if (!fn) return {};
-  char* p = fn(path.c_str());
-  if (!p) return {};
-  std::string out = p;
-  HeapFree(GetProcessHeap(), 0, p);
-  return out;
-}
-
-template <class Pred>
-bool PollFor(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
+// Folder links come from the shared test support.
 bool IsFolderLink(const std::wstring& path) {
   DWORD a = GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool MakeFolderLink(const std::wstring& link, std::wstring target) {
-  if (target.back() == L'\\') target.pop_back();
-  CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY);
-  if (IsFolderLink(link)) return true;
-  std::string t = UnixName(target), l = UnixName(link);
-  if (t.empty() || l.empty()) return false;
-  return RunUnixTool(L"\\\\?\\unix\\bin\\ln", "-s \"" + t + "\" \"" + l + "\"") &&
-         PollFor([&] { return IsFolderLink(link); });
-}
-
-// Removes the link only, never what it points to.
-void RemoveFolderLink(const std::wstring& link) {
-  if (!IsFolderLink(link)) return;
-  std::string l = UnixName(link);
-  if (!l.empty() && RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-f \"" + l + "\"")) {
-    PollFor([&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
-    return;
-  }
-  RemoveDirectoryW(link.c_str());
 }
 
 const wchar_t kLineU[] = L"Unnecessary files....";
@@ -146,7 +92,7 @@ class DriveScansTest : public MainWindowTest {
   }
   void TearDown() override {
     ReviewDiscard();
-    if (!files_.empty()) RemoveFolderLink(files_ + L"link");
+    if (!files_.empty()) RemoveLink(files_ + L"link");
     InitShortcutShell(false);
     SetMainLink(nullptr);
     RemoveTree(drive_);
@@ -354,7 +300,7 @@ TEST_F(DriveScansTest, ScansNeverFollowAFolderLink) {
   WriteBytes(outside + L"behind.junk", "x");
   WriteBytes(outside + L"behind.txt", "");
   ASSERT_TRUE(MakeShortcut(outside + L"behind.lnk", outside + L"gone.exe", outside));
-  if (!MakeFolderLink(files_ + L"link", outside)) GTEST_SKIP() << "no folder link could be made here";
+  if (!MakeLink(files_ + L"link", outside, true)) GTEST_SKIP() << "no folder link could be made here";
   Tick({L"chkUnNecessaryFiles", L"chkEmptyFiles", L"chkDeadShortcut"});
   m.Check2.Value(1);
   RunScans(m, L"UED", false);
@@ -365,7 +311,7 @@ TEST_F(DriveScansTest, ScansNeverFollowAFolderLink) {
   EXPECT_TRUE(Exists(outside + L"behind.txt"));
   EXPECT_TRUE(Exists(outside + L"behind.lnk"));
   EXPECT_EQ(State().run.TotalFilesDeleted, 3);
-  RemoveFolderLink(files_ + L"link");
+  RemoveLink(files_ + L"link");
 }
 
 TEST_F(DriveScansTest, DriveLineGivesTheRootsInItsOrder) {

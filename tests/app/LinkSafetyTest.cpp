@@ -17,8 +17,19 @@ std::wstring Fixture() {
 class LinkSafety : public MainWindowTest {};
 
 TEST_F(LinkSafety, TemporaryFilesNeverReachBehindLinks) {
-  const std::wstring fix = Fixture();
-  if (fix.empty()) GTEST_SKIP() << "runs from the host-side link_safety check";
+  std::wstring fix = Fixture();
+  if (fix.empty()) {
+    // Without the host-side fixture, make the same links here.
+    fix = Dir() + L"links";
+    WriteBytes(fix + L"\\outside\\tree\\a.txt", "precious\n");
+    WriteBytes(fix + L"\\outside\\tree\\deeper\\b.txt", "precious\n");
+    WriteBytes(fix + L"\\outside\\single.txt", "precious\n");
+    WriteBytes(fix + L"\\tmp\\junk.tmp", "junk\n");
+    WriteBytes(fix + L"\\tmp\\sub\\junk2.tmp", "junk\n");
+    ASSERT_TRUE(MakeLink(fix + L"\\tmp\\dirlink", fix + L"\\outside\\tree", true));
+    ASSERT_TRUE(MakeLink(fix + L"\\tmp\\sub\\dirlink2", fix + L"\\outside\\tree", true));
+    ASSERT_TRUE(MakeLink(fix + L"\\tmp\\filelink.txt", fix + L"\\outside\\single.txt", false));
+  }
   const std::wstring tmp = fix + L"\\tmp\\";
   DWORD attrs = GetFileAttributesW((tmp + L"dirlink").c_str());
   ASSERT_NE(attrs, INVALID_FILE_ATTRIBUTES);
@@ -38,6 +49,11 @@ TEST_F(LinkSafety, TemporaryFilesNeverReachBehindLinks) {
   for (const auto& f : State().found.FoundFiles) EXPECT_EQ(f.find(L"tree"), std::wstring::npos) << Narrow(f);
   EXPECT_EQ(ReadBytes(fix + L"\\outside\\tree\\a.txt"), "precious\n");
   EXPECT_EQ(ReadBytes(fix + L"\\outside\\single.txt"), "precious\n");
+  EXPECT_EQ(ReadBytes(fix + L"\\outside\\tree\\deeper\\b.txt"), "precious\n");
+  if (Fixture().empty()) {
+    for (const wchar_t* l : {L"\\tmp\\dirlink", L"\\tmp\\sub\\dirlink2", L"\\tmp\\filelink.txt"})
+      RemoveLink(fix + l);
+  }
 }
 
 }  // namespace

@@ -70,69 +70,6 @@ std::vector<T> Concat(std::vector<std::vector<T>> parts) {
   return out;
 }
 
-// Runs a program of the Linux host with Wine's Unix path prefix (Wine only).
-// The handle of a Unix process does not tell when it has ended, so the caller
-// polls for the effect.
-bool RunUnixTool(const wchar_t* tool, const std::string& args) {
-  std::string cmd = std::string("tool ") + args;
-  std::wstring wcmd(cmd.begin(), cmd.end());
-  STARTUPINFOW si{sizeof si};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(tool, wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  return true;
-}
-
-std::string UnixName(const std::wstring& path) {
-  using Fn = char*(CDECL*)(LPCWSTR);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
-  if (!fn) return {};
-  char* p = fn(path.c_str());
-  if (!p) return {};
-  std::string out = p;
-  HeapFree(GetProcessHeap(), 0, p);
-  return out;
-}
-
-template <class Pred>
-bool PollFor(Pred pred) {
-  for (int i = 0; i < 1000; ++i) {
-    if (pred()) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
-// A symbolic link to a folder or file. CreateSymbolicLinkW where the platform
-// makes one; Wine accepts that call but creates nothing, so there the host's
-// ln makes it. Wine marks a folder link as a reparse point and shows a file
-// link as a plain file.
-bool MakeLink(const std::wstring& link, std::wstring target, bool folder) {
-  if (!target.empty() && target.back() == L'\\') target.pop_back();
-  auto made = [&] {
-    DWORD a = GetFileAttributesW(link.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (!folder || (a & FILE_ATTRIBUTE_REPARSE_POINT));
-  };
-  if (made()) return true;  // left by an earlier run
-  CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  if (made()) return true;
-  std::string t = UnixName(target), l = UnixName(link);
-  if (t.empty() || l.empty()) return false;
-  return RunUnixTool(L"\\\\?\\unix\\bin\\ln", "-s \"" + t + "\" \"" + l + "\"") && PollFor(made);
-}
-
-// Removes a link made by MakeLink, never what it points to. Under Wine the
-// host's rm does it: Wine's DeleteFileW on a file link deletes the link's target.
-void RemoveLink(const std::wstring& link) {
-  auto gone = [&] { return !Exists(link) && !Exists(link + L"\\"); };
-  std::string l = UnixName(link);
-  if (!l.empty()) {
-    if (RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-f \"" + l + "\"")) PollFor(gone);
-    return;
-  }
-  if (!RemoveDirectoryW(link.c_str())) DeleteFileW(link.c_str());
-}
 
 bool MakeShortcut(const std::wstring& path, const std::wstring& target, const std::wstring& workingDir) {
   IShellLinkW* link = nullptr;
@@ -447,11 +384,11 @@ TEST_F(FileScannerTest, LinksAreNeverWalkedInto) {
   struct LinkGuard {
     std::vector<std::wstring> links;
     ~LinkGuard() {
-      for (const auto& l : links) RemoveLink(l);
+      for (const auto& l : links) testing_support::RemoveLink(l);
     }
   } guard{{r + L"toOutside", r + L"loop", r + L"fileLink"}};
-  if (!MakeLink(r + L"toOutside", outside, true) || !MakeLink(r + L"loop", r, true) ||
-      !MakeLink(r + L"fileLink", outside + L"o1", false))
+  if (!testing_support::MakeLink(r + L"toOutside", outside, true) || !testing_support::MakeLink(r + L"loop", r, true) ||
+      !testing_support::MakeLink(r + L"fileLink", outside + L"o1", false))
     GTEST_SKIP() << "symbolic links cannot be made here";
 
   ScanFolder(r, L"*.*", 0);

@@ -194,6 +194,74 @@ void RemoveTree(const std::wstring& path) {
   }
 }
 
+// ------------------------------------------------------------------ links
+namespace {
+// Runs a program of the Linux host by Wine's Unix path prefix. The handle of a
+// Unix process does not tell when it has ended, so the caller polls for the effect.
+bool RunUnixTool(const wchar_t* tool, const std::string& args) {
+  std::string cmd = std::string("tool ") + args;
+  std::wstring wcmd(cmd.begin(), cmd.end());
+  STARTUPINFOW si{sizeof si};
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(tool, wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return true;
+}
+
+std::string UnixName(const std::wstring& path) {
+  using Fn = char*(CDECL*)(LPCWSTR);
+  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+  if (!fn) return {};
+  char* p = fn(path.c_str());
+  if (!p) return {};
+  std::string out = p;
+  HeapFree(GetProcessHeap(), 0, p);
+  return out;
+}
+
+template <class Pred>
+bool PollFor(Pred pred) {
+  for (int i = 0; i < 1000; ++i) {
+    if (pred()) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+bool LinkPresent(const std::wstring& link) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(link.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+}  // namespace
+
+void RemoveLink(const std::wstring& link) {
+  std::string l = UnixName(link);
+  if (!l.empty()) {
+    if (RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-f \"" + l + "\"")) PollFor([&] { return !LinkPresent(link); });
+    return;
+  }
+  if (!RemoveDirectoryW(link.c_str())) DeleteFileW(link.c_str());
+}
+
+bool MakeLink(const std::wstring& link, std::wstring target, bool folder) {
+  if (!target.empty() && target.back() == L'\\') target.pop_back();
+  RemoveLink(link);
+  MakeDirs(link.substr(0, link.find_last_of(L'\\') + 1));
+  auto made = [&] {
+    DWORD a = GetFileAttributesW(link.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (!folder || (a & FILE_ATTRIBUTE_REPARSE_POINT));
+  };
+  CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  if (made()) return true;
+  std::string t = UnixName(target), l = UnixName(link);
+  if (t.empty() || l.empty()) return false;
+  return RunUnixTool(L"\\\\?\\unix\\bin\\ln", "-s \"" + t + "\" \"" + l + "\"") && PollFor(made);
+}
+
 // ------------------------------------------------------------------ fixture
 void SweeporaTest::SetUp() {
   ResetProgramState();

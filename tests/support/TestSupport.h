@@ -85,6 +85,15 @@ bool Exists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);  // never follows links
 std::string Narrow(const std::wstring& text);  // UTF-8, for messages
 
+// A symbolic link to a folder or a file. CreateSymbolicLinkW where the platform
+// makes one; Wine accepts that call but creates nothing, so there the host's ln
+// makes it (inside the prefix). Wine shows a folder link as a reparse point and
+// a file link as a plain file.
+bool MakeLink(const std::wstring& link, std::wstring target, bool folder);
+// Removes a link only, never what it points to (under Wine DeleteFileW on a
+// file link deletes the target, so the host's rm does it there).
+void RemoveLink(const std::wstring& link);
+
 // Maps a predefined registry root onto an empty key of its own for the life of
 // the object, so tests never touch the prefix's real keys.
 class RegistrySandbox {
