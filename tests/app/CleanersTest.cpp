@@ -52,9 +52,9 @@ TEST_F(CleanersTest, ActiveSetupFolderValues) {
     bool cleaned;            // the folder's files are removed
     bool error;              // the error box is shown and no line is written
   } cases[] = {
-      {L"%F% ?:\\Temp", true, false},     // folder, one separator, drive specification
+      {L"%F% ?:\\Temp", true, false},     // folder, one separator, "?:" drive part
       {L"%F%", true, false},               // a plain folder
-      {L"?:\\x", false, true},             // nothing before the specification
+      {L"?:\\x", false, true},             // nothing before the "?:" part
       {L"x?:\\y", false, true},            // one character before it: an empty folder
       {L"C:", false, true},                // a drive, not a folder below it
       {L"relative\\dir", false, false},    // not found: nothing to clean
