@@ -120,7 +120,7 @@ void FrmMain::ActiveSetupClean() {
     if (spec != std::wstring::npos) {
       // The folder ends one character (its separator) before the "?:" part.
       if (spec == 0) {
-        ShowCleanerError(message, L"The folder value has no folder before its "?:" drive part.");
+        ShowCleanerError(message, L"The folder value has no folder before its \"?:\" drive part.");
         return;
       }
       std::wstring folder = WithSlash(v.substr(0, spec - 1));
