@@ -163,15 +163,15 @@ std::vector<std::wstring> DriveRootsFromSearchLine(const std::wstring& line) {
   RemoveAll(text, L" ");
   std::vector<std::wstring> roots;
   if (text.find(L':') == std::wstring::npos) return roots;
-  // Every piece before a ":" names one drive; what follows the last ":" does not.
+  // Every part before a ":" names one drive; what follows the last ":" does not.
   size_t start = 0;
   for (size_t colon = text.find(L':'); colon != std::wstring::npos; colon = text.find(L':', start)) {
-    std::wstring piece = text.substr(start, colon - start);
+    std::wstring letter = text.substr(start, colon - start);
     start = colon + 1;
-    // Only a drive letter makes a root: anything else (an empty piece, a
+    // Only a drive letter makes a root: anything else (an empty part, a
     // damaged line) would give a relative or foreign path.
-    if (piece.size() == 1 && ((piece[0] >= L'A' && piece[0] <= L'Z') || (piece[0] >= L'a' && piece[0] <= L'z')))
-      roots.push_back(piece + L":\\");
+    if (letter.size() == 1 && ((letter[0] >= L'A' && letter[0] <= L'Z') || (letter[0] >= L'a' && letter[0] <= L'z')))
+      roots.push_back(letter + L":\\");
   }
   return roots;
 }
