@@ -166,15 +166,42 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
 }
 
 std::vector<ui::MenuDef> FrmMain::Menus() {
+  // The last field is false for an item whose window or operation is not built yet.
   return {
       {&mnuFile, L"mnuFile", L"&File", 0},
       {&mnuClean, L"mnuClean", L"&Clean", 1},
+      {&mnuOptions, L"mnuOptions", L"&Options", 1, false},
+      {&mnuTurnOff, L"mnuTurnOff", L"&Turn off computer", 1, false},
+      {&mnuPowrOff, L"mnuPowrOff", L"&Power Off", 2, false},
+      {&mnu_Restart, L"mnu_Restart", L"&Restart", 2, false},
+      {&mnuLogOff, L"mnuLogOff", L"&Log Off", 2, false},
+      {&mnuShutDown, L"mnuShutDown", L"&Shutdown", 2, false},
+      {&mnuForceShutDOwn, L"mnuForceShutDOwn", L"&Force Shutdown", 2, false},
       {&mnuSep1, L"mnuSep1", L"-", 1},
       {&mnuExit, L"mnuExit", L"&Exit", 1},
       {&mnuPlugins, L"mnuPlugins", L"&Plugins", 0},
       {&mnuProcessPlugin, L"mnuProcessPlugin", L"&Process", 1, false},
+      {&mnuManagePlugin, L"mnuManagePlugin", L"&Manage", 1, false},
       {&mnuTools, L"mnuTools", L"&Tools", 0},
+      {&mnuStartup, L"mnuStartup", L"&Startup programs", 1, false},
+      {&mnuUninstall, L"mnuUninstall", L"&Uninstall programs", 1, false},
+      {&mnuFileAssociations, L"mnuFileAssociations", L"&File associations", 1, false},
+      {&mnuSep2, L"mnuSep2", L"-", 1},
+      {&mnuRegistry, L"mnuRegistry", L"&Registry Cleanup", 1, false},
+      {&mnuOrphanedDLL, L"mnuOrphanedDLL", L"&Orphaned shared DLLs", 2, false},
+      {&mnuOrphanedFilePath, L"mnuOrphanedFilePath", L"O&rphaned file/path references", 2, false},
+      {&mnuOrphanedHelpFile, L"mnuOrphanedHelpFile", L"Orp&haned help file references", 2, false},
+      {&mnuOrphanedApplicationPath, L"mnuOrphanedApplicationPath", L"Orph&aned application path references", 2,
+       false},
+      {&mnuOrphanedActivex, L"mnuOrphanedActivex", L"Orpha&ned ActiveX control references", 2, false},
+      {&mnuSep3, L"mnuSep3", L"-", 1},
+      {&mnuIEselector, L"mnuIEselector", L"Internet Explorer", 1, false},
+      {&mnuIEFavorites, L"mnuIEFavorites", L"&Favorites", 2, false},
+      {&mnuIECache, L"mnuIECache", L"&Temporary Internet Files (cache)", 2, false},
+      {&mnuIEApplet, L"mnuIEApplet", L"&Internet Options", 2, false},
       {&mnuHelp, L"mnuHelp", L"&Help", 0},
+      {&mnuHelpIndex, L"mnuHelpIndex", L"Help C&ontents", 1, false},
+      {&mnuSep5, L"mnuSep5", L"-", 1},
       {&mnuAbout, L"mnuAbout", L"&About Sweepora", 1, false},
   };
 }
@@ -186,6 +213,7 @@ void FrmMain::BindEvents() {
   tmrClean.onTimer.Bind<&FrmMain::tmrClean_Timer>(this);
   mnuClean.onClick.Bind<&FrmMain::mnuClean_Click>(this);
   mnuExit.onClick.Bind<&FrmMain::mnuExit_Click>(this);
+  BindMenuEvents();
   Label26.onClick.Bind<&FrmMain::Label26_Click>(this);
   lblTitle.Bold(true);
   lblFolderFiles.Bold(true);

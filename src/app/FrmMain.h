@@ -34,7 +34,14 @@ class FrmMain final : public ui::Form, public IMainLink {
   ui::Image Shape3, Image13, Image14, Image15, Line11;
   ui::Label Label4, Label26;
   ui::Timer tmrClean;
-  ui::MenuItem mnuFile, mnuClean, mnuSep1, mnuExit, mnuPlugins, mnuProcessPlugin, mnuTools, mnuHelp, mnuAbout;
+  // The menu bar. Items whose window is not built yet stay disabled in Menus().
+  ui::MenuItem mnuFile, mnuClean, mnuOptions, mnuTurnOff, mnuPowrOff, mnu_Restart, mnuLogOff, mnuShutDown,
+      mnuForceShutDOwn, mnuSep1, mnuExit;
+  ui::MenuItem mnuPlugins, mnuProcessPlugin, mnuManagePlugin;
+  ui::MenuItem mnuTools, mnuStartup, mnuUninstall, mnuFileAssociations, mnuSep2, mnuRegistry, mnuOrphanedDLL,
+      mnuOrphanedFilePath, mnuOrphanedHelpFile, mnuOrphanedApplicationPath, mnuOrphanedActivex, mnuSep3,
+      mnuIEselector, mnuIEFavorites, mnuIECache, mnuIEApplet;
+  ui::MenuItem mnuHelp, mnuHelpIndex, mnuSep5, mnuAbout;
 
   // --- public members other windows read or set
   SYSTEMTIME LastAutoClean{};
@@ -55,6 +62,28 @@ class FrmMain final : public ui::Form, public IMainLink {
   void tmrClean_Timer();
   void mnuClean_Click() { cmdClean_Click(); }
   void mnuExit_Click() { Unload(); }
+  // Menu items that open other windows or start other operations (FrmMainMenus.cpp).
+  void mnuOptions_Click();
+  void mnuPowrOff_Click();
+  void mnu_Restart_Click();
+  void mnuLogOff_Click();
+  void mnuShutDown_Click();
+  void mnuForceShutDOwn_Click();
+  void mnuProcessPlugin_Click();
+  void mnuManagePlugin_Click();
+  void mnuStartup_Click();
+  void mnuUninstall_Click();
+  void mnuFileAssociations_Click();
+  void mnuOrphanedDLL_Click();
+  void mnuOrphanedFilePath_Click();
+  void mnuOrphanedHelpFile_Click();
+  void mnuOrphanedApplicationPath_Click();
+  void mnuOrphanedActivex_Click();
+  void mnuIEFavorites_Click();
+  void mnuIECache_Click();
+  void mnuIEApplet_Click();
+  void mnuHelpIndex_Click();
+  void mnuAbout_Click();
   void Label26_Click() { ShowNextTip(); }
 
   // --- tips
@@ -134,6 +163,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   void ShowNextTip();
   void ShowTipBox(bool show);
   void SetMenusEnabled(bool on);
+  void BindMenuEvents();
 
   // Category step helpers shared by the folder cleaners.
   void BeginStepBeside(ui::CheckBox& box);
