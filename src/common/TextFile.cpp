@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "common/FileLayer.h"
+
 std::string ToAnsi(const std::wstring& text) {
   if (text.empty()) return {};
   int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
@@ -52,14 +54,8 @@ bool ReadAnsiLines(const std::wstring& path, std::vector<std::wstring>& lines) {
 }
 
 bool WriteAnsiFile(const std::wstring& path, const std::wstring& text) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  std::string bytes = ToAnsi(text);
-  DWORD written = 0;
-  bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                              written == bytes.size());
-  ok = CloseHandle(h) && ok;
-  return ok;
+  // Through a new file that then replaces the old one: a failed write leaves the old list whole.
+  return files::WriteFileReplacing(path, ToAnsi(text));
 }
 
 bool PathExists(const std::wstring& path) { return !path.empty() && PathFileExistsW(path.c_str()); }

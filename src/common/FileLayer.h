@@ -1,0 +1,65 @@
+#pragma once
+// The one file layer: every listing, open, overwrite, backup and removal of the
+// cleaners, the drive scans, the review window, the plug-ins and the restore
+// goes through here.
+//
+// - Paths reach the platform in literal form ("\\?\C:\...", "\\?\UNC\..."), so a
+//   trailing dot or blank is kept, "." and ".." are never collapsed, and paths
+//   longer than MAX_PATH work.
+// - A listed name that is empty, "." or "..", or holds "\" or "/" (a Unix name
+//   may), is never joined into a path.
+// - Nothing is ever opened through a link: a reparse point loses only its own
+//   name, and a name whose handle leads elsewhere (a Unix symbolic link under
+//   Wine looks like a plain file) is left alone.
+// - What a scan recorded (identity, size, time) is checked again on the handle
+//   that then acts.
+#include <windows.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace files {
+
+// The literal form of a full path: "C:\a" -> "\\?\C:\a", "\\server\share\a" ->
+// "\\?\UNC\server\share\a"; a path already literal is returned as it is. Empty
+// for anything that is not a full path (relative, drive-relative, empty).
+std::wstring Literal(const std::wstring& fullPath);
+
+// True for a name a folder listing may hand on: not empty, not "." or "..", and
+// without "\", "/" or a character below 32.
+bool IsJoinableName(std::wstring_view name);
+
+// Why a removal left a file in place, for the detailed log.
+enum class Refusal {
+  None,         // removed
+  Missing,      // nothing of that name
+  InUse,        // open elsewhere, locked or access denied
+  Link,         // the name leads elsewhere (a link the platform does not mark)
+  Changed,      // not the file the scan found (identity, size or time changed)
+  BadName,      // a name that cannot be addressed literally
+  NoBackup,     // the backup failed (folder missing or not writable)
+  NotRecycled,  // the recycle bin could not take it
+  Stopped,      // the user stopped the overwrite
+  Failed,       // any other failure
+};
+
+// A short phrase for a refusal ("locked or in use", "a link, left in place", ...).
+const wchar_t* RefusalText(Refusal why);
+
+// Deletes one file for good, whatever the user's deletion method: literal path,
+// one handle on the name itself, never through a link (a link loses only its own
+// name), read-only attributes reset on that handle. True when it is gone; `why`
+// (optional) says why not.
+bool DeleteFileNow(const std::wstring& fullPath, Refusal* why = nullptr);
+
+// Removes one empty folder through a handle on the folder itself; a folder link
+// loses only its own name, a folder that still holds anything stays.
+bool RemoveEmptyFolder(const std::wstring& fullPath, Refusal* why = nullptr);
+
+// Writes `bytes` to a new file beside `fullPath` and then replaces it, so a failed
+// write never leaves a half file behind. The replaced file must not be a link.
+bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes);
+
+}  // namespace files
