@@ -2,6 +2,9 @@
 
 #include "common/Handle.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace files {
 namespace {
 
@@ -37,11 +40,49 @@ Refusal FromError(DWORD e) {
   return Refusal::Failed;
 }
 
+// `literal` with the trailing dots and blanks of every segment taken off: the form
+// in which some platforms (Wine) report a handle's final path.
+std::wstring StripSegmentEnds(const std::wstring& literal) {
+  std::wstring out;
+  out.reserve(literal.size());
+  for (size_t i = 0; i < literal.size(); ++i) {
+    wchar_t c = literal[i];
+    if (c == L'\\') {
+      while (!out.empty() && (out.back() == L'.' || out.back() == L' ') && out.size() > 4 && out[out.size() - 2] != L'\\')
+        out.pop_back();
+    }
+    out.push_back(c);
+  }
+  while (!out.empty() && (out.back() == L'.' || out.back() == L' ') && out.size() > 4 && out[out.size() - 2] != L'\\')
+    out.pop_back();
+  return out;
+}
+
+bool SameObject(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!GetFileInformationByHandle(a, &ia) || !GetFileInformationByHandle(b, &ib)) return true;  // unsure: same
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+         ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 // True when the handle opened by `literal` is the object of that name in its
 // folder, not something a link leads to.
 bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS);
   if (!finalPath.empty() && SameTextOrdinal(finalPath, literal)) return true;
+  if (!finalPath.empty()) {
+    // Wine reports final paths without trailing dots and blanks. Such a name is its
+    // own object only when the look-alike without them is not that same object
+    // (a link from "ledger." to "ledger" is).
+    const std::wstring stripped = StripSegmentEnds(literal);
+    if (stripped != literal && SameTextOrdinal(finalPath, stripped)) {
+      Handle twin(CreateFileW(stripped.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (!twin.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+      return !SameObject(h, twin.get());
+    }
+  }
   // The names differ (a short name on the way, a substituted drive, a mount point
   // above the scan): compare with where the folder leads plus the name itself.
   size_t slash = literal.find_last_of(L'\\');
@@ -192,6 +233,165 @@ bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes) {
   if (!MoveFileExW(temp.c_str(), literal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DeleteFileW(temp.c_str());
     return false;
+  }
+  return true;
+}
+
+}  // namespace files
+
+// ------------------------------------------------------------------ walk
+namespace files {
+namespace {
+
+// The file index alone (FileInternalInformation): cheap where a full identity
+// query is a round trip to the mount manager (under Wine).
+bool QueryFileIndex(HANDLE h, uint64_t& index) {
+  using QueryFn = LONG(NTAPI*)(HANDLE, void*, void*, ULONG, int);
+  static const QueryFn query =
+      reinterpret_cast<QueryFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile"));
+  constexpr int kFileInternalInformation = 6;
+  if (query) {
+    struct {
+      union {
+        LONG status;
+        void* pointer;
+      };
+      ULONG_PTR information;
+    } ioStatus{};
+    LARGE_INTEGER value{};
+    if (query(h, &ioStatus, &value, sizeof value, kFileInternalInformation) >= 0) {
+      index = static_cast<uint64_t>(value.QuadPart);
+      return true;
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+struct Entry {
+  std::wstring name;
+  Seen seen;
+};
+
+// Opens a folder for listing by its literal path and checks, on that handle, that
+// it is a real folder of that name: not a reparse point, not a name that leads
+// elsewhere. Lists its entries into `files` and `folders` (dot entries left out,
+// unjoinable names counted).
+bool ListFolder(const std::wstring& folderLiteral, uint64_t& index, std::vector<Entry>& files,
+                std::vector<Entry>& folders, size_t& unjoinable) {
+  std::wstring name = folderLiteral;
+  while (name.size() > 7 && name.back() == L'\\') name.pop_back();
+  Handle h(CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  if (!IsWhereNamed(h.get(), name)) return false;
+  if (!QueryFileIndex(h.get(), index)) index = 0;
+
+  std::vector<unsigned char> buf(64 * 1024);
+  FILE_INFO_BY_HANDLE_CLASS cls = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(h.get(), cls, buf.data(), static_cast<DWORD>(buf.size()))) {
+      DWORD e = GetLastError();
+      return e == ERROR_NO_MORE_FILES || e == ERROR_FILE_NOT_FOUND;
+    }
+    cls = FileIdBothDirectoryInfo;
+    size_t offset = 0;
+    for (;;) {
+      auto* info = reinterpret_cast<FILE_ID_BOTH_DIR_INFO*>(buf.data() + offset);
+      std::wstring_view entryName(info->FileName, info->FileNameLength / sizeof(wchar_t));
+      if (entryName != L"." && entryName != L"..") {
+        if (!IsJoinableName(entryName)) {
+          ++unjoinable;
+        } else {
+          Entry e;
+          e.name.assign(entryName);
+          e.seen.fileId = static_cast<uint64_t>(info->FileId.QuadPart);
+          e.seen.size = static_cast<uint64_t>(info->EndOfFile.QuadPart);
+          e.seen.lastWrite.dwLowDateTime = info->LastWriteTime.LowPart;
+          e.seen.lastWrite.dwHighDateTime = static_cast<DWORD>(info->LastWriteTime.HighPart);
+          e.seen.attributes = info->FileAttributes;
+          e.seen.known = true;
+          ((info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? folders : files).push_back(std::move(e));
+        }
+      }
+      if (info->NextEntryOffset == 0) break;
+      offset += info->NextEntryOffset;
+    }
+  }
+}
+
+}  // namespace
+
+bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)>& visit, size_t* unjoinable) {
+  size_t ignoredNames = 0;
+  size_t& badNames = unjoinable ? *unjoinable : ignoredNames;
+  if (root.empty() || root.back() != L'\\') return false;
+  const std::wstring rootLiteral = Literal(root);
+  if (rootLiteral.empty()) return false;
+  // The walk hands out paths in the caller's form; the platform sees the literal form.
+  const bool callerLiteral = rootLiteral == root;
+  const bool unc = !callerLiteral && rootLiteral.compare(0, 8, L"\\\\?\\UNC\\") == 0;
+  auto toCaller = [&](std::wstring& out, const std::wstring& literal) {
+    if (callerLiteral) {
+      out = literal;
+    } else if (unc) {
+      out.assign(L"\\\\");
+      out.append(literal, 8, std::wstring::npos);
+    } else {
+      out.assign(literal, 4, std::wstring::npos);
+    }
+  };
+
+  struct Frame {
+    std::wstring folder;  // literal, ends in "\"
+    std::vector<Entry> subfolders;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  std::vector<uint64_t> visited;  // kept sorted
+  auto enter = [&](const std::wstring& folderLiteral) -> int {  // 1 entered, 0 not walkable, -1 stopped
+    uint64_t index = 0;
+    std::vector<Entry> files, folders;
+    if (!ListFolder(folderLiteral, index, files, folders, badNames)) return 0;
+    if (index != 0) {
+      auto it = std::lower_bound(visited.begin(), visited.end(), index);
+      if (it != visited.end() && *it == index) return 0;
+      visited.insert(it, index);
+    }
+    std::wstring path;
+    for (Entry& f : files) {
+      toCaller(path, folderLiteral);
+      path += f.name;
+      Listed l{f.name, path, f.seen};
+      if (visit(l) == Visit::Stop) return -1;
+    }
+    stack.push_back({folderLiteral, std::move(folders), 0});
+    return 1;
+  };
+  if (enter(rootLiteral) == 0) return false;
+  if (stack.empty()) return true;  // stopped among the root's files
+  std::wstring path;
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.subfolders.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Entry& sub = top.subfolders[top.next++];
+    std::wstring subLiteral = top.folder + sub.name + L'\\';
+    toCaller(path, subLiteral);
+    Listed l{sub.name, path, sub.seen};
+    Visit v = visit(l);
+    if (v == Visit::Stop) return true;
+    if (v == Visit::SkipFolder || l.IsLink()) continue;
+    if (enter(subLiteral) < 0) return true;  // `top` may be gone now: only the stack is touched after this
   }
   return true;
 }

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -30,6 +31,43 @@ std::wstring Literal(const std::wstring& fullPath);
 // True for a name a folder listing may hand on: not empty, not "." or "..", and
 // without "\", "/" or a character below 32.
 bool IsJoinableName(std::wstring_view name);
+
+// What a listing saw of one entry. A removal that is given it checks it again on
+// the handle that then acts: same file, and (where the caller asks) same size and
+// last-write time.
+struct Seen {
+  uint64_t fileId = 0;  // file index on its volume; 0 when the platform gives none
+  uint64_t size = 0;
+  FILETIME lastWrite{};
+  DWORD attributes = 0;
+  bool known = false;  // false: nothing was recorded, only the name's own checks apply
+};
+
+// One entry of a folder listing. `name` is the name as the folder holds it, never
+// rewritten; `path` is the full path (folders end in "\").
+struct Listed {
+  std::wstring_view name;
+  const std::wstring& path;
+  Seen seen;
+  bool IsFolder() const { return (seen.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+  bool IsLink() const { return (seen.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+};
+
+enum class Visit {
+  Continue,    // go on; a folder is walked into (when the walk may enter it)
+  SkipFolder,  // go on, but do not walk into this folder
+  Stop,        // end the whole walk
+};
+
+// Walks `root` (a full path ending in "\") and everything below it, depth first:
+// each folder's own entries in the order the file system lists them, each folder
+// entry handed to `visit` before it is walked into. Never walks into a reparse
+// point, a folder whose handle leads elsewhere than its name, or a folder already
+// walked in this walk (by file index). Names that cannot be joined into a path
+// are passed over and counted in `unjoinable` (optional). False when the root
+// itself is not a folder that can be walked (empty, relative, missing, a link).
+bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)>& visit,
+              size_t* unjoinable = nullptr);
 
 // Why a removal left a file in place, for the detailed log.
 enum class Refusal {

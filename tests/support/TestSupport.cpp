@@ -168,36 +168,8 @@ std::string ReadBytes(const std::wstring& path) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void RemoveTree(const std::wstring& path) {
-  std::wstring dir = path;
-  if (!dir.empty() && dir.back() == L'\\') dir.pop_back();
-  DWORD a = GetFileAttributesW(dir.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL | (a & FILE_ATTRIBUTE_DIRECTORY));
-  if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring n = fd.cFileName;
-        if (n == L"." || n == L"..") continue;
-        RemoveTree(dir + L"\\" + n);
-      } while (FindNextFileW(h, &fd));
-      FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-  } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
-    // A link to a folder: remove the link only.
-    if (!RemoveDirectoryW(dir.c_str())) DeleteFileW(dir.c_str());
-  } else {
-    DeleteFileW(dir.c_str());
-  }
-}
-
 // ------------------------------------------------------------------ links
 namespace {
-// Runs a program of the Linux host by Wine's Unix path prefix. The handle of a
-// Unix process does not tell when it has ended, so the caller polls for the effect.
 bool RunUnixTool(const wchar_t* tool, const std::string& args) {
   std::string cmd = std::string("tool ") + args;
   std::wstring wcmd(cmd.begin(), cmd.end());
@@ -245,6 +217,83 @@ void RemoveLink(const std::wstring& link) {
     return;
   }
   if (!RemoveDirectoryW(link.c_str())) DeleteFileW(link.c_str());
+}
+
+namespace {
+
+bool RemoveTreeLiteral(const std::wstring& dir) {  // "\\?\..." without a final "\"; false: host tools needed
+  DWORD a = GetFileAttributesW(dir.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return true;
+  SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL | (a & FILE_ATTRIBUTE_DIRECTORY));
+  bool done = true;
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) && !(a & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring n = fd.cFileName;
+        if (n == L"." || n == L"..") continue;
+        // A name no Windows path can carry (a backslash from the host side) is
+        // never joined: it would lead somewhere else.
+        if (n.find_first_of(L"\\/") != std::wstring::npos) {
+          done = false;
+          continue;
+        }
+        done = RemoveTreeLiteral(dir + L"\\" + n) && done;
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+  } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
+    // A link to a folder: remove the link only.
+    if (!RemoveDirectoryW(dir.c_str())) DeleteFileW(dir.c_str());
+  } else {
+    DeleteFileW(dir.c_str());
+  }
+  return done;
+}
+}  // namespace
+
+void RemoveTree(const std::wstring& path) {
+  std::wstring dir = path;
+  while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
+  if (dir.empty()) return;
+  std::wstring literal = dir.compare(0, 4, L"\\\\?\\") == 0 ? dir : L"\\\\?\\" + dir;
+  if (RemoveTreeLiteral(literal)) return;
+  // Names with a backslash inside: only the host's own tool can remove them, and
+  // only inside the tests' own root.
+  const std::wstring root = TestRoot();
+  std::wstring plain = literal.substr(4);
+  if (plain.size() <= root.size() || CompareStringOrdinal(plain.c_str(), static_cast<int>(root.size()), root.c_str(),
+                                                          static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
+    return;
+  std::string unixPath = UnixName(plain);
+  if (unixPath.empty() || unixPath.find(' ') != std::string::npos) return;
+  if (RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-rf " + unixPath))
+    PollFor([&] { return GetFileAttributesW(literal.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+bool MakeUnixEntry(const std::wstring& parent, const std::string& unixName, bool file) {
+  std::string p = UnixName(parent);
+  if (p.empty()) return false;
+  if (p.back() != '/') p.push_back('/');
+  const std::string full = p + unixName;
+  auto count = [&] {
+    size_t n = 0;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((parent + (parent.back() == L'\\' ? L"*" : L"\\*")).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return n;
+    do ++n;
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return n;
+  };
+  size_t before = count();
+  // Unquoted, so a name that ends in a backslash cannot escape a closing quote
+  // (test folders hold no blanks).
+  bool ran = file ? RunUnixTool(L"\\\\?\\unix\\usr\\bin\\touch", full)
+                  : RunUnixTool(L"\\\\?\\unix\\bin\\mkdir", "-p " + full);
+  return ran && PollFor([&] { return count() > before; });
 }
 
 bool MakeLink(const std::wstring& link, std::wstring target, bool folder) {

@@ -93,6 +93,10 @@ bool MakeLink(const std::wstring& link, std::wstring target, bool folder);
 // Removes a link only, never what it points to (under Wine DeleteFileW on a
 // file link deletes the target, so the host's rm does it there).
 void RemoveLink(const std::wstring& link);
+// Makes a folder (or, with `file`, an empty file) named `unixName` in `parent`
+// with the host's own tools, so its name may hold characters Windows never
+// hands out (a backslash). True when the host tool ran and the entry appeared.
+bool MakeUnixEntry(const std::wstring& parent, const std::string& unixName, bool file);
 
 // Maps a predefined registry root onto an empty key of its own for the life of
 // the object, so tests never touch the prefix's real keys.
