@@ -221,7 +221,7 @@ void RemoveLink(const std::wstring& link) {
 
 namespace {
 
-bool RemoveTreeLiteral(const std::wstring& dir) {  // "\\?\..." without a final "\"; false: host tools needed
+bool RemoveTreePlain(const std::wstring& dir) {  // "\\?\..." without a final "\"; false: host tools needed
   DWORD a = GetFileAttributesW(dir.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) return true;
   SetFileAttributesW(dir.c_str(), FILE_ATTRIBUTE_NORMAL | (a & FILE_ATTRIBUTE_DIRECTORY));
@@ -235,11 +235,13 @@ bool RemoveTreeLiteral(const std::wstring& dir) {  // "\\?\..." without a final 
         if (n == L"." || n == L"..") continue;
         // A name no Windows path can carry (a backslash from the host side) is
         // never joined: it would lead somewhere else.
-        if (n.find_first_of(L"\\/") != std::wstring::npos) {
+        // A trailing dot or blank would be dropped from a plain path, which then
+        // names the look-alike: leave such names to the host's tool too.
+        if (n.find_first_of(L"\\/") != std::wstring::npos || n.back() == L'.' || n.back() == L' ') {
           done = false;
           continue;
         }
-        done = RemoveTreeLiteral(dir + L"\\" + n) && done;
+        done = RemoveTreePlain(dir + L"\\" + n) && done;
       } while (FindNextFileW(h, &fd));
       FindClose(h);
     }
@@ -259,7 +261,7 @@ void RemoveTree(const std::wstring& path) {
   while (!dir.empty() && dir.back() == L'\\') dir.pop_back();
   if (dir.empty()) return;
   std::wstring literal = dir.compare(0, 4, L"\\\\?\\") == 0 ? dir : L"\\\\?\\" + dir;
-  if (RemoveTreeLiteral(literal)) return;
+  if (RemoveTreePlain(dir)) return;
   // Names with a backslash inside: only the host's own tool can remove them, and
   // only inside the tests' own root.
   const std::wstring root = TestRoot();
