@@ -21,16 +21,12 @@ std::wstring MakeFilter(const std::wstring& f) {
   return out;
 }
 
-void PumpPending() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+// One message as every loop of the program handles it: keys through the
+// dialog manager of their form first.
+void Deliver(MSG& msg) {
+  if (PreTranslateFormMessage(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
 }
 
 class RealUiHost final : public IUiHost {
@@ -55,9 +51,7 @@ class RealUiHost final : public IUiHost {
         break;
       }
       if (r < 0) break;
-      if (form.IsLoaded() && IsDialogMessageW(form.hwnd(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+      Deliver(msg);
     }
     if (ownerWnd && IsWindow(ownerWnd)) {
       EnableWindow(ownerWnd, TRUE);
@@ -108,7 +102,7 @@ class RealUiHost final : public IUiHost {
     ULONGLONG now = GetTickCount64();
     if (now - last < 8) return;
     last = now;
-    PumpPending();
+    PumpPendingMessages();
   }
 
   void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
@@ -144,13 +138,23 @@ IUiHost& Host() { return *gHost; }
 void SetHost(IUiHost* host) { gHost = host ? host : &gReal; }
 void DoEvents() { gHost->DoEvents(); }
 
+void PumpPendingMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    Deliver(msg);
+  }
+}
+
 int RunMessageLoop() {
   MSG msg;
   while (LiveFormCount() > 0) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r <= 0) return r == 0 ? static_cast<int>(msg.wParam) : 1;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Deliver(msg);
   }
   return 0;
 }
