@@ -81,7 +81,9 @@ prog="$WINEPREFIX/drive_c/formshot"
 rm -rf "$prog"
 mkdir -p "$prog"
 cp -f "$src"/data/* "$prog/"
-wine "$exe" "$form" 'C:\formshot' >"$work/out.txt" 2>"$work/err.txt" &
+# Started from there, as the program is, so it reads its own version.
+cp -f "$exe" "$prog/"
+wine 'C:\formshot\formshot.exe' "$form" 'C:\formshot' >"$work/out.txt" 2>"$work/err.txt" &
 wine_pid=$!
 rect=""
 for _ in $(seq 1 900); do

@@ -91,6 +91,10 @@ ui::Form& ShowFrmMain() {
   for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
     box->Value(1);
   main.lblStatus.Caption(L"Working...");
+  // The step marker beside the category being cleaned.
+  main.imgCurrent.Move(main.chkClipBoard.Left() - main.imgCurrent.Width() - 10, main.chkClipBoard.Top(),
+                       main.imgCurrent.Width(), main.imgCurrent.Height());
+  main.imgCurrent.Visible(true);
   main.pgClean.Visible(true);
   main.pgClean.Max(6);
   main.pgClean.Value(2);
