@@ -126,6 +126,23 @@ TEST_F(KeyboardAndLayoutTest, ReviewWindowKeys) {
   EXPECT_TRUE(frmDeletetionExists());
 }
 
+TEST_F(KeyboardAndLayoutTest, TabLeavesTheSummarysLogBox) {
+  StartMain();
+  FrmLog& summary = frmLog();
+  summary.txtLog.Text(L"Recycle Bin... Files Deleted: 1 Space Gained: 1 Bytes");
+  summary.Show();
+  summary.txtLog.SetFocus();
+  ASSERT_EQ(GetFocus(), summary.txtLog.hwnd());
+  // The log box takes every key but Tab, which moves on (no keyboard trap).
+  PressKey(VK_TAB);
+  HWND next = GetFocus();
+  EXPECT_NE(next, summary.txtLog.hwnd());
+  EXPECT_TRUE(next && IsChild(summary.hwnd(), next));
+  PressKey(VK_TAB, kShift);
+  EXPECT_EQ(GetFocus(), summary.txtLog.hwnd());
+  EXPECT_EQ(summary.txtLog.Text(), L"Recycle Bin... Files Deleted: 1 Space Gained: 1 Bytes");
+}
+
 TEST_F(KeyboardAndLayoutTest, EscClosesTheModalReviewWindow) {
   FrmMain& m = StartMain();
   ShowReview(2);
