@@ -41,7 +41,8 @@ struct FormSpec {
 // The style of a form the user can resize and maximise. Such a form cannot be
 // made smaller than its designed size, keeps its anchored controls in place
 // (Form::Anchor) and opens at the size it last had in this session.
-inline constexpr DWORD kResizableFormStyle = WS_OVERLAPPEDWINDOW;
+// No minimise box: such forms are owned, often modal, and go down with their owner.
+inline constexpr DWORD kResizableFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
 
 // Which edges of the form a control keeps its distance to when the form is
 // resized. Left and right together stretch the control; right alone moves it.

@@ -52,10 +52,14 @@ TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused)
     const char* what;
     bool printer;               // false: the temporary folder
     std::wstring value;         // TMP and TEMP, or the spool value
-    std::wstring message;
+    std::wstring message;       // the whole message, or (ending in "...") how it begins
+    std::wstring ending;        // and how it ends
   } cases[] = {
       {"temp, drive root", false, L"D:\\",
        L"There was an error in cleaning Temporary Files. The folder \"D:\\\" is a drive root."},
+      // The platform makes its own full-looking name of a relative TMP; it is refused all the same.
+      {"temp, relative", false, L"swrel\\tmp", L"There was an error in cleaning Temporary Files. The folder \"...",
+       L"swrel\\tmp\\\" is not a full path."},
       {"printer, drive root", true, L"D:",
        L"There was an error in cleaning Residual Printer Files. The folder \"D:\\\" is a drive root."},
       {"printer, relative", true, L"spool\\printers",
@@ -82,7 +86,15 @@ TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused)
     }
     UseTempFolder();
     ASSERT_EQ(TestHost().messages.size(), 1u);
-    EXPECT_EQ(TestHost().messages[0].text, c.message);
+    const std::wstring& text = TestHost().messages[0].text;
+    if (c.ending.empty()) {
+      EXPECT_EQ(text, c.message);
+    } else {
+      const std::wstring begins = c.message.substr(0, c.message.size() - 3);
+      EXPECT_EQ(text.rfind(begins, 0), 0u) << Narrow(text);
+      ASSERT_GE(text.size(), c.ending.size());
+      EXPECT_EQ(text.substr(text.size() - c.ending.size()), c.ending);
+    }
     EXPECT_EQ(Log(), L"");
     EXPECT_TRUE(Exists(sentinelTmp));
     EXPECT_TRUE(Exists(sentinelSpl));
