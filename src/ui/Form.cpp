@@ -155,16 +155,16 @@ void Form::RestoreSize() {
   showMaximized_ = it->second.maximized;
 }
 
-void Form::CenterOn(HWND owner) {
-  if (!hwnd_ || IsZoomed(hwnd_)) return;
+void CenterWindow(HWND window, HWND owner) {
+  if (!window || IsZoomed(window)) return;
   if (owner && !IsWindow(owner)) owner = nullptr;
   RECT wr{};
-  GetWindowRect(hwnd_, &wr);
+  GetWindowRect(window, &wr);
   const int width = wr.right - wr.left, height = wr.bottom - wr.top;
   RECT work{};
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
-  if (GetMonitorInfoW(MonitorFromWindow(owner ? owner : hwnd_, MONITOR_DEFAULTTONEAREST), &mi))
+  if (GetMonitorInfoW(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST), &mi))
     work = mi.rcWork;
   else
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -177,8 +177,10 @@ void Form::CenterOn(HWND owner) {
   if (y + height > work.bottom) y = work.bottom - height;
   if (x < work.left) x = work.left;
   if (y < work.top) y = work.top;
-  SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+
+void Form::CenterOn(HWND owner) { CenterWindow(hwnd_, owner); }
 
 bool Form::OnKeyCommand(WORD id) {
   if (id == IDCANCEL) {

@@ -185,6 +185,10 @@ int LiveFormCount();
 // Every message loop of the program calls this.
 bool PreTranslateFormMessage(MSG& msg);
 
+// Places any top-level window centred on `owner` (on the work area when there
+// is no visible owner), kept inside the work area of the owner's monitor.
+void CenterWindow(HWND window, HWND owner);
+
 // Forgets the window sizes remembered for this session (tests start afresh).
 void ForgetRememberedSizes();
 

@@ -29,10 +29,35 @@ void Deliver(MSG& msg) {
   DispatchMessageW(&msg);
 }
 
+// A message box opens where the system puts it (the middle of the screen);
+// this hook moves it onto the middle of its owner as it first activates.
+thread_local HHOOK tCentreHook = nullptr;
+thread_local HWND tCentreOwner = nullptr;
+
+LRESULT CALLBACK CentreMessageBox(int code, WPARAM wp, LPARAM lp) {
+  HHOOK hook = tCentreHook;
+  if (code == HCBT_ACTIVATE && hook) {
+    CenterWindow(reinterpret_cast<HWND>(wp), tCentreOwner);
+    UnhookWindowsHookEx(hook);
+    tCentreHook = nullptr;
+    return 0;
+  }
+  return CallNextHookEx(hook, code, wp, lp);
+}
+
 class RealUiHost final : public IUiHost {
  public:
   int MsgBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) override {
-    return MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+    if (owner && IsWindowVisible(owner) && !tCentreHook) {
+      tCentreOwner = owner;
+      tCentreHook = SetWindowsHookExW(WH_CBT, &CentreMessageBox, nullptr, GetCurrentThreadId());
+    }
+    int answer = MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+    if (tCentreHook) {  // the box never activated
+      UnhookWindowsHookEx(tCentreHook);
+      tCentreHook = nullptr;
+    }
+    return answer;
   }
 
   void ShowModal(Form& form, Form* owner) override {
