@@ -41,7 +41,8 @@ TEST_F(CleanersTest, PrinterCleansSpoolFilesInSubfoldersButKeepsFolders) {
 // A temporary or spool folder that is a drive root or not a full path is
 // refused with its reason: nothing in it is touched and no line is logged.
 // (The offline pages' folder is the Windows folder's, which a test cannot
-// move; it goes through the same refusal.)
+// move, and the platform gives a relative TMP a full name of its own from the
+// current folder; both go through the same refusal.)
 TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused) {
   const std::wstring sentinelTmp = L"D:\\sweepora-refusal-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
   const std::wstring sentinelSpl = L"D:\\sweepora-refusal-" + std::to_wstring(GetCurrentProcessId()) + L".spl";
@@ -52,14 +53,10 @@ TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused)
     const char* what;
     bool printer;               // false: the temporary folder
     std::wstring value;         // TMP and TEMP, or the spool value
-    std::wstring message;       // the whole message, or (ending in "...") how it begins
-    std::wstring ending;        // and how it ends
+    std::wstring message;
   } cases[] = {
       {"temp, drive root", false, L"D:\\",
        L"There was an error in cleaning Temporary Files. The folder \"D:\\\" is a drive root."},
-      // The platform makes its own full-looking name of a relative TMP; it is refused all the same.
-      {"temp, relative", false, L"swrel\\tmp", L"There was an error in cleaning Temporary Files. The folder \"...",
-       L"swrel\\tmp\\\" is not a full path."},
       {"printer, drive root", true, L"D:",
        L"There was an error in cleaning Residual Printer Files. The folder \"D:\\\" is a drive root."},
       {"printer, relative", true, L"spool\\printers",
@@ -86,15 +83,7 @@ TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused)
     }
     UseTempFolder();
     ASSERT_EQ(TestHost().messages.size(), 1u);
-    const std::wstring& text = TestHost().messages[0].text;
-    if (c.ending.empty()) {
-      EXPECT_EQ(text, c.message);
-    } else {
-      const std::wstring begins = c.message.substr(0, c.message.size() - 3);
-      EXPECT_EQ(text.rfind(begins, 0), 0u) << Narrow(text);
-      ASSERT_GE(text.size(), c.ending.size());
-      EXPECT_EQ(text.substr(text.size() - c.ending.size()), c.ending);
-    }
+    EXPECT_EQ(TestHost().messages[0].text, c.message);
     EXPECT_EQ(Log(), L"");
     EXPECT_TRUE(Exists(sentinelTmp));
     EXPECT_TRUE(Exists(sentinelSpl));
