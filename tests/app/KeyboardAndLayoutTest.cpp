@@ -16,10 +16,6 @@ using app_tests::MainWindowTest;
 
 class KeyboardAndLayoutTest : public MainWindowTest {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    ui::ForgetRememberedSizes();
-  }
   void TearDown() override {
     ReviewDiscard();
     MainWindowTest::TearDown();

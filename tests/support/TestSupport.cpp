@@ -270,6 +270,7 @@ void SweeporaTest::SetUp() {
   SetMainLink(nullptr);
   SetNowForTest(std::nullopt);
   SetCommandArgsForTest(std::wstring());
+  ui::ForgetRememberedSizes();  // every test's windows open at their designed sizes
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   std::wstring wname(name.begin(), name.end());
