@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # screenshot.sh FORMNAME OUT.png [BUILD_DIR]: renders one form (with formshot's
 # sample content) on a private X server and saves the form's window as a PNG.
-# FORMNAME: FrmMain, FrmLog, FrmLogDetails, FrmDeletetion (formshot.exe with no
-# name lists the forms it can draw).
+# FORMNAME: FrmMain, FrmLog, FrmLogDetails, FrmDeletetion, FrmDeletetionLarge
+# (formshot.exe with no name lists the forms it can draw).
 # Uses its own Wine prefix, BUILD_DIR/wine-x11, with the real graphics driver;
 # the test prefix (null driver) is left alone. A layout tool, not a test.
 set -euo pipefail

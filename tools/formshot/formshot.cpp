@@ -141,6 +141,14 @@ ui::Form& ShowFrmDeletetion() {
   return review;
 }
 
+// The same, resized larger, as a user would to see more: the list takes the
+// room, the texts and buttons keep to the bottom and the corners.
+ui::Form& ShowFrmDeletetionLarge() {
+  ui::Form& review = ShowFrmDeletetion();
+  SetWindowPos(review.hwnd(), nullptr, 0, 0, 1000, 560, SWP_NOMOVE | SWP_NOZORDER);
+  return review;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -153,6 +161,7 @@ const Entry kForms[] = {
     {L"FrmLog", &ShowFrmLog},
     {L"FrmLogDetails", &ShowFrmLogDetails},
     {L"FrmDeletetion", &ShowFrmDeletetion},
+    {L"FrmDeletetionLarge", &ShowFrmDeletetionLarge},
 };
 
 }  // namespace
