@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # install-deps.sh: the Debian packages the build, the tests and the run need.
 set -euo pipefail
-pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine unzip)
+# fonts-wine holds the Marlett font Wine draws caption buttons with (a
+# recommended package, which --no-install-recommends would leave out).
+pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine fonts-wine unzip)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # screenshot.sh FORMNAME OUT.png [BUILD_DIR]: renders one form (with formshot's
 # sample content) on a private X server and saves the form's window as a PNG.
+# FORMNAME: FrmMain, FrmLog, FrmLogDetails, FrmDeletetion, FrmDeletetionLarge
+# (formshot.exe with no name lists the forms it can draw).
 # Uses its own Wine prefix, BUILD_DIR/wine-x11, with the real graphics driver;
 # the test prefix (null driver) is left alone. A layout tool, not a test.
 set -euo pipefail
@@ -21,15 +23,16 @@ command -v Xvfb >/dev/null 2>&1 || missing+=(xvfb)
 command -v import >/dev/null 2>&1 || missing+=(imagemagick)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing ${missing[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null ||
-    { DEBIAN_FRONTEND=noninteractive apt-get update >/dev/null &&
-      DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; }
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null ||
+    { $SUDO apt-get update >/dev/null &&
+      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; }
 fi
+source "$here/x11-env.sh"
 
 exe="$build/tools/formshot.exe"
-if [ ! -f "$exe" ]; then
-  cmake --build "$build" --target formshot >/dev/null
-fi
+cmake --build "$build" --target formshot >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=""
@@ -55,7 +58,7 @@ for n in $(seq 91 160); do
   fi
 done
 [ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 "$SWEEPORA_XVFB_SCREEN" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do
   [ -e "/tmp/.X11-unix/X$display" ] && break
@@ -70,22 +73,17 @@ if [ ! -f "$root/prefix/system.reg" ]; then
 fi
 source "$here/wine-env.sh" "$root" x11
 export DISPLAY=":$display"
-# There is no window manager on this display: let Wine draw the windows'
-# frames and captions itself, as Windows would.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
-# Wine draws the caption buttons with the Marlett font, which it finds only in
-# the prefix's own font folder.
-fonts="$WINEPREFIX/drive_c/windows/Fonts"
-if [ ! -f "$fonts/marlett.ttf" ]; then
-  for f in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf /opt/wine*/share/wine/fonts/marlett.ttf; do
-    if [ -f "$f" ]; then
-      mkdir -p "$fonts" && cp "$f" "$fonts/"
-      break
-    fi
-  done
-fi
+sweepora_x11_prefix
 
-wine "$exe" "$form" >"$work/out.txt" 2>"$work/err.txt" &
+# A program folder with the shipped data files, fresh each time, so the form
+# shows what the program's would (tips, lists) and nothing left by a former shot.
+prog="$WINEPREFIX/drive_c/formshot"
+rm -rf "$prog"
+mkdir -p "$prog"
+cp -f "$src"/data/* "$prog/"
+# Started from there, as the program is, so it reads its own version.
+cp -f "$exe" "$prog/"
+wine 'C:\formshot\formshot.exe' "$form" 'C:\formshot' >"$work/out.txt" 2>"$work/err.txt" &
 wine_pid=$!
 rect=""
 for _ in $(seq 1 900); do

@@ -44,7 +44,7 @@ void ReviewDiscard() { ui::FormInstance<FrmDeletetion>::Release(); }
 
 // ------------------------------------------------------------------ layout
 ui::FormSpec FrmDeletetion::Spec() {
-  return {L"Unnecessary files found", kWidth, kHeight, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, true};
+  return {L"Unnecessary files found", kWidth, kHeight, ui::kResizableFormStyle, 0, true};
 }
 
 std::vector<ui::ControlDef> FrmDeletetion::Layout() {
@@ -95,6 +95,14 @@ void FrmDeletetion::BindEvents() {
   cmdExit.onClick.Bind<&FrmDeletetion::cmdExit_Click>(this);
   lstvDeletion.onColumnClick.Bind<&FrmDeletetion::lstvDeletion_ColumnClick>(this);
   lstvDeletion.onDblClick.Bind<&FrmDeletetion::lstvDeletion_DblClick>(this);
+  // The list takes what a larger window gains; the texts and buttons under it keep to the bottom.
+  Anchor(lstvDeletion, ui::kAnchorAll);
+  Anchor(lblTotalFiles, ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
+  Anchor(lblRed, ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
+  Anchor(cmdSelectAll, ui::kAnchorLeft | ui::kAnchorBottom);
+  Anchor(cmdDeselectAll, ui::kAnchorLeft | ui::kAnchorBottom);
+  Anchor(cmdDeleteSelected, ui::kAnchorRight | ui::kAnchorBottom);
+  Anchor(cmdExit, ui::kAnchorRight | ui::kAnchorBottom);
 }
 
 void FrmDeletetion::Form_Load() {
@@ -121,6 +129,7 @@ void FrmDeletetion::EndHiddenFill() {
   if (!hiddenFill_) return;
   hiddenFill_ = false;
   lstvDeletion.EndUpdate();
+  lstvDeletion.FitColumnsToContent();
 }
 
 // ------------------------------------------------------------------ rows

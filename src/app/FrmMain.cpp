@@ -10,6 +10,7 @@
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
 #include "ui/UiHost.h"
+#include "resource.h"
 
 namespace {
 constexpr wchar_t kTipMissing[] = L"A file needed is missing. Re-installing this application may fix this problem.";
@@ -133,7 +134,7 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&Label26, L"Label26",
                L"Tip: It is recommended that you perform a cleanup at least once every week.", kCol3 + 120,
                tipTop + 330, 3000, 1080});
-  d.push_back({&Image13, L"Image13", L"", kCol3 + 120, tipTop + 30, 210, 210});
+  d.push_back({&Image13, L"Image13", L"", kCol3 + 120, tipTop + 15, 240, 240});
   d.push_back({&Image14, L"Image14", L"", kCol3 + 2880, tipTop + 30, 120, 120});
   d.push_back({&Image15, L"Image15", L"", kCol3 + 2880, tipTop + 1290, 120, 120});
   d.push_back({&Line11, L"Line11", L"", kCol3 + 120, tipTop + 300, 3000, 15});
@@ -155,7 +156,7 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
                kBoxH});
   d.push_back({&lblCleanDate, L"lblCleanDate", L"", kCol1 + 1260, optTop + 4 * kRow + 240, 4000, kBoxH});
   // The marker that stands beside the box being cleaned.
-  d.push_back({&imgCurrent, L"imgCurrent", L"", 0, 0, 180, 180, 0, false});
+  d.push_back({&imgCurrent, L"imgCurrent", L"", 0, 0, 240, 240, 0, false});
   // Hidden group flags of single-category runs.
   d.push_back({&FoFiValue, L"FoFiValue", L"FoFiValue", 0, 0, 100, 100, 0, false});
   d.push_back({&MiscValue, L"MiscValue", L"MiscValue", 0, 0, 100, 100, 0, false});
@@ -223,10 +224,11 @@ void FrmMain::BindEvents() {
   Label4.Bold(true);
   for (ui::Label* l : {&lblFolderFiles, &lblMiscellaneous, &lblInternet, &lblFirefox})
     l->ToolTipText(L"Select All/None");
-  imgCurrent.Color(RGB(0, 128, 0));
+  imgCurrent.Picture(IDI_STEP);
   Shape3.Color(RGB(255, 255, 225));
   Line11.Color(RGB(128, 128, 128));
-  Image13.Color(RGB(255, 200, 0));
+  Image13.Color(RGB(255, 255, 225));
+  Image13.Picture(IDI_TIP);
   Image14.Color(RGB(255, 255, 225));
   Image15.Color(RGB(255, 255, 225));
   Label26.BackColor(RGB(255, 255, 225));

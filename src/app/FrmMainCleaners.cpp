@@ -2,6 +2,7 @@
 #include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "app/MozillaCleaner.h"
+#include "app/RecycleBinSeam.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
@@ -196,18 +197,26 @@ void FrmMain::CleanRecycleBin() {
   BeginStepBeside(chkRecycleBin);
   State().run.CategoryFilesDeleted = 0;
   State().run.CategoryBytesDeleted = 0;
+  auto query = [](int64_t& items, int64_t& bytes) {
+    if (const RecycleBinQuery& own = RecycleBinQueryOverride()) {
+      items = bytes = 0;
+      own(items, bytes);
+    } else {
+      QueryWholeRecycleBin(items, bytes);
+    }
+  };
   int64_t itemsBefore = 0, bytesBefore = 0;
-  QueryWholeRecycleBin(itemsBefore, bytesBefore);
-  int64_t removedItems = 0, removedBytes = 0;
-  if (itemsBefore > 0) {
-    HRESULT hr = EmptyRecycleBin(L"", true, true, true);
-    int64_t itemsAfter = 0, bytesAfter = 0;
-    QueryWholeRecycleBin(itemsAfter, bytesAfter);
-    // Count only what emptying really removed.
-    removedItems = itemsBefore > itemsAfter ? itemsBefore - itemsAfter : 0;
-    removedBytes = bytesBefore > bytesAfter ? bytesBefore - bytesAfter : 0;
-    if (FAILED(hr) || itemsAfter > 0) State().removal.DeleteFailed = true;
-  }
+  query(itemsBefore, bytesBefore);
+  // Emptied whatever the first query says: a query that reports nothing (it
+  // does on some platforms and drives) must not leave a full bin behind.
+  HRESULT hr = EmptyRecycleBin(L"", true, true, true);
+  int64_t itemsAfter = 0, bytesAfter = 0;
+  query(itemsAfter, bytesAfter);
+  // Count only what the second query shows gone.
+  const int64_t removedItems = itemsBefore > itemsAfter ? itemsBefore - itemsAfter : 0;
+  const int64_t removedBytes = bytesBefore > bytesAfter ? bytesBefore - bytesAfter : 0;
+  // Emptying an already empty bin may answer an error: that is no failure.
+  if (itemsAfter > 0 || (FAILED(hr) && itemsBefore > 0)) State().removal.DeleteFailed = true;
   State().run.TotalFilesDeleted += static_cast<int32_t>(removedItems);
   State().run.TotalSpaceGained += static_cast<double>(removedBytes);
   AppendLogWithCounts(L"Recycle Bin... ", removedItems, static_cast<double>(removedBytes));

@@ -6,6 +6,7 @@
 #include "app/FrmLog.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
+#include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/TextFile.h"
 #include "common/ProgramState.h"
@@ -250,14 +251,9 @@ void FrmMain::deleteFolders() {
   auto& folders = State().found.FoundFolders;
   if (folders.empty()) return;
   SortArray(folders);
-  for (const std::wstring& folder : folders) {
-    DWORD attrs = GetFileAttributesW(folder.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    // A link is removed as a link; its attributes are left alone, since
-    // changing them could reach the folder it points to.
-    if (!(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_NORMAL);
-    RemoveDirectoryW(folder.c_str());
-  }
+  // Through the file layer: a folder link loses only its own name, and a path
+  // that leads through a link never reaches the folder behind it.
+  for (const std::wstring& folder : folders) files::RemoveEmptyFolder(folder);
 }
 
 void FrmMain::AppendLogWithCounts(const std::wstring& label, long long files, double bytes) {

@@ -210,6 +210,28 @@ void Image::Color(COLORREF color) {
   brush_ = CreateSolidBrush(color);
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
+bool Image::Picture(int iconResource) {
+  if (!hwnd_) return false;
+  RECT r{};
+  GetClientRect(hwnd_, &r);
+  int side = r.right - r.left < r.bottom - r.top ? r.right - r.left : r.bottom - r.top;
+  if (side <= 0) side = GetSystemMetrics(SM_CXSMICON);
+  auto icon = static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconResource), IMAGE_ICON, side, side, 0));
+  if (!icon) return false;
+  // A centred icon keeps the control's size; the rest is painted in Color().
+  LONG_PTR style = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+  SetWindowLongPtrW(hwnd_, GWL_STYLE, (style & ~static_cast<LONG_PTR>(SS_TYPEMASK)) | SS_ICON | SS_CENTERIMAGE);
+  SendMessageW(hwnd_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  if (icon_) DestroyIcon(icon_);
+  icon_ = icon;
+  InvalidateRect(hwnd_, nullptr, TRUE);
+  return true;
+}
+Image::~Image() {
+  if (brush_) DeleteObject(brush_);
+  if (icon_) DestroyIcon(icon_);
+}
 HBRUSH Image::OnCtlColor(HDC dc) {
   if (!brush_) return nullptr;
   SetBkColor(dc, color_);

@@ -121,18 +121,25 @@ class Label : public Control {
   HBRUSH backBrush_ = nullptr;
 };
 
-// A picture placeholder or coloured block (images, shapes and lines of a form).
+// A picture or a coloured block (images, shapes and lines of a form).
 class Image : public Control {
  public:
   const wchar_t* WindowClass() const override { return WC_STATICW; }
   DWORD BaseStyle() const override { return SS_NOTIFY; }
   void OnCommand(WORD code) override;
+  // The colour of the block, or of the background behind a picture.
   void Color(COLORREF color);
+  // Shows an icon resource of the program, centred, at the size of the
+  // control (the icon's nearest drawn size). False when there is no such icon.
+  bool Picture(int iconResource);
+  bool HasPicture() const { return icon_ != nullptr; }
   HBRUSH OnCtlColor(HDC dc) override;
+  ~Image() override;
 
  private:
   COLORREF color_ = CLR_INVALID;
   HBRUSH brush_ = nullptr;
+  HICON icon_ = nullptr;
 };
 
 class Frame : public Control {

@@ -2,6 +2,9 @@
 
 #include <windowsx.h>
 
+#include <map>
+#include <typeinfo>
+
 #include "ui/UiHost.h"
 
 namespace ui {
@@ -10,6 +13,20 @@ constexpr wchar_t kFormClass[] = L"SweeporaForm";
 constexpr int kFirstControlId = 1000;
 constexpr UINT kFirstMenuId = 20000;
 int gLiveForms = 0;
+ATOM gFormAtom = 0;
+
+// Sizes of resizable forms, by form name, as their windows last had them in
+// this session.
+struct RememberedSize {
+  int width, height;  // pixels, the window's restored (not maximised) size
+  bool maximized;
+};
+std::map<std::wstring, RememberedSize>& RememberedSizes() {
+  static std::map<std::wstring, RememberedSize> sizes;
+  return sizes;
+}
+
+bool IsResizable(HWND hwnd) { return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_THICKFRAME) != 0; }
 
 void RegisterFormClass() {
   static bool done = false;
@@ -21,14 +38,29 @@ void RegisterFormClass() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101));
+  // The application icon, at the sizes the caption and the task switcher use.
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  wc.hIcon = static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(101), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                           GetSystemMetrics(SM_CYICON), LR_SHARED));
+  wc.hIconSm = static_cast<HICON>(LoadImageW(inst, MAKEINTRESOURCEW(101), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   wc.lpszClassName = kFormClass;
-  RegisterClassExW(&wc);
+  gFormAtom = RegisterClassExW(&wc);
   done = true;
 }
 }  // namespace
 
 int LiveFormCount() { return gLiveForms; }
+
+void ForgetRememberedSizes() { RememberedSizes().clear(); }
+
+bool PreTranslateFormMessage(MSG& msg) {
+  // Only keys need the dialog manager; everything else goes the usual way.
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd || !gFormAtom) return false;
+  HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+  if (!root || GetClassLongPtrW(root, GCW_ATOM) != gFormAtom) return false;
+  return IsDialogMessageW(root, &msg) != FALSE;
+}
 
 Form::~Form() {
   if (hwnd_) Discard();
@@ -61,15 +93,137 @@ void Form::Load(HWND owner) {
   timers_ = Timers();
   UINT_PTR tid = 1;
   for (Timer* t : timers_) t->Attach(*this, tid++);
+  designWidth_ = spec.width;
+  designHeight_ = spec.height;
+  if (IsResizable(hwnd_)) {
+    // The designed size is the smallest: below it the anchored controls would overlap.
+    RECT wr{};
+    GetWindowRect(hwnd_, &wr);
+    minTrack_ = {wr.right - wr.left, wr.bottom - wr.top};
+  }
   BindEvents();
   Form_Load();
+  if (!hwnd_) return;  // the load handler may have closed the form
+  RestoreSize();
+  CenterOn(owner);
+}
+
+void Form::Anchor(Control& control, unsigned edges) {
+  for (Anchored& a : anchored_)
+    if (a.control == &control) {
+      a.edges = edges;
+      return;
+    }
+  anchored_.push_back({&control, edges, control.Left(), control.Top(), control.Width(), control.Height()});
+}
+
+void Form::ArrangeAnchored(int clientWidthPx, int clientHeightPx) {
+  if (anchored_.empty()) return;
+  // Distances are kept from the designed layout, so repeated resizing never drifts.
+  const int dx = PixelsToTwipsX(clientWidthPx - TwipsToPixelsX(designWidth_));
+  const int dy = PixelsToTwipsY(clientHeightPx - TwipsToPixelsY(designHeight_));
+  for (const Anchored& a : anchored_) {
+    if (!a.control->hwnd()) continue;
+    int left = a.left, top = a.top, width = a.width, height = a.height;
+    if (a.edges & kAnchorRight) {
+      if (a.edges & kAnchorLeft) width += dx;
+      else left += dx;
+    }
+    if (a.edges & kAnchorBottom) {
+      if (a.edges & kAnchorTop) height += dy;
+      else top += dy;
+    }
+    a.control->Move(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);
+  }
+}
+
+void Form::RememberSize() {
+  if (!hwnd_ || !IsResizable(hwnd_)) return;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!GetWindowPlacement(hwnd_, &wp)) return;
+  const RECT& r = wp.rcNormalPosition;
+  RememberedSizes()[FormName()] = {r.right - r.left, r.bottom - r.top, wp.showCmd == SW_SHOWMAXIMIZED};
+}
+
+void Form::RestoreSize() {
+  if (!IsResizable(hwnd_)) return;
+  auto it = RememberedSizes().find(FormName());
+  if (it == RememberedSizes().end()) return;
+  SetWindowPos(hwnd_, nullptr, 0, 0, it->second.width, it->second.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  showMaximized_ = it->second.maximized;
+}
+
+void CenterWindow(HWND window, HWND owner) {
+  if (!window || IsZoomed(window)) return;
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  RECT wr{};
+  GetWindowRect(window, &wr);
+  const int width = wr.right - wr.left, height = wr.bottom - wr.top;
+  RECT work{};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST), &mi))
+    work = mi.rcWork;
+  else
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT around = work;
+  if (owner && IsWindowVisible(owner) && !IsIconic(owner)) GetWindowRect(owner, &around);
+  int x = around.left + ((around.right - around.left) - width) / 2;
+  int y = around.top + ((around.bottom - around.top) - height) / 2;
+  // Inside the work area; a window larger than it keeps its top left corner visible.
+  if (x + width > work.right) x = work.right - width;
+  if (y + height > work.bottom) y = work.bottom - height;
+  if (x < work.left) x = work.left;
+  if (y < work.top) y = work.top;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::CenterOn(HWND owner) { CenterWindow(hwnd_, owner); }
+
+bool Form::OnKeyCommand(WORD id) {
+  if (id == IDCANCEL) {
+    if (cancelButton_ && cancelButton_->hwnd() && IsWindowEnabled(cancelButton_->hwnd()))
+      cancelButton_->Click();
+    else if (modal_)
+      OnCloseBox();
+    return true;
+  }
+  // IDOK: Enter with no push button to click.
+  return id == IDOK;
+}
+
+void Form::FocusNext(HWND target, bool byHandle, bool previous) {
+  if (!byHandle) target = GetNextDlgTabItem(hwnd_, GetFocus(), previous);
+  if (!target || !IsChild(hwnd_, target)) return;
+  ::SetFocus(target);
+  // As in any dialog, a text box reached from the keyboard has its text selected.
+  if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
+}
+
+// Check boxes and option buttons in a row of the table make one group, in
+// which the arrow keys move; every other control is a group of its own.
+static bool IsChoiceButton(const Control& c) {
+  if (wcscmp(c.WindowClass(), WC_BUTTONW) != 0) return false;
+  switch (c.BaseStyle() & BS_TYPEMASK) {
+    case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE:
+    case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Form::CreateControls() {
   int id = kFirstControlId;
+  const Control* previous = nullptr;
   for (const ControlDef& d : Layout()) {
     HWND parent = hwnd_;
-    d.control->Create(*this, parent, id++, d.name, d.caption, d.left, d.top, d.width, d.height, d.style, d.visible);
+    const bool joinsGroup = previous && IsChoiceButton(*d.control) && typeid(*previous) == typeid(*d.control);
+    previous = d.control;
+    d.control->Create(*this, parent, id++, d.name, d.caption, d.left, d.top, d.width, d.height,
+                      d.style | (joinsGroup ? 0 : WS_GROUP), d.visible);
     if (d.control->hwnd()) SendMessageW(d.control->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     controls_.push_back(d.control);
   }
@@ -122,7 +276,13 @@ bool Form::DispatchMenuCommand(UINT id) {
 }
 
 void Form::Show() {
-  if (hwnd_) ShowWindow(hwnd_, SW_SHOW);
+  if (!hwnd_) return;
+  if (showMaximized_) {
+    showMaximized_ = false;
+    ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
+  } else {
+    ShowWindow(hwnd_, SW_SHOW);
+  }
 }
 void Form::Hide() {
   if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
@@ -157,6 +317,13 @@ void Form::Discard() {
 }
 
 void Form::ShowModal(Form* owner) {
+  HWND ownerWnd = owner ? owner->hwnd() : nullptr;
+  if (!hwnd_) {
+    Load(ownerWnd);
+  } else if (ownerWnd) {
+    SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWnd));
+    CenterOn(ownerWnd);
+  }
   modal_ = true;
   Host().ShowModal(*this, owner);
   modal_ = false;
@@ -173,6 +340,9 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND: {
       HWND child = reinterpret_cast<HWND>(lp);
+      // Enter and Esc with no button to click (the dialog manager's IDOK and IDCANCEL).
+      if (!child && HIWORD(wp) == 0 && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) && OnKeyCommand(LOWORD(wp)))
+        return 0;
       if (child) {
         for (Control* c : controls_)
           if (c->hwnd() == child) {
@@ -219,13 +389,57 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       Form_MouseMove(a);
       break;
     }
+    case DM_GETDEFID: {
+      // Enter clicks the focused push button, or else the form's default button.
+      HWND focus = GetFocus();
+      for (Control* c : controls_)
+        if (c->hwnd() == focus && dynamic_cast<CommandButton*>(c) && IsWindowEnabled(focus))
+          return MAKELRESULT(c->Id(), DC_HASDEFID);
+      if (defaultButton_ && defaultButton_->hwnd() && IsWindowEnabled(defaultButton_->hwnd()))
+        return MAKELRESULT(defaultButton_->Id(), DC_HASDEFID);
+      return 0;
+    }
+    case WM_NEXTDLGCTL:
+      FocusNext(reinterpret_cast<HWND>(wp), LOWORD(lp) != 0, wp != 0);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd, focus)) lastFocus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS: {
+      // The focus goes on to the control that had it last, or the first tab stop.
+      HWND target = lastFocus_;
+      if (!target || !IsChild(hwnd, target) || !IsWindowVisible(target) || !IsWindowEnabled(target))
+        target = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+      if (target && IsChild(hwnd, target)) ::SetFocus(target);
+      return 0;
+    }
+    case WM_SIZE:
+      if (wp != SIZE_MINIMIZED) ArrangeAnchored(LOWORD(lp), HIWORD(lp));
+      break;
+    case WM_GETMINMAXINFO:
+      if (minTrack_.cx > 0) {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = minTrack_.cx;
+        info->ptMinTrackSize.y = minTrack_.cy;
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       OnCloseBox();
       return 0;
+    case WM_DESTROY:
+      RememberSize();
+      break;
     case WM_NCDESTROY:
       for (Control* c : controls_) c->Detach();
       controls_.clear();
       menuItems_.clear();
+      anchored_.clear();
+      lastFocus_ = nullptr;
+      minTrack_ = {0, 0};
       for (HMENU m : ownedMenus_)
         if (m != GetMenu(hwnd)) DestroyMenu(m);
       ownedMenus_.clear();

@@ -38,6 +38,22 @@ struct FormSpec {
   bool menuBar = false;  // attach the level-0 menus of Menus() as the window's menu bar
 };
 
+// The style of a form the user can resize and maximise. Such a form cannot be
+// made smaller than its designed size, keeps its anchored controls in place
+// (Form::Anchor) and opens at the size it last had in this session.
+// No minimise box: such forms are owned, often modal, and go down with their owner.
+inline constexpr DWORD kResizableFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
+
+// Which edges of the form a control keeps its distance to when the form is
+// resized. Left and right together stretch the control; right alone moves it.
+enum AnchorEdges : unsigned {
+  kAnchorLeft = 1,
+  kAnchorTop = 2,
+  kAnchorRight = 4,
+  kAnchorBottom = 8,
+  kAnchorAll = kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom,
+};
+
 class Form {
  public:
   Form() = default;
@@ -65,8 +81,21 @@ class Form {
   std::wstring Caption() const;
   void Caption(const std::wstring& text);
 
-  // A modal show through the UI host: returns when the form has closed.
+  // A modal show through the UI host: returns when the form has closed. The
+  // form is loaded (owned by `owner`) if it is not yet, and centred on its owner.
   void ShowModal(Form* owner);
+  // Places the window centred on `owner` (on the work area when there is no
+  // visible owner), kept inside the work area of the owner's monitor.
+  void CenterOn(HWND owner);
+
+  // Keyboard: Enter clicks the focused push button, or else this one; Esc
+  // clicks the cancel button, or else closes a modal form as its close box does.
+  void DefaultButton(CommandButton* button) { defaultButton_ = button; }
+  void CancelButton(CommandButton* button) { cancelButton_ = button; }
+  // Keeps `control` at its distance to the given edges when the form is resized
+  // (call once the controls exist, e.g. in BindEvents). Unanchored controls
+  // stay where the layout table put them.
+  void Anchor(Control& control, unsigned edges);
   bool IsModal() const { return modal_; }
   void SetModal(bool on) { modal_ = on; }
 
@@ -89,9 +118,19 @@ class Form {
   virtual void OnCloseBox() { Unload(); }
 
  private:
+  struct Anchored {
+    Control* control;
+    unsigned edges;
+    int left, top, width, height;  // twips, as laid out for the designed client size
+  };
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
   void CreateMenus();
+  void ArrangeAnchored(int clientWidthPx, int clientHeightPx);
+  void RememberSize();
+  void RestoreSize();
+  bool OnKeyCommand(WORD id);
+  void FocusNext(HWND target, bool byHandle, bool previous);
   HWND hwnd_ = nullptr;
   bool modal_ = false;
   bool unloading_ = false;
@@ -100,6 +139,13 @@ class Form {
   std::vector<Timer*> timers_;
   std::vector<HMENU> ownedMenus_;
   HFONT font_ = nullptr;
+  CommandButton* defaultButton_ = nullptr;
+  CommandButton* cancelButton_ = nullptr;
+  std::vector<Anchored> anchored_;
+  int designWidth_ = 0, designHeight_ = 0;  // client area, twips
+  SIZE minTrack_{0, 0};                     // the smallest window size, pixels
+  bool showMaximized_ = false;              // restored from the session: the first show maximises
+  HWND lastFocus_ = nullptr;                // the control that had the focus when the form was left
 };
 
 // One program-wide instance of a form, created (and loaded) on first use and
@@ -132,5 +178,18 @@ class FormInstance {
 
 // Number of forms whose windows exist (the message loop ends at 0).
 int LiveFormCount();
+
+// Gives a keyboard message to the dialog manager of the form it belongs to, so
+// Tab, Shift+Tab, arrows, Enter, Esc and access keys work in every form. True
+// when it was handled (the caller then neither translates nor dispatches it).
+// Every message loop of the program calls this.
+bool PreTranslateFormMessage(MSG& msg);
+
+// Places any top-level window centred on `owner` (on the work area when there
+// is no visible owner), kept inside the work area of the owner's monitor.
+void CenterWindow(HWND window, HWND owner);
+
+// Forgets the window sizes remembered for this session (tests start afresh).
+void ForgetRememberedSizes();
 
 }  // namespace ui

@@ -134,6 +134,47 @@ int ListView::ColumnWidth(int column) const {
   return PixelsToTwipsX(static_cast<int>(Send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)));
 }
 
+void ListView::FitColumnsToContent() {
+  if (!hwnd_) return;
+  // Only the longest texts of a column are measured: in the list's font a
+  // text of fewer characters is not wider by more than a few characters'
+  // difference, which the sample size leaves room for.
+  constexpr size_t kMeasured = 48;
+  const int cellPadding = 14;    // the gaps the control leaves either side of a cell's text
+  const int headerPadding = 20;  // the same for a header, with room for its divider
+  int firstColumnExtra = 0;      // check box and icon in front of column 0's text
+  if (checkBoxes_) firstColumnExtra += GetSystemMetrics(SM_CXSMICON) + 4;
+  if (smallIcons_) firstColumnExtra += GetSystemMetrics(SM_CXSMICON) + 4;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const int widest = client.right - client.left > 0 ? client.right - client.left : 0;
+  auto textWidth = [this](const std::wstring& text) {
+    return static_cast<int>(Send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+  };
+  std::vector<std::pair<size_t, int>> lengths;
+  for (int column = 0; column < ColumnCount(); ++column) {
+    int width = textWidth(columns_[column].header) + headerPadding;
+    lengths.clear();
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+      const auto& texts = rows_[i].texts;
+      size_t n = static_cast<size_t>(column) < texts.size() ? texts[column].size() : 0;
+      if (n) lengths.push_back({n, i});
+    }
+    if (lengths.size() > kMeasured) {
+      std::nth_element(lengths.begin(), lengths.begin() + kMeasured, lengths.end(),
+                       [](const auto& a, const auto& b) { return a.first > b.first; });
+      lengths.resize(kMeasured);
+    }
+    for (const auto& [n, i] : lengths) {
+      int w = textWidth(rows_[i].texts[column]) + cellPadding + (column == 0 ? firstColumnExtra : 0);
+      if (w > width) width = w;
+    }
+    if (widest > 0 && width > widest) width = widest;
+    Send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0));
+    columns_[column].widthTwips = PixelsToTwipsX(width);
+  }
+}
+
 // ---------------------------------------------------------------- rows
 // Inserts the control's item for rows_[index]. A callback item: the control
 // asks for its text, its sub-items' texts and its icon when it paints them

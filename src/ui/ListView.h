@@ -72,6 +72,11 @@ class ListView : public Control {
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   std::wstring ColumnHeader(int column) const;
   int ColumnWidth(int column) const;  // twips, as the control shows it now
+  // Gives every column the width of its header or its widest text, whichever
+  // is wider (no column wider than the list itself). Call it when a fill is
+  // done. The widest texts are looked for among the longest ones, so its cost
+  // grows with the rows only by a length comparison per cell.
+  void FitColumnsToContent();
 
   // --- rows (index 0 is the first row shown)
   std::wstring Text(int index) const { return SubItem(index, 0); }

@@ -21,22 +21,43 @@ std::wstring MakeFilter(const std::wstring& f) {
   return out;
 }
 
-void PumpPending() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+// One message as every loop of the program handles it: keys through the
+// dialog manager of their form first.
+void Deliver(MSG& msg) {
+  if (PreTranslateFormMessage(msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+// A message box opens where the system puts it (the middle of the screen);
+// this hook moves it onto the middle of its owner as it first activates.
+thread_local HHOOK tCentreHook = nullptr;
+thread_local HWND tCentreOwner = nullptr;
+
+LRESULT CALLBACK CentreMessageBox(int code, WPARAM wp, LPARAM lp) {
+  HHOOK hook = tCentreHook;
+  if (code == HCBT_ACTIVATE && hook) {
+    CenterWindow(reinterpret_cast<HWND>(wp), tCentreOwner);
+    UnhookWindowsHookEx(hook);
+    tCentreHook = nullptr;
+    return 0;
   }
+  return CallNextHookEx(hook, code, wp, lp);
 }
 
 class RealUiHost final : public IUiHost {
  public:
   int MsgBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) override {
-    return MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+    if (owner && IsWindowVisible(owner) && !tCentreHook) {
+      tCentreOwner = owner;
+      tCentreHook = SetWindowsHookExW(WH_CBT, &CentreMessageBox, nullptr, GetCurrentThreadId());
+    }
+    int answer = MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+    if (tCentreHook) {  // the box never activated
+      UnhookWindowsHookEx(tCentreHook);
+      tCentreHook = nullptr;
+    }
+    return answer;
   }
 
   void ShowModal(Form& form, Form* owner) override {
@@ -55,9 +76,7 @@ class RealUiHost final : public IUiHost {
         break;
       }
       if (r < 0) break;
-      if (form.IsLoaded() && IsDialogMessageW(form.hwnd(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+      Deliver(msg);
     }
     if (ownerWnd && IsWindow(ownerWnd)) {
       EnableWindow(ownerWnd, TRUE);
@@ -108,7 +127,7 @@ class RealUiHost final : public IUiHost {
     ULONGLONG now = GetTickCount64();
     if (now - last < 8) return;
     last = now;
-    PumpPending();
+    PumpPendingMessages();
   }
 
   void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
@@ -144,13 +163,23 @@ IUiHost& Host() { return *gHost; }
 void SetHost(IUiHost* host) { gHost = host ? host : &gReal; }
 void DoEvents() { gHost->DoEvents(); }
 
+void PumpPendingMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    Deliver(msg);
+  }
+}
+
 int RunMessageLoop() {
   MSG msg;
   while (LiveFormCount() > 0) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r <= 0) return r == 0 ? static_cast<int>(msg.wParam) : 1;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    Deliver(msg);
   }
   return 0;
 }

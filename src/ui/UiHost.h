@@ -49,6 +49,10 @@ void SetHost(IUiHost* host);  // nullptr restores the real host
 // Shorthand for Host().DoEvents().
 void DoEvents();
 
+// Handles every message waiting in this thread's queue as the program's loops
+// do (keys through their form's dialog manager), then returns.
+void PumpPendingMessages();
+
 // The application title used for message boxes.
 inline constexpr const wchar_t* kAppTitle = L"Sweepora";
 

@@ -1,5 +1,6 @@
 // The folder and file category cleaners with registry fixtures in a sandbox.
 #include "AppTestSupport.h"
+#include "app/RecycleBinSeam.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextHelpers.h"
@@ -35,6 +36,60 @@ TEST_F(CleanersTest, PrinterCleansSpoolFilesInSubfoldersButKeepsFolders) {
   EXPECT_TRUE(Exists(spool + L"\\sub"));
   EXPECT_TRUE(Exists(spool + L"\\keep.shd"));
   EXPECT_EQ(Log(), L"Residual printer files... Files Deleted: 2 Space Gained: 128 Bytes\r\n");
+}
+
+// A temporary or spool folder that is a drive root or not a full path is
+// refused with its reason: nothing in it is touched and no line is logged.
+// (The offline pages' folder is the Windows folder's, which a test cannot
+// move, and the platform gives a relative TMP a full name of its own from the
+// current folder; both go through the same refusal.)
+TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused) {
+  const std::wstring sentinelTmp = L"D:\\sweepora-refusal-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  const std::wstring sentinelSpl = L"D:\\sweepora-refusal-" + std::to_wstring(GetCurrentProcessId()) + L".spl";
+  WriteBytes(sentinelTmp, "keep");
+  WriteBytes(sentinelSpl, "keep");
+  ASSERT_TRUE(Exists(sentinelTmp)) << "the test prefix has no drive D:";
+  struct Case {
+    const char* what;
+    bool printer;               // false: the temporary folder
+    std::wstring value;         // TMP and TEMP, or the spool value
+    std::wstring message;
+  } cases[] = {
+      {"temp, drive root", false, L"D:\\",
+       L"There was an error in cleaning Temporary Files. The folder \"D:\\\" is a drive root."},
+      {"printer, drive root", true, L"D:",
+       L"There was an error in cleaning Residual Printer Files. The folder \"D:\\\" is a drive root."},
+      {"printer, relative", true, L"spool\\printers",
+       L"There was an error in cleaning Residual Printer Files. The folder \"spool\\printers\\\" is not a full "
+       L"path."},
+  };
+  FrmMain& m = StartMain();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegistrySandbox sandbox({HKEY_LOCAL_MACHINE});
+    if (c.printer) {
+      RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, kPrinterKey, L"DefaultspoolDirectory", c.value);
+    } else {
+      SetEnvironmentVariableW(L"TMP", c.value.c_str());
+      SetEnvironmentVariableW(L"TEMP", c.value.c_str());
+    }
+    State().run.CleanupLog.clear();
+    TestHost().messages.clear();
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    if (c.printer) {
+      m.CleanPrinter();
+    } else {
+      m.CleanTempFiles();
+    }
+    UseTempFolder();
+    ASSERT_EQ(TestHost().messages.size(), 1u);
+    EXPECT_EQ(TestHost().messages[0].text, c.message);
+    EXPECT_EQ(Log(), L"");
+    EXPECT_TRUE(Exists(sentinelTmp));
+    EXPECT_TRUE(Exists(sentinelSpl));
+  }
+  DeleteFileW(sentinelTmp.c_str());
+  DeleteFileW(sentinelSpl.c_str());
 }
 
 TEST_F(CleanersTest, PrinterWithoutSpoolValueLogsZeroWhateverCameBefore) {
@@ -197,6 +252,39 @@ TEST_F(CleanersTest, RecycleBinCountsOnlyWhatEmptyingRemoved) {
   // An already empty bin is nothing to do, not a failure.
   State().run.CleanupLog.clear();
   m.CleanRecycleBin();
+  EXPECT_EQ(Log(), L"Recycle Bin... Files Deleted: 0 Space Gained: 0 Bytes\r\n");
+  EXPECT_FALSE(State().removal.DeleteFailed);
+}
+
+TEST_F(CleanersTest, RecycleBinIsEmptiedEvenWhenTheQueryReportsNothing) {
+  FrmMain& m = StartMain();
+  for (const wchar_t* n : {L"q1.txt", L"q2.txt"}) {
+    std::wstring p = Dir() + n;
+    WriteBytes(p, std::string(300, 'q'));
+    std::wstring from = p + L'\0';
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
+    ASSERT_EQ(SHFileOperationW(&op), 0);
+  }
+  int64_t size = 0, items = 0;
+  QueryRecycleBin(L"", size, items);
+  ASSERT_GE(items, 2);
+  // The first query reports an empty bin, as some platforms' queries do; the
+  // second one tells the truth.
+  int queries = 0;
+  SetRecycleBinQueryForTest([&queries](int64_t& n, int64_t& bytes) {
+    if (++queries > 1) QueryRecycleBin(L"", bytes, n);
+  });
+  m.CleanRecycleBin();
+  SetRecycleBinQueryForTest(nullptr);
+  EXPECT_EQ(queries, 2);
+  int64_t sizeAfter = 0, itemsAfter = 0;
+  QueryRecycleBin(L"", sizeAfter, itemsAfter);
+  EXPECT_EQ(itemsAfter, 0);
+  // Nothing is counted that the queries did not show gone.
+  EXPECT_EQ(State().run.TotalFilesDeleted, 0);
   EXPECT_EQ(Log(), L"Recycle Bin... Files Deleted: 0 Space Gained: 0 Bytes\r\n");
   EXPECT_FALSE(State().removal.DeleteFailed);
 }

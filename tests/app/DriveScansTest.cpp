@@ -301,6 +301,8 @@ TEST_F(DriveScansTest, ScansNeverFollowAFolderLink) {
   WriteBytes(outside + L"behind.txt", "");
   ASSERT_TRUE(MakeShortcut(outside + L"behind.lnk", outside + L"gone.exe", outside));
   if (!MakeLink(files_ + L"link", outside, true)) GTEST_SKIP() << "no folder link could be made here";
+  // The scans must meet a real link, or this test shows nothing.
+  ASSERT_TRUE(IsFolderLink(files_ + L"link"));
   Tick({L"chkUnNecessaryFiles", L"chkEmptyFiles", L"chkDeadShortcut"});
   m.Check2.Value(1);
   RunScans(m, L"UED", false);

@@ -3,6 +3,9 @@
 // downloaded controls' folder.
 #include <windows.h>
 #include <wininet.h>
+#include <objbase.h>
+#include <shlguid.h>
+#include <urlhist.h>
 
 #include "AppTestSupport.h"
 #include "app/UrlHistorySeam.h"
@@ -175,15 +178,41 @@ TEST_F(IECleanersTest, HistoryThroughTheSeam) {
   }
 }
 
-TEST_F(IECleanersTest, HistoryOnThisPlatformReportsTheUnimplementedCall) {
-  // Wine's history object answers E_NOTIMPL: the failure is shown, not logged as done.
-  TestHost().msgBoxAnswers.push_back(IDOK);
+// The real history store, on whatever platform runs the test: where it clears,
+// an address put in the history is gone and the step is logged; where it
+// cannot (Wine answers "not implemented"), the failure is shown with the
+// system's reason and nothing is logged as done.
+TEST_F(IECleanersTest, HistoryWithTheRealStoreClearsItOrSaysWhyNot) {
+  const wchar_t kUrl[] = L"http://sweepora.test/history-probe";
+  bool probeAdded = false;
+  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IUrlHistoryStg2* history = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_CUrlHistory, nullptr, CLSCTX_INPROC_SERVER, IID_IUrlHistoryStg2,
+                                 reinterpret_cast<void**>(&history)))) {
+    probeAdded = SUCCEEDED(history->AddUrl(kUrl, L"probe", ADDURL_ADDTOHISTORYANDCACHE)) &&
+                 history->QueryUrl(kUrl, 0, nullptr) == S_OK;
+  }
+  // What the store answers here decides which outcome is right.
+  const HRESULT answer = ClearUrlHistory();
+  if (probeAdded) history->AddUrl(kUrl, L"probe", ADDURL_ADDTOHISTORYANDCACHE);
+  if (FAILED(answer)) TestHost().msgBoxAnswers.push_back(IDOK);
   FrmMain& m = StartMain();
   m.CleanHistory();
-  ASSERT_EQ(TestHost().messages.size(), 1u);
-  EXPECT_EQ(TestHost().messages[0].text.rfind(kHistoryError, 0), 0u);
-  EXPECT_NE(TestHost().messages[0].text.find(L"Not implemented"), std::wstring::npos);
-  EXPECT_EQ(Log(), L"");
+  if (SUCCEEDED(answer)) {
+    EXPECT_TRUE(TestHost().messages.empty());
+    EXPECT_EQ(Log(), L"History...\r\n");
+    if (probeAdded) {
+      EXPECT_NE(history->QueryUrl(kUrl, 0, nullptr), S_OK);
+    }
+  } else {
+    ASSERT_EQ(TestHost().messages.size(), 1u);
+    const std::wstring& text = TestHost().messages[0].text;
+    EXPECT_EQ(text.rfind(kHistoryError, 0), 0u);
+    EXPECT_GT(text.size(), wcslen(kHistoryError)) << "the reason is missing";
+    EXPECT_EQ(Log(), L"");
+  }
+  if (history) history->Release();
+  if (SUCCEEDED(init)) CoUninitialize();
 }
 
 TEST_F(IECleanersTest, ActiveXFolderValues) {

@@ -75,13 +75,12 @@ TEST_F(RunTest, FailedRemovalAndBackupsAreReportedAtTheEnd) {
   EXPECT_TRUE(Exists(tmp + L"a.tmp"));
   EXPECT_FALSE(Exists(tmp + L"b.log"));
   // The locked file cannot be read into the backup, so it stays and counts
-  // as a failed removal.
-  const std::wstring tail = L"Backed Up " + std::to_wstring(State().removal.BackedUpCount) +
-                            L" file(s)\r\n\r\nSome files were not deleted because they were locked or in use.";
-  EXPECT_GE(State().removal.BackedUpCount, 3);
-  ASSERT_GE(summaryLog.size(), tail.size());
-  EXPECT_EQ(summaryLog.substr(summaryLog.size() - tail.size()), tail);
-  EXPECT_NE(summaryLog.find(L"Files Deleted:  3   "), std::wstring::npos);
+  // as a failed removal; the other three (one of them empty) are backed up
+  // and removed.
+  EXPECT_EQ(State().removal.BackedUpCount, 3);
+  EXPECT_EQ(summaryLog, L"Temporary files... Files Deleted: 3 Space Gained: 1.02 KB\r\n" + kTotalsRule +
+                            L"Files Deleted:  3   Space Gained:  1.02 KB\r\nBacked Up 3 file(s)\r\n\r\n"
+                            L"Some files were not deleted because they were locked or in use.");
   // The archive is in the backup folder.
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW((ProgramDir() + L"\\Backup\\C_*.zip").c_str(), &fd);
@@ -206,12 +205,22 @@ TEST_F(RunTest, DeleteFoldersRemovesOnlyEmptyFoldersAndNeverFollowsLinks) {
   MakeDirs(base + L"outer\\inner\\");
   MakeDirs(base + L"keep\\");
   WriteBytes(base + L"keep\\file.txt", "x");
-  State().found.FoundFolders = {base + L"outer\\", base + L"outer\\inner\\", base + L"keep\\"};
+  // A found folder that is a link to an empty folder elsewhere: the folder
+  // behind it must not go.
+  const std::wstring outside = Dir() + L"outside\\";
+  MakeDirs(outside + L"empty\\");
+  if (!MakeLink(base + L"toEmpty", outside + L"empty", true)) GTEST_SKIP() << "no folder link could be made here";
+  const DWORD a = GetFileAttributesW((base + L"toEmpty").c_str());
+  ASSERT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT));
+  State().found.FoundFolders = {base + L"outer\\", base + L"outer\\inner\\", base + L"keep\\",
+                                base + L"toEmpty\\"};
   m.deleteFolders();
   // The inner folder goes; the outer one held it at its turn and stays.
   EXPECT_FALSE(Exists(base + L"outer\\inner"));
   EXPECT_TRUE(Exists(base + L"outer"));
   EXPECT_TRUE(Exists(base + L"keep\\file.txt"));
+  EXPECT_TRUE(Exists(outside + L"empty"));
+  RemoveLink(base + L"toEmpty");
 }
 
 }  // namespace

@@ -384,7 +384,9 @@ TEST_F(FileRemovalTest, SymbolicLinkLosesOnlyItsOwnName) {
       ASSERT_TRUE(CreateSymbolicLinkW(link.c_str(), target.c_str(), 0));
     }
     State().removal.DeleteMethod = method;
-    RemoveFile(link);
+    // The link's own name goes, reported as removed; what it points to stays as it was.
+    EXPECT_TRUE(RemoveFile(link));
+    EXPECT_FALSE(Exists(link));
     EXPECT_EQ(ReadBytes(target), "the target's data");
     EXPECT_TRUE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY);
   }

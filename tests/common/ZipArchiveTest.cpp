@@ -151,8 +151,12 @@ TEST_F(ZipArchiveTest, EntriesAddedInSeveralCallsReadBackWithTheirData) {
     EXPECT_EQ(e.method, c.method);
     EXPECT_EQ(e.utf8Name, c.utf8);
     EXPECT_FALSE(e.encrypted);
-    if (c.method == 8) EXPECT_LT(e.packedSize, e.size);
-    if (c.method == 0) EXPECT_EQ(e.packedSize, e.size);
+    if (c.method == 8) {
+      EXPECT_LT(e.packedSize, e.size);
+    }
+    if (c.method == 0) {
+      EXPECT_EQ(e.packedSize, e.size);
+    }
     std::string data;
     ASSERT_TRUE(zip.Extract(i, data)) << static_cast<int>(zip.LastError());
     EXPECT_TRUE(data == c.data);

@@ -321,6 +321,7 @@ void SweeporaTest::SetUp() {
   SetMainLink(nullptr);
   SetNowForTest(std::nullopt);
   SetCommandArgsForTest(std::wstring());
+  ui::ForgetRememberedSizes();  // every test's windows open at their designed sizes
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   std::wstring wname(name.begin(), name.end());
@@ -346,6 +347,28 @@ void SweeporaTest::TearDown() {
   SetMainLink(nullptr);
   SetAppPathForTest(std::nullopt);
   SetNowForTest(std::nullopt);
+}
+
+// ------------------------------------------------------------------ keyboard
+void PressKey(UINT vk, unsigned modifiers) {
+  const bool shift = (modifiers & kShift) != 0, alt = (modifiers & kAlt) != 0;
+  BYTE state[256] = {};
+  GetKeyboardState(state);
+  state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
+  state[VK_MENU] = state[VK_LMENU] = alt ? 0x80 : 0;
+  SetKeyboardState(state);
+  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (alt ? (1 << 29) : 0);
+  const LPARAM up = down | (1u << 30) | (1u << 31);
+  HWND target = GetFocus();
+  if (!target) target = GetActiveWindow();
+  PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, down);
+  ui::PumpPendingMessages();
+  if (HWND now = GetFocus()) target = now;
+  PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, up);
+  ui::PumpPendingMessages();
+  state[VK_SHIFT] = state[VK_LSHIFT] = state[VK_MENU] = state[VK_LMENU] = 0;
+  SetKeyboardState(state);
 }
 
 // ------------------------------------------------------------------ registry

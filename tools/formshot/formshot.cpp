@@ -1,5 +1,7 @@
-// formshot FORMNAME: shows one form with some sample content so that
-// scripts/screenshot.sh can capture it. Once the form has painted, prints
+// formshot FORMNAME [PROGRAM_FOLDER]: shows one form with some sample content
+// so that scripts/screenshot.sh can capture it. PROGRAM_FOLDER holds the
+// shipped data files (tips, lists), so a form shows what the program's would;
+// without it a scratch folder in the temporary folder serves. Once the form has painted, prints
 // "shown X Y WIDTH HEIGHT" (its screen rectangle) on standard output, keeps it
 // on screen for about two seconds while pumping messages, then exits.
 // Exit codes: 0 shown, 2 unknown form name or bad command line, 3 no window.
@@ -89,6 +91,10 @@ ui::Form& ShowFrmMain() {
   for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
     box->Value(1);
   main.lblStatus.Caption(L"Working...");
+  // The step marker beside the category being cleaned.
+  main.imgCurrent.Move(main.chkClipBoard.Left() - main.imgCurrent.Width() - 10, main.chkClipBoard.Top(),
+                       main.imgCurrent.Width(), main.imgCurrent.Height());
+  main.imgCurrent.Visible(true);
   main.pgClean.Visible(true);
   main.pgClean.Max(6);
   main.pgClean.Value(2);
@@ -135,6 +141,14 @@ ui::Form& ShowFrmDeletetion() {
   return review;
 }
 
+// The same, resized larger, as a user would to see more: the list takes the
+// room, the texts and buttons keep to the bottom and the corners.
+ui::Form& ShowFrmDeletetionLarge() {
+  ui::Form& review = ShowFrmDeletetion();
+  SetWindowPos(review.hwnd(), nullptr, 0, 0, 1000, 560, SWP_NOMOVE | SWP_NOZORDER);
+  return review;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -147,6 +161,7 @@ const Entry kForms[] = {
     {L"FrmLog", &ShowFrmLog},
     {L"FrmLogDetails", &ShowFrmLogDetails},
     {L"FrmDeletetion", &ShowFrmDeletetion},
+    {L"FrmDeletetionLarge", &ShowFrmDeletetionLarge},
 };
 
 }  // namespace
@@ -155,6 +170,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring wanted = argv && argc >= 2 ? argv[1] : L"";
+  std::wstring programFolder = argv && argc >= 3 ? argv[2] : L"";
   if (argv) LocalFree(argv);
 
   const Entry* entry = nullptr;
@@ -163,20 +179,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!entry) {
     std::wstring names;
     for (const Entry& e : kForms) names += std::wstring(L" ") + e.name;
-    Write(STD_ERROR_HANDLE, L"usage: formshot FORMNAME\nforms:" + names + L"\n");
+    Write(STD_ERROR_HANDLE, L"usage: formshot FORMNAME [PROGRAM_FOLDER]\nforms:" + names + L"\n");
     return 2;
   }
 
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
-  // The forms read the program folder and the command line: give them a
-  // scratch folder and no switches, so showing a form changes nothing else.
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring scratch = std::wstring(temp) + L"formshot";
-  CreateDirectoryW(scratch.c_str(), nullptr);
-  SetAppPathForTest(scratch);
+  // The forms read the program folder and the command line: give them the
+  // folder the script prepared (or a scratch one) and no switches, so showing
+  // a form changes nothing else.
+  if (programFolder.empty()) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    programFolder = std::wstring(temp) + L"formshot";
+    CreateDirectoryW(programFolder.c_str(), nullptr);
+  }
+  while (programFolder.size() > 3 && programFolder.back() == L'\\') programFolder.pop_back();
+  SetAppPathForTest(programFolder);
   SetCommandArgsForTest(std::wstring());
 
   ui::Form& form = entry->show();
