@@ -47,9 +47,9 @@ void ReadDate(const std::vector<std::wstring>& f, size_t i, SYSTEMTIME& out) {
   }
 }
 
-std::wstring LocaleInfo(LCTYPE type, const wchar_t* fallback) {
+std::wstring LocaleInfo(LCID locale, LCTYPE type, const wchar_t* fallback) {
   wchar_t buf[16] = {};
-  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, type, buf, 16) <= 0) return fallback;
+  if (GetLocaleInfoW(locale, type, buf, 16) <= 0) return fallback;
   return buf;
 }
 
@@ -125,13 +125,13 @@ SearchSettings LoadSearchSettings() {
   return s;
 }
 
-std::wstring SearchDateText(const SYSTEMTIME& date) {
+std::wstring SearchDateText(const SYSTEMTIME& date, LCID locale) {
   std::wstring sep;
-  for (wchar_t c : LocaleInfo(LOCALE_SDATE, L"/"))
+  for (wchar_t c : LocaleInfo(locale, LOCALE_SDATE, L"/"))
     if (!iswspace(c)) sep += c;
   if (sep.empty()) sep = L"/";
   std::wstring d = std::to_wstring(date.wDay), m = std::to_wstring(date.wMonth), y = std::to_wstring(date.wYear);
-  std::wstring order = LocaleInfo(LOCALE_IDATE, L"0");
+  std::wstring order = LocaleInfo(locale, LOCALE_IDATE, L"0");
   if (order == L"1") return d + sep + m + sep + y;
   if (order == L"2") return y + sep + m + sep + d;
   return m + sep + d + sep + y;

@@ -43,7 +43,7 @@ bool SaveSearchSettings(const SearchSettings& s);
 // A date as the file holds it: the user's day, month and year order with the
 // user's date separator, digits only and never a blank, so the same user's
 // locale reads it back whatever its short-date format.
-std::wstring SearchDateText(const SYSTEMTIME& date);
+std::wstring SearchDateText(const SYSTEMTIME& date, LCID locale = LOCALE_USER_DEFAULT);
 
 // True when the size text is a whole number of KB (digits only, 0 to 2147483647).
 bool IsWholeSizeText(const std::wstring& text);
