@@ -39,14 +39,19 @@ int SelectedRow(const ui::ListView& view) { return view.SelectedIndex(); }
 
 // ------------------------------------------------------------------ layout
 
-ui::FormSpec FrmOptions::Spec() { return {L"Options", 9000, 6480, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU}; }
+// The nine tabs take two rows; the pages start below them.
+constexpr int kPageDrop = 300;
+
+ui::FormSpec FrmOptions::Spec() {
+  return {L"Options", 9000, 6480 + kPageDrop, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU};
+}
 
 std::vector<ui::ControlDef> FrmOptions::Layout() {
   const DWORD multi = LBS_MULTIPLESEL;
   const DWORD readOnly = ES_READONLY;
   const DWORD group = WS_GROUP;
-  return {
-      {&SSTab1, L"SSTab1", L"", 120, 120, 8760, 5640},
+  std::vector<ui::ControlDef> defs = {
+      {&SSTab1, L"SSTab1", L"", 120, 120, 8760, 5640 + kPageDrop, TCS_MULTILINE},
       // General
       {&fraGeneral, L"fraGeneral", L"General", 240, 540, 4200, 1920},
       {&chkStartWWindows, L"chkStartWWindows", L"Start with Windows", 360, 800, 3900, 285},
@@ -175,6 +180,9 @@ std::vector<ui::ControlDef> FrmOptions::Layout() {
       {&cmdCancel, L"cmdCancel", L"&Cancel", 6240, 5940, 1260, 375},
       {&cmdHelp, L"cmdHelp", L"&Help", 7620, 5940, 1260, 375},
   };
+  for (auto& d : defs)
+    if (d.control != &SSTab1) d.top += kPageDrop;
+  return defs;
 }
 
 void FrmOptions::PlaceOnPages() {
