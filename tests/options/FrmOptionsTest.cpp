@@ -612,4 +612,57 @@ TEST_F(FrmOptionsTest, FileOptionsShowsTheWindowAndReloadsTheLists) {
   EXPECT_EQ(TestHost().modalShown, (std::vector<std::wstring>{L"FrmOptions", L"FrmOptions"}));
 }
 
+// ------------------------------------------------------------------ Explore
+
+// The scripted host with the shell calls recorded instead of refused.
+class ExplorerHost final : public ui::IUiHost {
+ public:
+  struct Run {
+    std::wstring operation, file, parameters;
+  };
+  std::vector<Run> runs;
+  int MsgBox(HWND o, const std::wstring& t, const std::wstring& c, UINT f) override {
+    return TestHost().MsgBox(o, t, c, f);
+  }
+  void ShowModal(ui::Form& f, ui::Form* o) override { TestHost().ShowModal(f, o); }
+  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
+  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
+  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
+  std::wstring InputBox(const std::wstring& p, const std::wstring& t, const std::wstring& d, bool& c) override {
+    return TestHost().InputBox(p, t, d, c);
+  }
+  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
+  INT_PTR ShellRun(HWND, const std::wstring& op, const std::wstring& file, const std::wstring& params,
+                   const std::wstring&, int) override {
+    runs.push_back({op, file, params});
+    return 42;
+  }
+  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
+  void DoEvents() override { TestHost().DoEvents(); }
+  void EndProgram(int code) override { TestHost().EndProgram(code); }
+};
+
+TEST_F(FrmOptionsTest, ExploreOpensTheSelectedFolderOrAChosenOne) {
+  Put(L"UDFO.txt", "C:\\One\\\r\nC:\\Two\\\r\n");
+  Put(L"UDIFO.txt", "C:\\Three\\\r\nC:\\Four\\\r\n");
+  FrmOptions& f = Open();
+  ExplorerHost host;
+  ui::SetHost(&host);
+  f.lstUDFO.ListIndex(-1);
+  f.cmdExploreUDFO_Click();  // none selected: the last one
+  f.lstUDIFO.ListIndex(-1);
+  f.cmdUDIFOExplore_Click();  // none selected: the first one
+  f.lstUDIFO.ListIndex(1);
+  f.cmdUDIFOExplore_Click();
+  f.lstUDFO.Clear();
+  f.cmdExploreUDFO_Click();  // an empty list: nothing
+  ui::SetHost(&TestHost());
+  ASSERT_EQ(host.runs.size(), 3u);
+  EXPECT_EQ(host.runs[0].operation, L"Open");
+  EXPECT_EQ(host.runs[0].file, L"Explorer");
+  EXPECT_EQ(host.runs[0].parameters, L"/e,[Invalid Path] C:\\Two\\");  // the item as shown
+  EXPECT_EQ(host.runs[1].parameters, L"/e,[Invalid Path] C:\\Three\\");
+  EXPECT_EQ(host.runs[2].parameters, L"/e,[Invalid Path] C:\\Four\\");
+}
+
 }  // namespace
