@@ -171,7 +171,7 @@ std::vector<ui::MenuDef> FrmMain::Menus() {
   return {
       {&mnuFile, L"mnuFile", L"&File", 0},
       {&mnuClean, L"mnuClean", L"&Clean", 1},
-      {&mnuOptions, L"mnuOptions", L"&Options", 1, false},
+      {&mnuOptions, L"mnuOptions", L"&Options", 1},
       {&mnuTurnOff, L"mnuTurnOff", L"&Turn off computer", 1, false},
       {&mnuPowrOff, L"mnuPowrOff", L"&Power Off", 2, false},
       {&mnu_Restart, L"mnu_Restart", L"&Restart", 2, false},

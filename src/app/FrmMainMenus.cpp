@@ -2,6 +2,8 @@
 // of other subsystems. Each handler only opens, starts or pops up; none keeps
 // state of its own.
 #include "app/FrmMain.h"
+#include "common/ExclusionLists.h"
+#include "options/FrmOptions.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -28,7 +30,19 @@ void FrmMain::BindMenuEvents() {
 }
 
 // ---- File
-void FrmMain::mnuOptions_Click() {}
+// The options window, modal; the scan lists are read again whether it was
+// accepted or cancelled (a Defaults button changes a file at once).
+void FrmMain::mnuOptions_Click() {
+  {
+    FrmOptions options;
+    options.ShowModal(this);
+  }
+  LoadIgnoredFiles();
+  LoadExcludedFolders();
+  LoadIgnoredExtensions();
+  LoadUnnecessaryPatterns();
+  LoadSearchOptions();
+}
 
 // ---- File > Turn off computer
 void FrmMain::mnuPowrOff_Click() {}

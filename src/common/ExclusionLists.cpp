@@ -83,21 +83,6 @@ bool ReadNumber(std::wstring_view field, double& out) {
   return SUCCEEDED(VarR8FromStr(text.data(), LOCALE_USER_DEFAULT, 0, &out));
 }
 
-bool ReadWholeNumber(std::wstring_view field, LONG& out) {
-  if (field.find(L'\0') != std::wstring_view::npos) return false;
-  std::wstring text(field);
-  return SUCCEEDED(VarI4FromStr(text.data(), LOCALE_USER_DEFAULT, 0, &out));
-}
-
-bool ReadTrueFalse(std::wstring_view field, bool& out) {
-  if (field.find(L'\0') != std::wstring_view::npos) return false;
-  std::wstring text(field);
-  VARIANT_BOOL b = VARIANT_FALSE;
-  if (FAILED(VarBoolFromStr(text.data(), LOCALE_USER_DEFAULT, 0, &b))) return false;
-  out = (b != VARIANT_FALSE);
-  return true;
-}
-
 bool ReadDate(std::wstring_view field, double& out) {
   if (field.empty() || field.find(L'\0') != std::wstring_view::npos) return false;
   SYSTEMTIME st{};
@@ -132,49 +117,40 @@ void SetSearchDefaults(ListState& l) {
   l.SkipSystem = true;
 }
 
-// Reads one line of "srch.txt" into the options; false when the line is
-// damaged. Values are assigned one at a time, as they are read.
-bool ReadSearchLine(int lineNo, std::wstring_view line, ListState& l) {
-  if (lineNo < 2 || lineNo > 5) return true;
+// Reads one line of "srch.txt" into the options. A field that cannot be read
+// takes its own default and the rest of the line and file are still read, so
+// one damaged value never switches the other options back.
+void ReadSearchLine(int lineNo, std::wstring_view line, ListState& l) {
+  if (lineNo < 2 || lineNo > 5) return;
   std::vector<std::wstring_view> f = SplitAtBlanks(line);
   double v = 0;
+  auto number = [&](size_t i) { return i < f.size() && ReadNumber(f[i], v); };
   switch (lineNo) {
     case 2:
-      if (f.size() < 1 || !ReadNumber(f[0], v)) return false;
-      l.IgnoreEmptyTarget = (v == 1);
-      if (f.size() < 2 || !ReadNumber(f[1], v)) return false;
-      l.IgnoreEmptyWorkingDir = (v == 1);
-      return true;
-    case 3:
-      if (f.size() < 1 || !ReadNumber(f[0], v)) return false;
-      if (v == 0) {
-        l.DateFilterOn = false;
-        return true;
+      l.IgnoreEmptyTarget = number(0) ? v == 1 : true;
+      l.IgnoreEmptyWorkingDir = number(1) ? v == 1 : true;
+      return;
+    case 3: {
+      // The filter needs both dates: without them it stays off.
+      double first = 0, second = 0;
+      bool on = number(0) && v != 0;
+      bool dates = f.size() >= 3 && ReadDate(f[1], first) && ReadDate(f[2], second);
+      l.DateFilterOn = on && dates;
+      if (l.DateFilterOn) {
+        l.DateFilterFirst = first;
+        l.DateFilterSecond = second;
       }
-      l.DateFilterOn = true;
-      if (f.size() < 2 || !ReadDate(f[1], l.DateFilterFirst)) return false;
-      if (f.size() < 3 || !ReadDate(f[2], l.DateFilterSecond)) return false;
-      return true;
-    case 4: {
-      // The size filter: no scan uses it, but a damaged one is still damage.
-      if (f.size() < 1 || !ReadNumber(f[0], v)) return false;
-      if (v == 0) return true;
-      bool flag = false;
-      LONG size = 0;
-      for (size_t i = 1; i <= 3; ++i)
-        if (f.size() <= i || !ReadTrueFalse(f[i], flag)) return false;
-      return f.size() >= 5 && ReadWholeNumber(f[4], size);
+      return;
     }
+    case 4:
+      // The size filter: no scan uses it.
+      return;
     case 5: {
       bool* targets[3] = {&l.SkipReadOnly, &l.SkipHidden, &l.SkipSystem};
-      for (size_t i = 0; i < 3; ++i) {
-        if (f.size() <= i || !ReadNumber(f[i], v)) return false;
-        *targets[i] = (v != 0);
-      }
-      return true;
+      for (size_t i = 0; i < 3; ++i) *targets[i] = number(i) ? v != 0 : true;
+      return;
     }
   }
-  return true;
 }
 
 // The compiled form of the pattern list, rebuilt whenever the list in the
@@ -332,7 +308,7 @@ void LoadIgnoredFiles() { LoadPlainList(State().lists.IgnoredFiles, L"IFI.txt", 
 
 void LoadExcludedFolders() { LoadPlainList(State().lists.ExcludedFolders, L"UDIFO.txt", nullptr); }
 
-void LoadIgnoredExtensions() { LoadPlainList(State().lists.IgnoredExtensions, L"IE.txt", nullptr); }
+void LoadIgnoredExtensions() { LoadPlainList(State().lists.IgnoredExtensions, L"IE.txt", L"DefIE.txt"); }
 
 void LoadUnnecessaryPatterns() {
   auto& list = State().lists.UnnecessaryPatterns;
@@ -365,16 +341,10 @@ void LoadSearchOptions() {
     return;
   }
   int lineNo = 0;
-  bool damaged = false;
-  bool readOk = ReadLines(path, [&](std::wstring line) {
-    ++lineNo;
-    if (!ReadSearchLine(lineNo, line, l)) {
-      damaged = true;
-      return false;
-    }
-    return true;
+  ReadLines(path, [&](std::wstring line) {
+    ReadSearchLine(++lineNo, line, l);
+    return lineNo < 5;
   });
-  if (damaged || !readOk) SetSearchDefaults(l);
 }
 
 // ------------------------------------------------------------------ tests

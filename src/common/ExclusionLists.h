@@ -12,9 +12,9 @@
 // error; a damaged file keeps what was read before the damage.
 void LoadIgnoredFiles();         // "IFI.txt", else "DefIFI.txt"
 void LoadExcludedFolders();      // "UDIFO.txt"
-void LoadIgnoredExtensions();    // "IE.txt" (no default file)
+void LoadIgnoredExtensions();    // "IE.txt", else "DefIE.txt"
 void LoadUnnecessaryPatterns();  // ticked lines of "UNFI.txt", else of "DefUNFI.txt"
-void LoadSearchOptions();        // lines 2 to 5 of "srch.txt"
+void LoadSearchOptions();        // lines 2 to 5 of "srch.txt"; a damaged field takes its own default
 
 // True when an entry equals the whole name, letter case ignored.
 bool IsIgnoredFile(std::wstring_view name);

@@ -18,6 +18,7 @@
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/TextHelpers.h"
+#include "options/FrmOptions.h"
 
 namespace {
 
@@ -149,6 +150,31 @@ ui::Form& ShowFrmDeletetionLarge() {
   return review;
 }
 
+// The options window on one of its tabs, with a few rows in its lists.
+template <int Tab>
+ui::Form& ShowFrmOptions() {
+  static FrmOptions options;
+  options.Load();
+  options.lstIFI.AddItem(L"thumbs.db");
+  options.lstIE.AddItem(L"tmp");
+  options.lstUDIFO.AddItem(L"C:\\Windows\\Installer\\");
+  options.lstUDFO.AddItem(L"[Invalid Path] C:\\Old\\Cache\\");
+  options.lstUDFI.AddItem(L"C:\\Windows\\setupact.log");
+  int row = options.lstvUnnecessaryFiles.ListItems.Add(L"*.tmp");
+  options.lstvUnnecessaryFiles.SubItem(row, 1, L"Temporary files");
+  options.lstvUnnecessaryFiles.Checked(row, true);
+  row = options.lstvCurrentCookies.ListItems.Add(L"user@example[1].txt");
+  options.lstvCurrentCookies.SubItem(row, 1, L"112");
+  options.lstvCurrentCookies.SubItem(row, 2, L"3/14/2024 9:26:53 AM");
+  options.lstvCurrentCookies.SubItem(row, 3, L"C:\\Cookies\\");
+  row = options.lstvZip.ListItems.Add(L"3/14/2024 9:26:53 AM");
+  options.lstvZip.SubItem(row, 1, L"C_1412200994512.zip");
+  options.lstvZip.SubItem(row, 2, L"24576");
+  options.SSTab1.Tab(Tab);
+  options.Show();
+  return options;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -162,6 +188,15 @@ const Entry kForms[] = {
     {L"FrmLogDetails", &ShowFrmLogDetails},
     {L"FrmDeletetion", &ShowFrmDeletetion},
     {L"FrmDeletetionLarge", &ShowFrmDeletetionLarge},
+    {L"FrmOptions", &ShowFrmOptions<0>},
+    {L"FrmOptions.Search", &ShowFrmOptions<1>},
+    {L"FrmOptions.IgnoreFolders", &ShowFrmOptions<2>},
+    {L"FrmOptions.IgnoreFiles", &ShowFrmOptions<3>},
+    {L"FrmOptions.Unnecessary", &ShowFrmOptions<4>},
+    {L"FrmOptions.UserFolders", &ShowFrmOptions<5>},
+    {L"FrmOptions.UserFiles", &ShowFrmOptions<6>},
+    {L"FrmOptions.Cookies", &ShowFrmOptions<7>},
+    {L"FrmOptions.Backups", &ShowFrmOptions<8>},
 };
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "ui/TabStrip.h"
+
+namespace ui {
+
+void TabStrip::AfterCreate() {
+  pages_.clear();
+  current_ = -1;
+}
+
+int TabStrip::AddTab(const std::wstring& caption) {
+  if (!hwnd_) return -1;
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(caption.c_str());
+  int index = static_cast<int>(pages_.size());
+  if (SendMessageW(hwnd_, TCM_INSERTITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) != index)
+    return -1;
+  pages_.emplace_back();
+  if (current_ < 0) current_ = 0;
+  return index;
+}
+
+std::wstring TabStrip::TabCaption(int index) const {
+  if (!hwnd_ || index < 0 || index >= TabCount()) return {};
+  wchar_t buf[256] = {};
+  TCITEMW item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = buf;
+  item.cchTextMax = 255;
+  SendMessageW(hwnd_, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  return buf;
+}
+
+void TabStrip::AddToPage(int index, Control& control) {
+  if (index < 0 || index >= TabCount()) return;
+  pages_[index].push_back(&control);
+  control.Visible(index == current_);
+}
+
+const std::vector<Control*>& TabStrip::PageControls(int index) const {
+  static const std::vector<Control*> none;
+  return index >= 0 && index < TabCount() ? pages_[index] : none;
+}
+
+void TabStrip::Tab(int index) {
+  if (index < 0 || index >= TabCount()) return;
+  if (hwnd_) SendMessageW(hwnd_, TCM_SETCURSEL, static_cast<WPARAM>(index), 0);
+  ShowPage(index);
+}
+
+void TabStrip::ShowPage(int index) {
+  current_ = index;
+  // Hide first, then show, so no two pages ever overlap on screen.
+  for (int i = 0; i < TabCount(); ++i)
+    if (i != index)
+      for (Control* c : pages_[i]) c->Visible(false);
+  for (Control* c : pages_[index]) c->Visible(true);
+}
+
+void TabStrip::SendToBack() {
+  if (hwnd_) SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TabStrip::OnNotify(NMHDR* header, LRESULT& result) {
+  if (header->code != TCN_SELCHANGE) return false;
+  int index = static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));
+  if (index >= 0 && index < TabCount()) {
+    ShowPage(index);
+    onChange();
+  }
+  result = 0;
+  return true;
+}
+
+}  // namespace ui
