@@ -2,6 +2,7 @@
 // loopback server that each test starts and stops itself.
 #include <map>
 
+#include "FakeBrowser.h"
 #include "LoopbackServer.h"
 #include "TestSupport.h"
 #include "app/BackgroundJob.h"
@@ -80,43 +81,12 @@ TEST(DownloadPercentTest, WholePercentHalvesToEven) {
 }
 
 // ------------------------------------------------------------ fixtures
-// A browser engine that renders nothing and keeps its own history, so a test
-// sees what each view was asked to show.
-struct FakeBrowserLog {
-  std::vector<std::wstring> navigations;
-};
-FakeBrowserLog gBrowserLog;
-
-class FakeBrowser final : public ui::IBrowserEngine {
- public:
-  bool Navigate(const std::wstring& url) override {
-    gBrowserLog.navigations.push_back(url);
-    history_.resize(at_ + 1);
-    history_.push_back(url);
-    at_ = history_.size() - 1;
-    return true;
-  }
-  bool GoBack() override {
-    if (at_ <= 0 || at_ == static_cast<size_t>(-1)) return false;
-    --at_;
-    return true;
-  }
-  bool GoForward() override {
-    if (at_ + 1 >= history_.size()) return false;
-    ++at_;
-    return true;
-  }
-  std::vector<std::wstring> history_;
-  size_t at_ = static_cast<size_t>(-1);
-};
-
 class UpdateTest : public SweeporaTest {
  protected:
   void SetUp() override {
     SweeporaTest::SetUp();
     ASSERT_TRUE(server.Started());
-    gBrowserLog = {};
-    ui::SetBrowserEngineFactoryForTest([](HWND) { return std::make_unique<FakeBrowser>(); });
+    FakeBrowser::Install();
     SetProgramVersionForTest(L"6.0.1");
     UseServer(server.Address());
     localAppData = Dir() + L"Local Settings\\Application Data";
@@ -128,7 +98,7 @@ class UpdateTest : public SweeporaTest {
   void TearDown() override {
     ReleaseFrmUpdates();
     SetInstallerOperationsForTest(nullptr, nullptr);
-    ui::SetBrowserEngineFactoryForTest(nullptr);
+    FakeBrowser::Uninstall();
     SetProgramVersionForTest(std::nullopt);
     HttpGet::SetTimeouts(15000, 30000);
     SweeporaTest::TearDown();
@@ -188,12 +158,12 @@ TEST_F(UpdateTest, CheckShowsThePageForEachAnswer) {
     SCOPED_TRACE(c.name);
     SetProgramVersionForTest(c.installed);
     server.Set("/updates/swpr/latest.txt", Route{200, c.body});
-    gBrowserLog = {};
+    FakeBrowser::Navigations().clear();
     FrmUpdates& w = RunCheck();
     EXPECT_EQ(w.page.lblInstalled.Caption(), c.installed);
     EXPECT_EQ(w.page.lblLatest.Caption(), c.latest);
-    ASSERT_EQ(gBrowserLog.navigations.size(), 1u);
-    EXPECT_EQ(gBrowserLog.navigations[0], Url(c.page));
+    ASSERT_EQ(FakeBrowser::Navigations().size(), 1u);
+    EXPECT_EQ(FakeBrowser::Navigations()[0], Url(c.page));
     EXPECT_EQ(w.page.cmdDownload.Visible(), c.download);
     EXPECT_TRUE(TestHost().messages.empty());
   }
@@ -220,7 +190,7 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
     server.Set("/updates/swpr/latest.txt", c.route);
     UseServer(c.unreachable ? L"http://127.0.0.1:" + std::to_wstring(LoopbackServer::ClosedPort())
                             : server.Address());
-    gBrowserLog = {};
+    FakeBrowser::Navigations().clear();
     TestHost().messages.clear();
     TestHost().msgBoxAnswers.push_back(IDOK);
     FrmUpdates& w = RunCheck();
@@ -235,7 +205,7 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
     // ...which a failed check leaves as they were.
     EXPECT_EQ(w.page.lblInstalled.Caption(), L"6.0.1");
     EXPECT_EQ(w.page.lblLatest.Caption(), L"6.0.2");
-    EXPECT_TRUE(gBrowserLog.navigations.empty());
+    EXPECT_TRUE(FakeBrowser::Navigations().empty());
     EXPECT_TRUE(w.page.cmdDownload.Visible());
   }
 }
