@@ -1,5 +1,7 @@
 // The help viewer, the about box, the File menu's turn-off items and the
 // "shut down when done" box of the main window.
+#include <algorithm>
+
 #include "AppTestSupport.h"
 #include "FakeBrowser.h"
 #include "app/FrmAbout.h"
@@ -13,6 +15,33 @@
 namespace app_tests {
 namespace {
 using namespace testing_support;
+
+// The build tree's copy of a shipped help page (in the Help folder beside sweepora.exe).
+std::wstring ShippedHelp(const std::string& name) {
+  wchar_t buf[4096];
+  DWORD n = GetEnvironmentVariableW(L"SWEEPORA_BIN", buf, 4096);
+  if (!n || n >= 4096) return {};
+  std::wstring p = L"\\\\?\\unix" + std::wstring(buf, n) + L"/Help/" + std::wstring(name.begin(), name.end());
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
+  return p;
+}
+
+// Every page the start page leads to is shipped beside it.
+TEST(ShippedHelp, StartPageAndEveryLinkedPageAreThere) {
+  if (ShippedHelp("help.htm").empty()) GTEST_SKIP() << "SWEEPORA_BIN is not set";
+  std::vector<std::string> pages{"help.htm"};
+  for (size_t i = 0; i < pages.size(); ++i) {
+    std::string text = ReadBytes(ShippedHelp(pages[i]));
+    ASSERT_FALSE(text.empty()) << pages[i];
+    for (size_t at = text.find("href=\""); at != std::string::npos; at = text.find("href=\"", at + 1)) {
+      size_t from = at + 6;
+      std::string target = text.substr(from, text.find('"', from) - from);
+      if (std::find(pages.begin(), pages.end(), target) == pages.end()) pages.push_back(target);
+    }
+  }
+  EXPECT_EQ(pages.size(), 4u);  // the start page and the three it leads to
+}
 
 class HelpAboutTest : public MainWindowTest {
  protected:
