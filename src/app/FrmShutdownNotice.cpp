@@ -13,16 +13,16 @@ bool ShutDownAfterRun(ui::Form* owner) {
 }
 
 ui::FormSpec FrmShutdownNotice::Spec() {
-  return {L"Shut Down", 5400, 1800, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, WS_EX_TOPMOST};
+  return {L"Shut Down", 5400, 2040, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, WS_EX_TOPMOST};
 }
 
 std::vector<ui::ControlDef> FrmShutdownNotice::Layout() {
   return {
       {&lblNotice, L"lblNotice", L"The cleanup has finished. Sweepora will now shut down the computer.", 240, 240,
-       4920, 255},
-      {&lblCountdown, L"lblCountdown", L"", 240, 600, 4920, 255},
-      {&cmdShutDownNow, L"cmdShutDownNow", L"&Shut Down Now", 1920, 1200, 1680, 375},
-      {&cmdCancel, L"cmdCancel", L"&Cancel", 3720, 1200, 1440, 375, BS_DEFPUSHBUTTON},
+       4920, 480},
+      {&lblCountdown, L"lblCountdown", L"", 240, 840, 4920, 255},
+      {&cmdShutDownNow, L"cmdShutDownNow", L"&Shut Down Now", 1920, 1440, 1680, 375},
+      {&cmdCancel, L"cmdCancel", L"&Cancel", 3720, 1440, 1440, 375, BS_DEFPUSHBUTTON},
   };
 }
 
