@@ -4,6 +4,7 @@
 
 class FrmAbout final : public ui::Form {
  public:
+  ~FrmAbout() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmAbout"; }
 
   ui::Label Label1;             // product name

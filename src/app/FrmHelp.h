@@ -6,6 +6,7 @@
 
 class FrmHelp final : public ui::Form {
  public:
+  ~FrmHelp() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmHelp"; }
 
   ui::Label Label1;  // heading

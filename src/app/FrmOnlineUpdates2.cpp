@@ -83,8 +83,10 @@ void FrmOnlineUpdates2::Timer1_Timer() {
   auto shared = std::make_shared<Shared>();
   std::wstring folder = InstallerFolder();
   std::wstring error;
-  if (folder.empty()) error = L"No folder for the update was found.";
-  else if (!shared->file.Create(folder, error)) {}
+  if (folder.empty())
+    error = L"No folder for the update was found.";
+  else
+    shared->file.Create(folder, error);
   if (!error.empty()) {
     lblStatus.Caption(L"Downloading Update...Failed.");
     lblCurrent.Caption(error);

@@ -14,6 +14,8 @@
 
 class FrmOnlineUpdates2 final : public ui::Form {
  public:
+  // The window goes first, while the controls it holds still exist.
+  ~FrmOnlineUpdates2() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmOnlineUpdates2"; }
 
   ui::Label Label1, lblStatus;   // "Status:" and the status text

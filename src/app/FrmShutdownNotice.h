@@ -6,6 +6,7 @@
 
 class FrmShutdownNotice final : public ui::Form {
  public:
+  ~FrmShutdownNotice() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmShutdownNotice"; }
 
   static constexpr int kSeconds = 30;

@@ -8,6 +8,7 @@
 
 class FrmUpdates final : public ui::Form {
  public:
+  ~FrmUpdates() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmUpdates"; }
 
   UpdatesPanel page;

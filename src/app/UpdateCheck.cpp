@@ -110,7 +110,13 @@ UpdateCheckResult RunUpdateCheck(HttpGet& http, const std::wstring& installed) {
     r.message = UnreachableMessage();
     return r;
   }
-  if (tooLong) body = "?";  // far longer than any version number
+  // A body shorter than announced was cut off on the way.
+  if (http.Status() == 200 && !tooLong && http.ContentLength() &&
+      static_cast<unsigned long long>(*http.ContentLength()) > body.size()) {
+    r.message = UnreachableMessage();
+    return r;
+  }
+  if (tooLong) body.assign(1, '?');  // far longer than any version number
   return JudgeVersionAnswer(http.Status(), body, installed);
 }
 

@@ -177,11 +177,12 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
     const char* name;
     Route route;
     bool unreachable;
-    const wchar_t* part;  // a piece of the message
+    const wchar_t* part;  // a piece of the message; none: the message of a server that could not be used
   } cases[] = {
       {"not found", Route{404, "<html>Not Found</html>"}, false, L"404"},
       {"server error", Route{500, "6.0.3"}, false, L"500"},
       {"garbage", Route{200, "<html><body>oops</body></html>"}, false, L"did not send a version number"},
+      {"far too long", Route{200, "6.0." + std::string(10000, '1')}, false, L"did not send a version number"},
       {"cut in the middle", Route{200, "6.0.3", true, 2}, false, nullptr},
       {"unreachable", Route{}, true, nullptr},
   };
@@ -198,10 +199,11 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
     const ShownMessage& m = TestHost().messages[0];
     EXPECT_EQ(m.title, L"Sweepora");
     EXPECT_EQ(m.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
-    if (c.part)
+    if (c.part) {
       EXPECT_NE(m.text.find(c.part), std::wstring::npos) << Narrow(m.text);
-    else if (c.unreachable)
+    } else {
       EXPECT_EQ(m.text, L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.");
+    }
     // ...which a failed check leaves as they were.
     EXPECT_EQ(w.page.lblInstalled.Caption(), L"6.0.1");
     EXPECT_EQ(w.page.lblLatest.Caption(), L"6.0.2");
