@@ -493,3 +493,34 @@ TEST_F(DownloadTest, NoUsableFolderIsAFailureNotTheCurrentFolder) {
 
 }  // namespace
 }  // namespace app_tests
+
+namespace app_tests {
+namespace {
+// The file held by the sealed handle can still be started: the handle only
+// reads and denies writing and deleting, which the loader's own open allows.
+// A small program of the build tree (it prints its usage and ends) stands in
+// for an installer.
+TEST_F(UpdateTest, HeldInstallerCanBeStarted) {
+  wchar_t bin[4096];
+  DWORD n = GetEnvironmentVariableW(L"SWEEPORA_BIN", bin, 4096);
+  if (!n || n >= 4096) GTEST_SKIP() << "SWEEPORA_BIN is not set";
+  std::wstring tool = L"\\\\?\\unix" + std::wstring(bin, n) + L"/tools/formshot.exe";
+  for (auto& c : tool)
+    if (c == L'/') c = L'\\';
+  std::string program = ReadBytes(tool);
+  if (program.empty()) GTEST_SKIP() << "no formshot.exe in the build tree";
+  InstallerFile file;
+  std::wstring error;
+  ASSERT_TRUE(file.Create(TempFolder(), error)) << Narrow(error);
+  ASSERT_TRUE(file.Write(program.data(), static_cast<DWORD>(program.size())));
+  ASSERT_TRUE(file.Seal());
+  // Others can neither write nor delete it now.
+  HANDLE other = CreateFileW(file.Path().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  EXPECT_TRUE(StartInstaller(file.Path()));
+  file.Keep();
+}
+}  // namespace
+}  // namespace app_tests
