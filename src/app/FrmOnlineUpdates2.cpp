@@ -205,8 +205,6 @@ void FrmOnlineUpdates2::Download_Finished() {
   ShowProgress(done, total);
   lblStatus.Caption(L"Downloading Update...Done.");
   Label2.Caption(path);
-  Label3.Visible(true);
-  Label2.Visible(true);
   succeeded_ = true;
   cmdInstall.Enabled(true);
 }

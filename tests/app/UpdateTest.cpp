@@ -303,7 +303,6 @@ TEST_F(DownloadTest, DownloadShowsProgressAndKeepsExactlyTheBody) {
     EXPECT_EQ(w.StatLab2.Caption(), L"3000");
     EXPECT_TRUE(w.cmdInstall.Enabled());
     EXPECT_EQ(w.cmdClose.Caption(), L"&Close");
-    EXPECT_TRUE(w.Label2.Visible());
     savedPath = w.Label2.Caption();
     EXPECT_EQ(ReadBytes(savedPath), body);
   });
