@@ -1,5 +1,6 @@
 #include "app/FrmHelp.h"
 
+#include "app/DialogKeys.h"
 #include "app/FormPlacement.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
@@ -32,8 +33,11 @@ void FrmHelp::BindEvents() {
 void FrmHelp::Form_Load() {
   Label1.Bold(true);
   CenterWindowOver(hwnd(), frmMainExists() ? frmMain().hwnd() : nullptr);
+  EnableDialogKeys(hwnd(), WebBrowser1.hwnd());
   WebBrowser1.Navigate(HelpStartPage());
 }
+
+void FrmHelp::Form_Unload() { DisableDialogKeys(hwnd()); }
 
 // With nothing to go back or forward to the browser refuses; that is not worth a word.
 void FrmHelp::cmdGoBack_Click() { WebBrowser1.GoBack(); }

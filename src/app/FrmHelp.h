@@ -22,6 +22,7 @@ class FrmHelp final : public ui::Form {
   std::vector<ui::ControlDef> Layout() override;
   void BindEvents() override;
   void Form_Load() override;
+  void Form_Unload() override;
 };
 
 // The program's single help window, created on first use.

@@ -1,5 +1,6 @@
 #include "app/FrmUpdates.h"
 
+#include "app/DialogKeys.h"
 #include "app/FormPlacement.h"
 
 FrmUpdates& ShowUpdatesWindow(HWND over) {
@@ -26,6 +27,9 @@ void FrmUpdates::BindEvents() {
   cmdClose.onClick.Bind<&FrmUpdates::cmdClose_Click>(this);
 }
 
-void FrmUpdates::Form_Load() {}
-void FrmUpdates::Form_Unload() { page.Cancel(); }
+void FrmUpdates::Form_Load() { EnableDialogKeys(hwnd(), page.WebBrowser1.hwnd()); }
+void FrmUpdates::Form_Unload() {
+  DisableDialogKeys(hwnd());
+  page.Cancel();
+}
 void FrmUpdates::cmdClose_Click() { Unload(); }

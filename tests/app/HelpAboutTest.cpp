@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "FakeBrowser.h"
+#include "app/BackgroundJob.h"
 #include "app/FrmAbout.h"
 #include "app/FrmHelp.h"
 #include "app/FrmShutdownNotice.h"
@@ -90,6 +91,22 @@ TEST_F(HelpAboutTest, HelpOpensTheStartPageAndMovesThroughItsHistory) {
   m.mnuHelpIndex_Click();
   EXPECT_EQ(&frmHelp(), &help);
   help.cmdClose_Click();
+  EXPECT_FALSE(frmHelpExists());
+}
+
+// The help window is modeless, so its keys come through the main loop: Tab
+// moves between its buttons and Alt+C closes it, as in a dialog.
+TEST_F(HelpAboutTest, HelpWindowWorksFromTheKeyboard) {
+  FrmHelp& help = frmHelp();
+  help.Show();
+  SetActiveWindow(help.hwnd());
+  help.cmdGoBack.SetFocus();
+  ASSERT_EQ(GetFocus(), help.cmdGoBack.hwnd());
+  PostMessageW(help.cmdGoBack.hwnd(), WM_KEYDOWN, VK_TAB, 0x000F0001);
+  PumpMessagesUntil([&] { return GetFocus() != help.cmdGoBack.hwnd(); }, 2000);
+  EXPECT_EQ(GetFocus(), help.cmdGoForward.hwnd());
+  PostMessageW(GetFocus(), WM_SYSCHAR, L'c', 0x20000001);
+  PumpMessagesUntil([&] { return !frmHelpExists(); }, 2000);
   EXPECT_FALSE(frmHelpExists());
 }
 
