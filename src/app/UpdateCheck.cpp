@@ -1,6 +1,7 @@
 #include "app/UpdateCheck.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/HttpClient.h"
 #include "app/Settings.h"
@@ -73,9 +74,11 @@ UpdateCheckResult JudgeVersionAnswer(DWORD status, const std::string& body, cons
   }
   // The version file holds digits and dots; any other byte makes it unreadable,
   // so the bytes map one to one onto the text compared below.
+  // A UTF-8 byte-order mark some editors put in front is not part of it.
+  const size_t skip = body.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
   std::wstring text;
   text.reserve(body.size());
-  for (unsigned char c : body) {
+  for (unsigned char c : std::string_view(body).substr(skip)) {
     if (c >= 0x80 || c == 0) {
       text = L"?";
       break;

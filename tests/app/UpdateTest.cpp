@@ -42,6 +42,8 @@ TEST(VersionComparison, NumbersAreComparedOneByOne) {
       {"major wins", 200, "7.0.0", L"6.9.9", UpdateOutcome::Newer, L"7.0.0"},
       {"trailing line break", 200, "6.0.1\r\n", L"6.0.1", UpdateOutcome::Same, L"6.0.1"},
       {"blanks around", 200, "  6.0.2 \n", L"6.0.1", UpdateOutcome::Newer, L"6.0.2"},
+      {"byte-order mark", 200, "\xEF\xBB\xBF" "6.0.2\r\n", L"6.0.1", UpdateOutcome::Newer, L"6.0.2"},
+      {"mark alone", 200, "\xEF\xBB\xBF", L"6.0.1", UpdateOutcome::Failed, L""},
       {"more fields, newer", 200, "6.0.1.1", L"6.0.1", UpdateOutcome::Newer, L"6.0.1.1"},
       {"more fields, equal", 200, "6.0.1.0", L"6.0.1", UpdateOutcome::Same, L"6.0.1.0"},
       {"fewer fields", 200, "6.0", L"6.0.1", UpdateOutcome::Older, L"6.0"},
