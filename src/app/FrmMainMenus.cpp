@@ -5,6 +5,10 @@
 #include "common/ExclusionLists.h"
 #include "options/FrmOptions.h"
 
+#include "app/FrmAbout.h"
+#include "app/FrmHelp.h"
+#include "common/TurnOff.h"
+
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
   mnuPowrOff.onClick.Bind<&FrmMain::mnuPowrOff_Click>(this);
@@ -45,11 +49,11 @@ void FrmMain::mnuOptions_Click() {
 }
 
 // ---- File > Turn off computer
-void FrmMain::mnuPowrOff_Click() {}
-void FrmMain::mnu_Restart_Click() {}
-void FrmMain::mnuLogOff_Click() {}
-void FrmMain::mnuShutDown_Click() {}
-void FrmMain::mnuForceShutDOwn_Click() {}
+void FrmMain::mnuPowrOff_Click() { PowerOffComputer(); }
+void FrmMain::mnu_Restart_Click() { RestartComputer(); }
+void FrmMain::mnuLogOff_Click() { LogOffUser(); }
+void FrmMain::mnuShutDown_Click() { ShutDownComputer(); }
+void FrmMain::mnuForceShutDOwn_Click() { ForceShutDownComputer(); }
 
 // ---- Plugins
 void FrmMain::mnuProcessPlugin_Click() {}
@@ -73,5 +77,6 @@ void FrmMain::mnuIECache_Click() {}
 void FrmMain::mnuIEApplet_Click() {}
 
 // ---- Help
-void FrmMain::mnuHelpIndex_Click() {}
-void FrmMain::mnuAbout_Click() {}
+// The help window has no owner; opening it again shows the same window.
+void FrmMain::mnuHelpIndex_Click() { frmHelp().Show(); }
+void FrmMain::mnuAbout_Click() { ShowAboutBox(this); }

@@ -5,6 +5,7 @@
 #include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
 #include "app/FrmMain.h"
+#include "app/FrmShutdownNotice.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
@@ -132,6 +133,10 @@ void FrmMain::cmdClean_Click() {
   cmdStop.Enabled(false);
   cmdClean.Enabled(true);
   SetMenusEnabled(true);
+
+  // The run reached its end: a ticked "shut down when done" turns the computer
+  // off now, after a notice that can still be cancelled (a stopped run never does).
+  if (Check1.Value() == 1) ShutDownAfterRun(this);
 
   std::wstring args = CommandArgs();
   for (auto& c : args) c = static_cast<wchar_t>(towlower(c));

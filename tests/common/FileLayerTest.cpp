@@ -103,7 +103,9 @@ TEST_F(FileLayerTest, DeleteActsOnTheNameGivenAndNeverThroughALink) {
 
   bool linkGone = files::DeleteFileNow(d + L"filelink.txt", &why);
   EXPECT_EQ(ReadBytes(d + L"target.txt"), "precious");
-  if (!linkGone) EXPECT_EQ(why, files::Refusal::Link);
+  if (!linkGone) {
+    EXPECT_EQ(why, files::Refusal::Link);
+  }
 
   EXPECT_TRUE(files::DeleteFileNow(d + L"ro.txt", &why));
   EXPECT_FALSE(files::DeleteFileNow(d + L"missing.txt", &why));

@@ -102,9 +102,10 @@ TEST_F(FrmOptionsLayoutTest, EveryTabShowsItsControlsUnclippedAndApart) {
     f.SSTab1.Tab(tab);
     const auto& controls = f.SSTab1.PageControls(tab);
     ASSERT_FALSE(controls.empty());
-    for (int other = 0; other < f.SSTab1.TabCount(); ++other)
-      if (other != tab)
-        for (ui::Control* c : f.SSTab1.PageControls(other)) EXPECT_FALSE(c->Visible()) << Narrow(c->Name());
+    for (int other = 0; other < f.SSTab1.TabCount(); ++other) {
+      if (other == tab) continue;
+      for (ui::Control* c : f.SSTab1.PageControls(other)) EXPECT_FALSE(c->Visible()) << Narrow(c->Name());
+    }
     for (size_t i = 0; i < controls.size(); ++i) {
       ui::Control* a = controls[i];
       EXPECT_TRUE(a->Visible()) << Narrow(a->Name());

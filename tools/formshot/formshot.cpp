@@ -15,6 +15,12 @@
 #include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
 #include "app/FrmLogDetails.h"
+#include "app/FrmAbout.h"
+#include "app/FrmHelp.h"
+#include "app/FrmOnlineUpdates2.h"
+#include "app/FrmShutdownNotice.h"
+#include "app/FrmUpdates.h"
+#include "app/ProgramVersion.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/TextHelpers.h"
@@ -175,6 +181,49 @@ ui::Form& ShowFrmOptions() {
   return options;
 }
 
+// The download window half way through a download (no request is made).
+ui::Form& ShowFrmOnlineUpdates2() {
+  static FrmOnlineUpdates2 w;
+  w.Load();
+  w.Timer1.Enabled(false);
+  w.ProgressBar1.Value(45);
+  w.lblCurrent.Caption(L"45 % Completed (1.35 MB of 3.00 MB copied)");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmAbout() {
+  SetProgramVersionForTest(L"6.0.1");
+  static FrmAbout w;
+  w.Load();
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmHelp() {
+  FrmHelp& w = frmHelp();
+  w.Show();
+  return w;
+}
+
+// The Updates window after a check that found a newer version (no request is made).
+ui::Form& ShowFrmUpdates() {
+  static FrmUpdates w;
+  w.Load();
+  w.page.lblInstalled.Caption(L"6.0.1");
+  w.page.lblLatest.Caption(L"6.0.2");
+  w.page.cmdDownload.Visible(true);
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmShutdownNotice() {
+  static FrmShutdownNotice w;
+  w.Load();
+  w.Show();
+  return w;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -197,6 +246,11 @@ const Entry kForms[] = {
     {L"FrmOptions.UserFiles", &ShowFrmOptions<6>},
     {L"FrmOptions.Cookies", &ShowFrmOptions<7>},
     {L"FrmOptions.Backups", &ShowFrmOptions<8>},
+    {L"FrmOnlineUpdates2", &ShowFrmOnlineUpdates2},
+    {L"FrmAbout", &ShowFrmAbout},
+    {L"FrmHelp", &ShowFrmHelp},
+    {L"FrmUpdates", &ShowFrmUpdates},
+    {L"FrmShutdownNotice", &ShowFrmShutdownNotice},
 };
 
 }  // namespace

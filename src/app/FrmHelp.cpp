@@ -1,0 +1,45 @@
+#include "app/FrmHelp.h"
+
+#include "app/DialogKeys.h"
+#include "app/FormPlacement.h"
+#include "app/FrmMain.h"
+#include "common/AppEnv.h"
+
+FrmHelp& frmHelp() { return ui::FormInstance<FrmHelp>::Get(); }
+bool frmHelpExists() { return ui::FormInstance<FrmHelp>::Exists(); }
+void ReleaseFrmHelp() { ui::FormInstance<FrmHelp>::Release(); }
+
+std::wstring HelpStartPage() { return AppPath() + L"\\Help\\help.htm"; }
+
+ui::FormSpec FrmHelp::Spec() { return {L"Help Center", 9600, 7560, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX}; }
+
+std::vector<ui::ControlDef> FrmHelp::Layout() {
+  return {
+      {&Label1, L"Label1", L"Help Center", 240, 180, 6000, 300},
+      {&cmdGoBack, L"cmdGoBack", L"<<", 6960, 120, 600, 375},
+      {&cmdGoForward, L"cmdGoForward", L">>", 7620, 120, 600, 375},
+      {&cmdClose, L"cmdClose", L"&Close", 8340, 120, 1020, 375},
+      {&WebBrowser1, L"WebBrowser1", L"", 240, 660, 9120, 6660},
+  };
+}
+
+void FrmHelp::BindEvents() {
+  cmdGoBack.onClick.Bind<&FrmHelp::cmdGoBack_Click>(this);
+  cmdGoForward.onClick.Bind<&FrmHelp::cmdGoForward_Click>(this);
+  cmdClose.onClick.Bind<&FrmHelp::cmdClose_Click>(this);
+}
+
+// A missing help file is not looked for first: the browser shows its own page.
+void FrmHelp::Form_Load() {
+  Label1.Bold(true);
+  CenterWindowOver(hwnd(), frmMainExists() ? frmMain().hwnd() : nullptr);
+  EnableDialogKeys(hwnd(), WebBrowser1.hwnd());
+  WebBrowser1.Navigate(HelpStartPage());
+}
+
+void FrmHelp::Form_Unload() { DisableDialogKeys(hwnd()); }
+
+// With nothing to go back or forward to the browser refuses; that is not worth a word.
+void FrmHelp::cmdGoBack_Click() { WebBrowser1.GoBack(); }
+void FrmHelp::cmdGoForward_Click() { WebBrowser1.GoForward(); }
+void FrmHelp::cmdClose_Click() { Unload(); }

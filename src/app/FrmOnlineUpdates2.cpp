@@ -1,0 +1,243 @@
+#include "app/FrmOnlineUpdates2.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/FormPlacement.h"
+#include "app/FrmMain.h"
+#include "app/UpdateCheck.h"
+#include "common/TextHelpers.h"
+#include "ui/UiHost.h"
+
+namespace {
+constexpr DWORD kChunk = 1024;
+}
+
+int DownloadPercent(long long done, long long total) {
+  if (total <= 0) return 0;
+  return static_cast<int>(std::nearbyint(100.0 / static_cast<double>(total) * static_cast<double>(done)));
+}
+
+void ShowOnlineUpdates(ui::Form* owner) {
+  FrmOnlineUpdates2 window;
+  window.Load(owner ? owner->hwnd() : nullptr);
+  window.ShowModal(owner);
+}
+
+ui::FormSpec FrmOnlineUpdates2::Spec() {
+  return {L"Online Updates", 6240, 2520, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU};
+}
+
+std::vector<ui::ControlDef> FrmOnlineUpdates2::Layout() {
+  return {
+      {&Label1, L"Label1", L"Status:", 240, 240, 720, 255},
+      {&lblStatus, L"lblStatus", L"Downloading Update...", 1020, 240, 4980, 255},
+      {&ProgressBar1, L"ProgressBar1", L"", 240, 600, 5760, 300},
+      {&lblCurrent, L"lblCurrent", L"0.00 KB of 0 MB copied", 240, 1020, 5760, 255},
+      {&Label3, L"Label3", L"Saved to:", 240, 1380, 900, 255, 0, false},
+      {&Label2, L"Label2", L"Location", 1200, 1380, 4800, 255, 0, false},
+      {&StatLab1, L"StatLab1", L"", 0, 0, 100, 100, 0, false},
+      {&StatLab2, L"StatLab2", L"", 0, 0, 100, 100, 0, false},
+      {&Label5, L"Label5", L"", 0, 0, 100, 100, 0, false},
+      {&cmdInstall, L"cmdInstall", L"&Install", 3240, 1920, 1320, 375},
+      {&cmdClose, L"cmdClose", L"&Cancel", 4680, 1920, 1320, 375},
+  };
+}
+
+void FrmOnlineUpdates2::BindEvents() {
+  Timer1.onTimer.Bind<&FrmOnlineUpdates2::Timer1_Timer>(this);
+  cmdInstall.onClick.Bind<&FrmOnlineUpdates2::cmdInstall_Click>(this);
+  cmdClose.onClick.Bind<&FrmOnlineUpdates2::cmdClose_Click>(this);
+  job_.onReport.Bind<&FrmOnlineUpdates2::Download_Report>(this);
+  job_.onFinished.Bind<&FrmOnlineUpdates2::Download_Finished>(this);
+}
+
+void FrmOnlineUpdates2::Form_Load() {
+  cmdInstall.Enabled(false);
+  CenterWindowOver(hwnd(), GetWindow(hwnd(), GW_OWNER));
+  Timer1.Interval(1);
+  Timer1.Enabled(true);
+}
+
+void FrmOnlineUpdates2::Form_Unload() {
+  StopDownload();
+  Timer1.Enabled(false);
+}
+
+// Nothing more is written once this returns, and the partial (or unused) file is gone.
+void FrmOnlineUpdates2::StopDownload() {
+  if (!shared_) return;
+  std::shared_ptr<Shared> shared = shared_;
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->cancelled = true;
+    shared->file.Discard();
+  }
+  job_.Cancel();
+  shared_.reset();
+}
+
+void FrmOnlineUpdates2::Timer1_Timer() {
+  Timer1.Enabled(false);
+  if (shared_) return;  // one download per opening
+  auto shared = std::make_shared<Shared>();
+  std::wstring folder = InstallerFolder();
+  std::wstring error;
+  if (folder.empty())
+    error = L"No folder for the update was found.";
+  else
+    shared->file.Create(folder, error);
+  if (!error.empty()) {
+    lblStatus.Caption(L"Downloading Update...Failed.");
+    lblCurrent.Caption(error);
+    cmdClose.Caption(L"&Close");
+    return;
+  }
+  shared_ = shared;
+  std::wstring url = UpdateUrl(kInstallerPath);
+  size_t a = url.find_first_not_of(L' '), b = url.find_last_not_of(L' ');
+  url = a == std::wstring::npos ? std::wstring() : url.substr(a, b - a + 1);
+  ProgressBar1.Max(100);
+  if (!job_.Start([shared, url](BackgroundJob::Context& ctx) { Download(shared, url, ctx); },
+                  [shared] { shared->http.Abort(); })) {
+    shared_.reset();
+    lblStatus.Caption(L"Downloading Update...Failed.");
+    cmdClose.Caption(L"&Close");
+  }
+}
+
+// Runs on the download thread. Every failure ends the download with its reason;
+// only a body of exactly the announced length is kept.
+void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const std::wstring& url,
+                                 BackgroundJob::Context& ctx) {
+  auto fail = [&](const std::wstring& why) {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->failed = true;
+    shared->error = why;
+    shared->file.Discard();
+  };
+  std::wstring error;
+  if (!shared->http.Open(url, error)) return fail(L"The update server could not be reached: " + error);
+  if (shared->http.Status() != 200)
+    return fail(L"The update server answered with HTTP status " + std::to_wstring(shared->http.Status()) + L".");
+  std::optional<long long> length = shared->http.ContentLength();
+  if (!length || *length <= 0 || *length > 0x7FFFFFFFLL)
+    return fail(L"The update server did not say how large the update is.");
+  const long long total = *length;
+  {
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->total = total;
+  }
+  ctx.Report();
+  std::vector<char> chunk(kChunk);
+  long long done = 0;
+  while (done < total) {
+    DWORD want = static_cast<DWORD>(std::min<long long>(kChunk, total - done));
+    long got = shared->http.Read(chunk.data(), want);
+    if (ctx.Cancelled()) return;
+    if (got < 0) return fail(L"The connection to the update server was lost.");
+    if (got == 0) return fail(L"The download ended before the whole update had arrived.");
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    if (shared->cancelled) return;
+    if (!shared->file.Write(chunk.data(), static_cast<DWORD>(got))) {
+      shared->failed = true;
+      shared->error = L"The update could not be written to \"" + shared->file.Path() + L"\".";
+      shared->file.Discard();
+      return;
+    }
+    done += got;
+    shared->done = done;
+    ctx.Report();
+  }
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  if (shared->cancelled) return;
+  if (!shared->file.Seal()) {
+    shared->failed = true;
+    shared->error = L"The saved update could not be held against changes.";
+    shared->file.Discard();
+    return;
+  }
+  shared->finished = true;
+}
+
+void FrmOnlineUpdates2::ShowProgress(long long done, long long total) {
+  StatLab1.Caption(std::to_wstring(total));
+  Label5.Caption(FormatByteSize(static_cast<double>(total), 2, true));
+  StatLab2.Caption(std::to_wstring(done));
+  int percent = DownloadPercent(done, total);
+  ProgressBar1.Value(percent);
+  lblCurrent.Caption(std::to_wstring(percent) + L" % Completed (" + FormatByteSize(static_cast<double>(done), 2, true) +
+                     L" of " + Label5.Caption() + L" copied)");
+}
+
+void FrmOnlineUpdates2::Download_Report() {
+  if (!shared_) return;
+  long long done, total;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    done = shared_->done;
+    total = shared_->total;
+  }
+  if (total > 0) ShowProgress(done, total);
+}
+
+void FrmOnlineUpdates2::Download_Finished() {
+  if (!shared_) return;
+  bool finished, failed;
+  std::wstring error, path;
+  long long done, total;
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    finished = shared_->finished;
+    failed = shared_->failed;
+    error = shared_->error;
+    done = shared_->done;
+    total = shared_->total;
+    path = shared_->file.Path();
+  }
+  cmdClose.Caption(L"&Close");
+  if (!finished || failed) {
+    lblStatus.Caption(L"Downloading Update...Failed.");
+    lblCurrent.Caption(error.empty() ? std::wstring(L"The download did not finish.") : error);
+    cmdInstall.Enabled(false);
+    return;
+  }
+  ShowProgress(done, total);
+  lblStatus.Caption(L"Downloading Update...Done.");
+  Label2.Caption(path);
+  succeeded_ = true;
+  cmdInstall.Enabled(true);
+}
+
+void FrmOnlineUpdates2::ShowLaunchFailure() {
+  ui::Host().MsgBox(hwnd(),
+                    L"There was an error while trying to automatically launch the update file. Please download the "
+                    L"update from our website at:\r\n" +
+                        UpdateUrl(kUpdateInfoPagePath),
+                    ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void FrmOnlineUpdates2::cmdInstall_Click() {
+  if (!succeeded_ || !shared_) return;
+  int answer = ui::Host().MsgBox(hwnd(),
+                                 L"Before installing this update, Sweepora must be closed.\r\nDo you want to close "
+                                 L"Sweepora and continue?",
+                                 L"Online Updates", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  if (answer != IDYES) return;
+  std::shared_ptr<Shared> shared = shared_;
+  InstallerFile& file = shared->file;
+  // The file is still held against writing and deleting: what is checked is what starts.
+  if (!file.Sealed() || !VerifyInstallerSignature(file.Handle(), file.Path(), UpdatePublisher()) ||
+      !StartInstaller(file.Path())) {
+    ShowLaunchFailure();
+    return;
+  }
+  file.Keep();
+  shared_.reset();
+  ui::DoEvents();
+  Unload();
+  if (frmMainExists()) frmMain().Unload();  // its closing work saves the check boxes and the tip
+  ui::Host().EndProgram(0);
+}
+
+void FrmOnlineUpdates2::cmdClose_Click() { Unload(); }

@@ -1,0 +1,61 @@
+#include "app/UpdatesPanel.h"
+
+#include "app/FrmOnlineUpdates2.h"
+#include "app/HttpClient.h"
+#include "app/ProgramVersion.h"
+#include "ui/UiHost.h"
+
+std::vector<ui::ControlDef> UpdatesPanel::Controls(int left, int top) {
+  return {
+      {&Label24, L"Label24", L"Updates", left, top, 3000, 300},
+      {&lblInstallerVer, L"lblInstallerVer", L"Installed Version:", left, top + 480, 1500, 255},
+      {&lblInstalled, L"lblInstalled", L".", left + 1560, top + 480, 2400, 255},
+      {&lblLatestVersion, L"lblLatestVersion", L"Latest Version:", left, top + 780, 1500, 255},
+      {&lblLatest, L"lblLatest", L".", left + 1560, top + 780, 2400, 255},
+      {&WebBrowser1, L"WebBrowser1", L"", left, top + 1140, 6840, 3360},
+      {&cmdDownload, L"cmdDownload", L"&Download", left + 5400, top + 4620, 1440, 375, 0, false},
+  };
+}
+
+void UpdatesPanel::Bind(ui::Form& host) {
+  host_ = &host;
+  Label24.Bold(true);
+  Timer1.Interval(1);
+  Timer1.Enabled(false);
+  Timer1.onTimer.Bind<&UpdatesPanel::Timer1_Timer>(this);
+  cmdDownload.onClick.Bind<&UpdatesPanel::cmdDownload_Click>(this);
+  job_.onFinished.Bind<&UpdatesPanel::Check_Finished>(this);
+}
+
+void UpdatesPanel::Open() { Timer1.Enabled(true); }
+
+void UpdatesPanel::Cancel() { job_.Cancel(); }
+
+void UpdatesPanel::Timer1_Timer() {
+  Timer1.Enabled(false);
+  lblInstalled.Caption(ProgramVersionText());
+  // A check still on its way is replaced by this one.
+  job_.Cancel();
+  auto shared = std::make_shared<Shared>();
+  auto http = std::make_shared<HttpGet>();
+  std::wstring installed = lblInstalled.Caption();
+  shared_ = shared;
+  job_.Start([shared, http, installed](BackgroundJob::Context&) { shared->result = RunUpdateCheck(*http, installed); },
+             [http] { http->Abort(); });
+}
+
+// What was shown before stays when the check failed; the next opening tries again.
+void UpdatesPanel::Check_Finished() {
+  if (!shared_) return;
+  UpdateCheckResult result = shared_->result;
+  shared_.reset();
+  if (result.outcome == UpdateOutcome::Failed) {
+    ui::Host().MsgBox(host_ ? host_->hwnd() : nullptr, result.message, ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  lblLatest.Caption(result.latest);
+  WebBrowser1.Navigate(UpdatePageFor(result.outcome));
+  cmdDownload.Visible(result.outcome == UpdateOutcome::Newer);
+}
+
+void UpdatesPanel::cmdDownload_Click() { ShowOnlineUpdates(host_); }

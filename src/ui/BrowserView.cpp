@@ -1,0 +1,178 @@
+#include "ui/BrowserView.h"
+
+#include <exdisp.h>
+#include <ole2.h>
+#include <oleidl.h>
+
+namespace ui {
+namespace {
+
+BrowserEngineFactory& Factory() {
+  static BrowserEngineFactory factory;
+  return factory;
+}
+
+// The container side of in-place activation: client site, in-place site and
+// a frame that declines every menu, tool-space and status request.
+class BrowserSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame {
+ public:
+  explicit BrowserSite(HWND container) : container_(container) {}
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+      *out = static_cast<IOleClientSite*>(this);
+    else if (iid == IID_IOleInPlaceSite || iid == IID_IOleWindow)
+      *out = static_cast<IOleInPlaceSite*>(this);
+    else if (iid == IID_IOleInPlaceFrame || iid == IID_IOleInPlaceUIWindow)
+      *out = static_cast<IOleInPlaceFrame*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  // IOleClientSite
+  STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetContainer(IOleContainer** c) override {
+    if (c) *c = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleWindow (shared by the site and the frame)
+  STDMETHODIMP GetWindow(HWND* w) override {
+    if (!w) return E_POINTER;
+    *w = container_;
+    return S_OK;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IOleInPlaceSite
+  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT pos, LPRECT clip,
+                                LPOLEINPLACEFRAMEINFO info) override {
+    if (frame) {
+      *frame = this;
+      AddRef();
+    }
+    if (doc) *doc = nullptr;
+    if (pos) GetClientRect(container_, pos);
+    if (clip) GetClientRect(container_, clip);
+    if (info) {
+      info->fMDIApp = FALSE;
+      info->hwndFrame = GetAncestor(container_, GA_ROOT);
+      info->haccel = nullptr;
+      info->cAccelEntries = 0;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+  STDMETHODIMP DiscardUndoState() override { return E_NOTIMPL; }
+  STDMETHODIMP DeactivateAndUndo() override { return E_NOTIMPL; }
+  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+
+  // IOleInPlaceUIWindow / IOleInPlaceFrame
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return S_OK; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+ private:
+  HWND container_;
+  ULONG refs_ = 1;
+};
+
+class WebBrowserEngine final : public IBrowserEngine {
+ public:
+  ~WebBrowserEngine() override {
+    if (browser_) browser_->Release();
+    if (object_) {
+      object_->Close(OLECLOSE_NOSAVE);
+      object_->SetClientSite(nullptr);
+      object_->Release();
+    }
+    if (site_) site_->Release();
+  }
+
+  bool Create(HWND container) {
+    OleInitialize(nullptr);  // S_FALSE when this thread already is an OLE apartment
+    if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                reinterpret_cast<void**>(&object_))))
+      return false;
+    site_ = new BrowserSite(container);
+    if (FAILED(object_->SetClientSite(site_))) return false;
+    RECT r{};
+    GetClientRect(container, &r);
+    if (FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, container, &r))) return false;
+    return SUCCEEDED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_)));
+  }
+
+  bool Navigate(const std::wstring& url) override {
+    if (!browser_) return false;
+    BSTR address = SysAllocString(url.c_str());
+    VARIANT empty;
+    VariantInit(&empty);
+    HRESULT hr = browser_->Navigate(address, &empty, &empty, &empty, &empty);
+    SysFreeString(address);
+    return SUCCEEDED(hr);
+  }
+  bool GoBack() override { return browser_ && SUCCEEDED(browser_->GoBack()); }
+  bool GoForward() override { return browser_ && SUCCEEDED(browser_->GoForward()); }
+  void Resize(int width, int height) override {
+    if (!browser_) return;
+    browser_->put_Width(width);
+    browser_->put_Height(height);
+  }
+
+ private:
+  IOleObject* object_ = nullptr;
+  IWebBrowser2* browser_ = nullptr;
+  BrowserSite* site_ = nullptr;
+};
+
+}  // namespace
+
+void SetBrowserEngineFactoryForTest(BrowserEngineFactory factory) { Factory() = std::move(factory); }
+
+std::unique_ptr<IBrowserEngine> CreateWebBrowserEngine(HWND container) {
+  auto engine = std::make_unique<WebBrowserEngine>();
+  if (!engine->Create(container)) return nullptr;
+  return engine;
+}
+
+void BrowserView::AfterCreate() {
+  if (!hwnd_) return;
+  engine_ = Factory() ? Factory()(hwnd_) : CreateWebBrowserEngine(hwnd_);
+}
+
+bool BrowserView::Navigate(const std::wstring& url) {
+  requested_ = url;
+  return engine_ && engine_->Navigate(url);
+}
+
+bool BrowserView::GoBack() { return engine_ && engine_->GoBack(); }
+bool BrowserView::GoForward() { return engine_ && engine_->GoForward(); }
+
+}  // namespace ui
