@@ -2,6 +2,7 @@
 // of other subsystems. Each handler only opens, starts or pops up; none keeps
 // state of its own.
 #include "app/FrmMain.h"
+#include "regtools/FrmOrphanedDLL.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -47,7 +48,7 @@ void FrmMain::mnuUninstall_Click() {}
 void FrmMain::mnuFileAssociations_Click() {}
 
 // ---- Tools > Registry Cleanup
-void FrmMain::mnuOrphanedDLL_Click() {}
+void FrmMain::mnuOrphanedDLL_Click() { regtools::OpenToolWindow<regtools::FrmOrphanedDLL>(hwnd()); }
 void FrmMain::mnuOrphanedFilePath_Click() {}
 void FrmMain::mnuOrphanedHelpFile_Click() {}
 void FrmMain::mnuOrphanedApplicationPath_Click() {}
