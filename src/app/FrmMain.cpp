@@ -189,7 +189,7 @@ std::vector<ui::MenuDef> FrmMain::Menus() {
       {&mnuSep2, L"mnuSep2", L"-", 1},
       {&mnuRegistry, L"mnuRegistry", L"&Registry Cleanup", 1},
       {&mnuOrphanedDLL, L"mnuOrphanedDLL", L"&Orphaned shared DLLs", 2},
-      {&mnuOrphanedFilePath, L"mnuOrphanedFilePath", L"O&rphaned file/path references", 2, false},
+      {&mnuOrphanedFilePath, L"mnuOrphanedFilePath", L"O&rphaned file/path references", 2},
       {&mnuOrphanedHelpFile, L"mnuOrphanedHelpFile", L"Orp&haned help file references", 2, false},
       {&mnuOrphanedApplicationPath, L"mnuOrphanedApplicationPath", L"Orph&aned application path references", 2,
        false},

@@ -2,6 +2,7 @@
 // of other subsystems. Each handler only opens, starts or pops up; none keeps
 // state of its own.
 #include "app/FrmMain.h"
+#include "regtools/FrmInvalidFile.h"
 #include "regtools/FrmOrphanedDLL.h"
 
 void FrmMain::BindMenuEvents() {
@@ -49,7 +50,7 @@ void FrmMain::mnuFileAssociations_Click() {}
 
 // ---- Tools > Registry Cleanup
 void FrmMain::mnuOrphanedDLL_Click() { regtools::OpenToolWindow<regtools::FrmOrphanedDLL>(hwnd()); }
-void FrmMain::mnuOrphanedFilePath_Click() {}
+void FrmMain::mnuOrphanedFilePath_Click() { regtools::OpenToolWindow<regtools::FrmInvalidFile>(hwnd()); }
 void FrmMain::mnuOrphanedHelpFile_Click() {}
 void FrmMain::mnuOrphanedApplicationPath_Click() {}
 void FrmMain::mnuOrphanedActivex_Click() {}
