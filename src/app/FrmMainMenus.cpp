@@ -2,7 +2,10 @@
 // of other subsystems. Each handler only opens, starts or pops up; none keeps
 // state of its own.
 #include "app/FrmMain.h"
+#include "regtools/FrmInvalidActivex.h"
+#include "regtools/FrmInvalidAppPath.h"
 #include "regtools/FrmInvalidFile.h"
+#include "regtools/FrmInvalidHelp.h"
 #include "regtools/FrmOrphanedDLL.h"
 
 void FrmMain::BindMenuEvents() {
@@ -51,9 +54,9 @@ void FrmMain::mnuFileAssociations_Click() {}
 // ---- Tools > Registry Cleanup
 void FrmMain::mnuOrphanedDLL_Click() { regtools::OpenToolWindow<regtools::FrmOrphanedDLL>(hwnd()); }
 void FrmMain::mnuOrphanedFilePath_Click() { regtools::OpenToolWindow<regtools::FrmInvalidFile>(hwnd()); }
-void FrmMain::mnuOrphanedHelpFile_Click() {}
-void FrmMain::mnuOrphanedApplicationPath_Click() {}
-void FrmMain::mnuOrphanedActivex_Click() {}
+void FrmMain::mnuOrphanedHelpFile_Click() { regtools::OpenToolWindow<regtools::FrmInvalidHelp>(hwnd()); }
+void FrmMain::mnuOrphanedApplicationPath_Click() { regtools::OpenToolWindow<regtools::FrmInvalidAppPath>(hwnd()); }
+void FrmMain::mnuOrphanedActivex_Click() { regtools::OpenToolWindow<regtools::FrmInvalidActivex>(hwnd()); }
 
 // ---- Tools > Internet Explorer
 void FrmMain::mnuIEFavorites_Click() {}

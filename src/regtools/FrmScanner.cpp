@@ -167,9 +167,10 @@ void FrmScanner::DeleteEntryFile(const Finding& f) {
 
 void FrmScanner::cmdDelete_Click() {
   if (busy_) return;
+  const int n = lstvInvalid.ListItems.Count();
+  if (n == 0 && !config_.rescanWhenEmpty) return;
   busy_ = true;
   model_.ForgetFailed();
-  const int n = lstvInvalid.ListItems.Count();
   const bool deleteFiles = config_.hasDeleteFile && chkDelete.Value() == 1;
   lstvInvalid.BeginUpdate();
   for (int k = 0; k < n; ++k) {

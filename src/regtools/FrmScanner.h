@@ -29,6 +29,7 @@ class FrmScanner : public ToolForm {
     bool removeRows = true;       // a deleted entry's row goes; otherwise rows stay until the rescan
     bool rescanAfterDelete = false;
     bool orphansOnTop = true;     // otherwise rows are appended as found
+    bool rescanWhenEmpty = true;  // Delete on an empty list still scans again
   };
 
   ui::Label Label1;
