@@ -2,11 +2,14 @@
 // of other subsystems. Each handler only opens, starts or pops up; none keeps
 // state of its own.
 #include "app/FrmMain.h"
+#include "regtools/FrmFileAssociation.h"
 #include "regtools/FrmInvalidActivex.h"
 #include "regtools/FrmInvalidAppPath.h"
 #include "regtools/FrmInvalidFile.h"
 #include "regtools/FrmInvalidHelp.h"
 #include "regtools/FrmOrphanedDLL.h"
+#include "regtools/FrmStartupPrograms.h"
+#include "regtools/FrmUninstall.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -47,9 +50,9 @@ void FrmMain::mnuProcessPlugin_Click() {}
 void FrmMain::mnuManagePlugin_Click() {}
 
 // ---- Tools
-void FrmMain::mnuStartup_Click() {}
-void FrmMain::mnuUninstall_Click() {}
-void FrmMain::mnuFileAssociations_Click() {}
+void FrmMain::mnuStartup_Click() { regtools::OpenToolWindow<regtools::FrmStartupPrograms>(hwnd()); }
+void FrmMain::mnuUninstall_Click() { regtools::OpenToolWindow<regtools::FrmUninstall>(hwnd()); }
+void FrmMain::mnuFileAssociations_Click() { regtools::OpenToolWindow<regtools::FrmFileAssociation>(hwnd()); }
 
 // ---- Tools > Registry Cleanup
 void FrmMain::mnuOrphanedDLL_Click() { regtools::OpenToolWindow<regtools::FrmOrphanedDLL>(hwnd()); }

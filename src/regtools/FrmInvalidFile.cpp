@@ -134,7 +134,7 @@ void FrmInvalidFile::ScanKey(HKEY key, const std::wstring& name) {
       if (r != ERROR_SUCCESS) break;
       if (!KeepScanning()) break;
       HKEY child = nullptr;
-      if (RegOpenKeyExW(key, sub, 0, KEY_READ | KEY_WOW64_64KEY, &child) != ERROR_SUCCESS) continue;
+      if (RegOpenKeyExW(key, sub, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
       ScanKey(child, std::wstring(sub, len) + L"\\");
       RegCloseKey(child);
     }
@@ -171,7 +171,7 @@ void FrmInvalidFile::CollectReferences(HKEY root, const std::vector<std::wstring
         if (r == ERROR_MORE_DATA) continue;
         if (r != ERROR_SUCCESS) break;
         HKEY child = nullptr;
-        if (RegOpenKeyExW(key, sub, 0, KEY_READ | KEY_WOW64_64KEY, &child) != ERROR_SUCCESS) continue;
+        if (RegOpenKeyExW(key, sub, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
         const size_t keep = path.size();
         path.append(sub, len).push_back(L'\\');
         Walk(child);

@@ -5,7 +5,9 @@
 namespace regtools {
 namespace {
 
-constexpr REGSAM kView = KEY_WOW64_64KEY;
+// The program is 64-bit: its own view is the 64-bit one, so no view flag is
+// given (under Wine a view flag on HKEY_CLASSES_ROOT bypasses a redirected root).
+constexpr REGSAM kView = 0;
 
 class Key {
  public:

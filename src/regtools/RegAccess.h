@@ -3,8 +3,7 @@
 // text written back in the type it had, deletions that say whether they
 // worked, and the 32-bit twin of a machine key on 64-bit Windows.
 //
-// Every open asks for the 64-bit view explicitly, so nothing is redirected
-// behind our back; the 32-bit twin is reached by its own path
+// The program is 64-bit, so every open sees the 64-bit view; the 32-bit twin is reached by its own path
 // (Software\Wow6432Node\...), which names exactly the key the 32-bit programs
 // see and which a test can build under a sandbox root.
 #include <windows.h>
