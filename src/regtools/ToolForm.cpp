@@ -29,11 +29,13 @@ void ToolForm::ShowOver(HWND owner) {
   CenterOver(hwnd(), owner);
   Show();
   SetForegroundWindow(hwnd());
+  if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
 }
 
 void ToolForm::InstallResize() {
   if (!IsLoaded()) return;
   SetWindowSubclass(hwnd(), &ToolForm::SizeProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  SetPropW(hwnd(), ui::kDialogKeysProp, reinterpret_cast<HANDLE>(1));
   RECT r{};
   GetClientRect(hwnd(), &r);
   Arrange(ui::PixelsToTwipsX(r.right), ui::PixelsToTwipsY(r.bottom));
@@ -57,6 +59,7 @@ LRESULT CALLBACK ToolForm::SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, U
       return 0;
     }
     case WM_NCDESTROY:
+      RemovePropW(hwnd, ui::kDialogKeysProp);
       RemoveWindowSubclass(hwnd, &ToolForm::SizeProc, id);
       break;
     default:
