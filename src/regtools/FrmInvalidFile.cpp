@@ -143,6 +143,13 @@ void FrmInvalidFile::ScanKey(HKEY key, const std::wstring& name) {
 }
 
 void FrmInvalidFile::CheckValues(HKEY key) {
+  // The rows of one key are drawn together: a repaint per row costs far more
+  // than the row itself.
+  struct Batch {
+    ui::ListView& list;
+    explicit Batch(ui::ListView& l) : list(l) { list.BeginUpdate(); }
+    ~Batch() { list.EndUpdate(); }
+  } batch(lstvInvalid);
   ForEachStringValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
     if (!IsMissingReference(data, type, DriveList)) return;
     Finding f;

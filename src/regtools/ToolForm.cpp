@@ -1,6 +1,5 @@
 #include "regtools/ToolForm.h"
 
-#include <commctrl.h>
 
 #include <algorithm>
 
@@ -32,40 +31,46 @@ void ToolForm::ShowOver(HWND owner) {
   if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
 }
 
+namespace {
+WNDPROC gFormProc = nullptr;  // the form's own procedure (the same for every form)
+}
+
 void ToolForm::InstallResize() {
   if (!IsLoaded()) return;
-  SetWindowSubclass(hwnd(), &ToolForm::SizeProc, 1, reinterpret_cast<DWORD_PTR>(this));
-  SetPropW(hwnd(), ui::kDialogKeysProp, reinterpret_cast<HANDLE>(1));
+  auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ToolForm::SizeProc)));
+  if (previous != &ToolForm::SizeProc) gFormProc = previous;
+  // Tab and the access keys work as in a dialog (the message loop looks for this).
+  SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
   RECT r{};
   GetClientRect(hwnd(), &r);
   Arrange(ui::PixelsToTwipsX(r.right), ui::PixelsToTwipsY(r.bottom));
 }
 
-LRESULT CALLBACK ToolForm::SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
-  auto* form = reinterpret_cast<ToolForm*>(self);
-  switch (msg) {
-    case WM_SIZE:
-      if (wp != SIZE_MINIMIZED && form->IsLoaded())
-        form->Arrange(ui::PixelsToTwipsX(LOWORD(lp)), ui::PixelsToTwipsY(HIWORD(lp)));
-      break;
-    case WM_GETMINMAXINFO: {
-      SIZE min = form->MinimumSize();
-      RECT r{0, 0, ui::TwipsToPixelsX(min.cx), ui::TwipsToPixelsY(min.cy)};
-      AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), GetMenu(hwnd) != nullptr,
-                         static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
-      auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-      info->ptMinTrackSize.x = r.right - r.left;
-      info->ptMinTrackSize.y = r.bottom - r.top;
-      return 0;
+LRESULT CALLBACK ToolForm::SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // The form base keeps its object in the window's user data.
+  auto* form = dynamic_cast<ToolForm*>(reinterpret_cast<ui::Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+  if (form) {
+    switch (msg) {
+      case WM_SIZE:
+        if (wp != SIZE_MINIMIZED && form->IsLoaded())
+          form->Arrange(ui::PixelsToTwipsX(LOWORD(lp)), ui::PixelsToTwipsY(HIWORD(lp)));
+        break;
+      case WM_GETMINMAXINFO: {
+        SIZE min = form->MinimumSize();
+        RECT r{0, 0, ui::TwipsToPixelsX(min.cx), ui::TwipsToPixelsY(min.cy)};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), GetMenu(hwnd) != nullptr,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = r.right - r.left;
+        info->ptMinTrackSize.y = r.bottom - r.top;
+        return 0;
+      }
+      default:
+        break;
     }
-    case WM_NCDESTROY:
-      RemovePropW(hwnd, ui::kDialogKeysProp);
-      RemoveWindowSubclass(hwnd, &ToolForm::SizeProc, id);
-      break;
-    default:
-      break;
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return gFormProc ? CallWindowProcW(gFormProc, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 void ShowDialogOver(ui::Form& dialog, ui::Form& owner) {

@@ -22,7 +22,11 @@ class ToolForm : public ui::Form {
   void InstallResize();
 
  private:
-  static LRESULT CALLBACK SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+  // Sits in front of the form's own window procedure. Not a comctl32
+  // subclass: that looks up a window property for every message, a round trip
+  // to the window server under Wine, and a list view sends its window several
+  // notices per row.
+  static LRESULT CALLBACK SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };
 
 // Centres the window over its owner (or the screen), kept inside the work area.

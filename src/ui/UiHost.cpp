@@ -149,9 +149,10 @@ int RunMessageLoop() {
   while (LiveFormCount() > 0) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r <= 0) return r == 0 ? static_cast<int>(msg.wParam) : 1;
-    // Modeless windows that ask for it get the dialog keys (Tab, access keys).
+    // Modeless windows that ask for it (WS_EX_CONTROLPARENT) get the dialog
+    // keys: Tab between controls and the access keys of their buttons.
     HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (top && GetPropW(top, kDialogKeysProp) && IsDialogMessageW(top, &msg)) continue;
+    if (top && (GetWindowLongPtrW(top, GWL_EXSTYLE) & WS_EX_CONTROLPARENT) && IsDialogMessageW(top, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

@@ -52,10 +52,6 @@ void DoEvents();
 // The application title used for message boxes.
 inline constexpr const wchar_t* kAppTitle = L"Sweepora";
 
-// A window property: a modeless window that has it set gets Tab and its
-// access keys handled by the message loop, as a dialog does.
-inline constexpr const wchar_t* kDialogKeysProp = L"SweeporaDialogKeys";
-
 // Runs the message loop until no form is left (the program's main loop).
 int RunMessageLoop();
 }  // namespace ui
