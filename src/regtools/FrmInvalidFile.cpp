@@ -8,6 +8,7 @@
 namespace regtools {
 namespace {
 constexpr int kMargin = 120;
+constexpr ULONGLONG kDrawEveryMs = 250;
 
 // Calls `each(type, name, data)` for every value of an open key, reading each
 // value once together with its name.
@@ -110,6 +111,10 @@ void FrmInvalidFile::Form_Load() {
 }
 
 void FrmInvalidFile::Scan() {
+  // Rows appear as they are found, but drawn a few times a second rather than
+  // one by one: a repaint per row costs far more than the row itself.
+  lstvInvalid.BeginUpdate();
+  lastDraw_ = GetTickCount64();
   RootLabel = L"HKEY_CURRENT_USER:";
   root_ = HKEY_CURRENT_USER;
   CurrentKeyPath.clear();
@@ -118,6 +123,7 @@ void FrmInvalidFile::Scan() {
   root_ = HKEY_LOCAL_MACHINE;
   CurrentKeyPath.clear();
   ScanKey(HKEY_LOCAL_MACHINE, L"");
+  lstvInvalid.EndUpdate();
 }
 
 void FrmInvalidFile::ScanKey(HKEY key, const std::wstring& name) {
@@ -126,6 +132,11 @@ void FrmInvalidFile::ScanKey(HKEY key, const std::wstring& name) {
   lblStatus.Caption(L"Analyzing: " + RootLabel + CurrentKeyPath);
   if (KeepScanning()) {
     CheckValues(key);
+    if (GetTickCount64() - lastDraw_ >= kDrawEveryMs) {
+      lstvInvalid.EndUpdate();
+      lstvInvalid.BeginUpdate();
+      lastDraw_ = GetTickCount64();
+    }
     for (DWORD index = 0; !StopScan; ++index) {
       wchar_t sub[256];
       DWORD len = 256;
@@ -143,13 +154,6 @@ void FrmInvalidFile::ScanKey(HKEY key, const std::wstring& name) {
 }
 
 void FrmInvalidFile::CheckValues(HKEY key) {
-  // The rows of one key are drawn together: a repaint per row costs far more
-  // than the row itself.
-  struct Batch {
-    ui::ListView& list;
-    explicit Batch(ui::ListView& l) : list(l) { list.BeginUpdate(); }
-    ~Batch() { list.EndUpdate(); }
-  } batch(lstvInvalid);
   ForEachStringValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
     if (!IsMissingReference(data, type, DriveList)) return;
     Finding f;

@@ -47,6 +47,7 @@ class FrmInvalidFile final : public FrmScanner {
   void ScanKey(HKEY key, const std::wstring& name);
   void CheckValues(HKEY key);
   HKEY root_ = nullptr;
+  ULONGLONG lastDraw_ = 0;
   std::wstring RootLabel;
   std::wstring CurrentKeyPath;
 };

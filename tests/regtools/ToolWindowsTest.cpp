@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "RegToolsTestSupport.h"
+#include "common/ProgramState.h"
 #include "regtools/FrmFileAssociation.h"
 #include "regtools/FrmStartupPrograms.h"
 #include "regtools/FrmUninstall.h"
@@ -101,6 +102,21 @@ TEST_F(ToolWindowsTest, StartupNoDeletesNothingAndAFailedDeleteShowsRed) {
   ASSERT_EQ(w.lstvStartup.ListItems.Count(), 1);
   EXPECT_EQ(w.lstvStartup.ForeColor(0), ScanList::kFailedColor);
   EXPECT_FALSE(w.lstvStartup.Checked(0));
+}
+
+TEST_F(ToolWindowsTest, StartupLeavesARunningCleaningRunAlone) {
+  const std::wstring user = Dir() + L"Startup";
+  testing_support::WriteBytes(user + L"\\a.lnk", "L");
+  SetText(HKEY_CURRENT_USER, kShellFoldersKey, L"Startup", user);
+  auto& found = State().found;
+  found.FoundFiles = {L"C:\\run\\x.tmp"};
+  found.FoundFolders = {L"C:\\run\\"};
+  found.StopRequested = true;
+  FrmStartupPrograms& w = ui::FormInstance<FrmStartupPrograms>::Get();
+  EXPECT_EQ(w.lstvStartup.ListItems.Count(), 1);
+  EXPECT_EQ(found.FoundFiles, (std::vector<std::wstring>{L"C:\\run\\x.tmp"}));
+  EXPECT_EQ(found.FoundFolders, (std::vector<std::wstring>{L"C:\\run\\"}));
+  EXPECT_TRUE(found.StopRequested);
 }
 
 // ---------------------------------------------------------------- uninstall entries

@@ -16,6 +16,7 @@
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/TextHelpers.h"
+#include "regtools/FrmEditPath.h"
 #include "regtools/FrmFileAssociation.h"
 #include "regtools/FrmInvalidActivex.h"
 #include "regtools/FrmInvalidAppPath.h"
@@ -261,6 +262,46 @@ ui::Form& ShowFrmFileAssociation() {
   return w;
 }
 
+template <class F>
+F& Dialog() {
+  static F dialog;
+  dialog.Load();
+  return dialog;
+}
+
+ui::Form& ShowFrmEditAppPath() {
+  auto& d = Dialog<regtools::FrmEditAppPath>();
+  d.lblAppPath.Caption(L"gone.exe");
+  d.txtPath.Text(L"C:\\Program Files\\Gone\\gone.exe");
+  d.Show();
+  return d;
+}
+
+ui::Form& ShowFrmEditHelp() {
+  auto& d = Dialog<regtools::FrmEditHelp>();
+  d.lblHelpFile.Caption(L"oldtool.chm");
+  d.txtPath.Text(L"C:\\Program Files\\Old Tool\\");
+  d.Show();
+  return d;
+}
+
+ui::Form& ShowFrmEditUnInstall() {
+  auto& d = Dialog<regtools::FrmEditUnInstall>();
+  d.lblAppName.Caption(L"Sample Editor");
+  d.txtUnInstall.Text(L"\"C:\\Program Files\\Sample\\uninst.exe\" /S");
+  d.Show();
+  return d;
+}
+
+ui::Form& ShowFrmEditFileAssociation() {
+  auto& d = Dialog<regtools::FrmEditFileAssociation>();
+  d.lblFileExtension.Caption(L".txt");
+  d.lblFileDesc.Caption(L"Text Document");
+  d.txtFileAssociation.Text(L"%SystemRoot%\\system32\\NOTEPAD.EXE %1");
+  d.Show();
+  return d;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -281,6 +322,10 @@ const Entry kForms[] = {
     {L"FrmStartupPrograms", &ShowFrmStartupPrograms},
     {L"FrmUninstall", &ShowFrmUninstall},
     {L"FrmFileAssociation", &ShowFrmFileAssociation},
+    {L"FrmEditAppPath", &ShowFrmEditAppPath},
+    {L"FrmEditHelp", &ShowFrmEditHelp},
+    {L"FrmEditUnInstall", &ShowFrmEditUnInstall},
+    {L"FrmEditFileAssociation", &ShowFrmEditFileAssociation},
 };
 
 }  // namespace
