@@ -8,6 +8,14 @@
 #include "app/FrmAbout.h"
 #include "app/FrmHelp.h"
 #include "common/TurnOff.h"
+#include "regtools/FrmFileAssociation.h"
+#include "regtools/FrmInvalidActivex.h"
+#include "regtools/FrmInvalidAppPath.h"
+#include "regtools/FrmInvalidFile.h"
+#include "regtools/FrmInvalidHelp.h"
+#include "regtools/FrmOrphanedDLL.h"
+#include "regtools/FrmStartupPrograms.h"
+#include "regtools/FrmUninstall.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -60,16 +68,16 @@ void FrmMain::mnuProcessPlugin_Click() {}
 void FrmMain::mnuManagePlugin_Click() {}
 
 // ---- Tools
-void FrmMain::mnuStartup_Click() {}
-void FrmMain::mnuUninstall_Click() {}
-void FrmMain::mnuFileAssociations_Click() {}
+void FrmMain::mnuStartup_Click() { regtools::OpenToolWindow<regtools::FrmStartupPrograms>(hwnd()); }
+void FrmMain::mnuUninstall_Click() { regtools::OpenToolWindow<regtools::FrmUninstall>(hwnd()); }
+void FrmMain::mnuFileAssociations_Click() { regtools::OpenToolWindow<regtools::FrmFileAssociation>(hwnd()); }
 
 // ---- Tools > Registry Cleanup
-void FrmMain::mnuOrphanedDLL_Click() {}
-void FrmMain::mnuOrphanedFilePath_Click() {}
-void FrmMain::mnuOrphanedHelpFile_Click() {}
-void FrmMain::mnuOrphanedApplicationPath_Click() {}
-void FrmMain::mnuOrphanedActivex_Click() {}
+void FrmMain::mnuOrphanedDLL_Click() { regtools::OpenToolWindow<regtools::FrmOrphanedDLL>(hwnd()); }
+void FrmMain::mnuOrphanedFilePath_Click() { regtools::OpenToolWindow<regtools::FrmInvalidFile>(hwnd()); }
+void FrmMain::mnuOrphanedHelpFile_Click() { regtools::OpenToolWindow<regtools::FrmInvalidHelp>(hwnd()); }
+void FrmMain::mnuOrphanedApplicationPath_Click() { regtools::OpenToolWindow<regtools::FrmInvalidAppPath>(hwnd()); }
+void FrmMain::mnuOrphanedActivex_Click() { regtools::OpenToolWindow<regtools::FrmInvalidActivex>(hwnd()); }
 
 // ---- Tools > Internet Explorer
 void FrmMain::mnuIEFavorites_Click() {}

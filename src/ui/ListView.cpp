@@ -264,6 +264,12 @@ void ListView::ForeColor(int index, COLORREF color) {
   RedrawRow(index);
 }
 
+LPARAM ListView::Data(int index) const { return ValidRow(index) ? rows_[index].data : 0; }
+
+void ListView::Data(int index, LPARAM value) {
+  if (ValidRow(index)) rows_[index].data = value;
+}
+
 int ListView::Icon(int index) const { return ValidRow(index) ? rows_[index].image : I_IMAGENONE; }
 
 void ListView::Icon(int index, int image) {

@@ -90,6 +90,10 @@ class ListView : public Control {
   // CLR_DEFAULT: the control's own text colour.
   COLORREF ForeColor(int index) const;
   void ForeColor(int index, COLORREF color);
+  // A number of the caller's own kept with the row (0 until set): it moves with
+  // the row when the list is sorted, so it can name the row's own record.
+  LPARAM Data(int index) const;
+  void Data(int index, LPARAM value);
   int Icon(int index) const;  // image index in SmallIcons(), or I_IMAGENONE
   void Icon(int index, int image);
   bool Selected(int index) const;
@@ -122,6 +126,7 @@ class ListView : public Control {
     std::vector<std::wstring> texts;  // column 0 first; missing columns are empty
     COLORREF color = CLR_DEFAULT;
     int image = I_IMAGENONE;
+    LPARAM data = 0;
     UINT state = 0;  // check and selection, kept only while rows are reordered
   };
   struct Column {

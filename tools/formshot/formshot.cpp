@@ -24,6 +24,15 @@
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/TextHelpers.h"
+#include "regtools/FrmEditPath.h"
+#include "regtools/FrmFileAssociation.h"
+#include "regtools/FrmInvalidActivex.h"
+#include "regtools/FrmInvalidAppPath.h"
+#include "regtools/FrmInvalidFile.h"
+#include "regtools/FrmInvalidHelp.h"
+#include "regtools/FrmOrphanedDLL.h"
+#include "regtools/FrmStartupPrograms.h"
+#include "regtools/FrmUninstall.h"
 #include "options/FrmOptions.h"
 
 namespace {
@@ -224,6 +233,164 @@ ui::Form& ShowFrmShutdownNotice() {
   return w;
 }
 
+// ------------------------------------------------------------------ registry tools
+// Sample rows, without a scan: the timer is stopped before it ticks.
+void SampleRows(ui::ListView& list, std::initializer_list<std::initializer_list<const wchar_t*>> rows, int ticked,
+                int iconRows = -1) {
+  for (const auto& r : rows) {
+    int i = list.ListItems.Add(*r.begin());
+    int c = 0;
+    for (const wchar_t* t : r)
+      if (c++ > 0) list.SubItem(i, c - 1, t);
+    if (i < ticked) list.Checked(i, true);
+    if (iconRows >= 0) list.Icon(i, i < iconRows ? regtools::kOrphanIcon : regtools::kPresentIcon);
+  }
+}
+
+template <class F>
+F& Scanner() {
+  F& w = ui::FormInstance<F>::Get();
+  w.Timer1.Enabled(false);
+  return w;
+}
+
+ui::Form& ShowFrmOrphanedDLL() {
+  auto& w = Scanner<regtools::FrmOrphanedDLL>();
+  SampleRows(w.lstvInvalid,
+             {{L"1", L"C:\\Program Files\\Old Tool\\oldtool.dll"},
+              {L"3", L"C:\\Windows\\system32\\gone32.ocx"},
+              {L"0", L"C:\\Windows\\system32\\msvcr71.dll"},
+              {L"12", L"C:\\Program Files\\Common Files\\Shared\\vendor.dll"}},
+             2, 2);
+  w.lblStatus.Caption(L"4 entries, 2 with missing files, 1 with zero usage count");
+  w.cmdDelete.Enabled(true);
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmInvalidFile() {
+  auto& w = Scanner<regtools::FrmInvalidFile>();
+  SampleRows(w.lstvInvalid,
+             {{L"HKEY_CURRENT_USER:Software\\Vendor\\App\\", L"LastFile", L"C:\\Users\\me\\Documents\\old.doc"},
+              {L"HKEY_LOCAL_MACHINE:Software\\Vendor\\Tool\\", L"Path", L"C:\\Program Files\\Tool\\tool.exe /s"}},
+             0);
+  w.txtKey.Text(L"HKEY_CURRENT_USER:Software\\Vendor\\App\\");
+  w.txtValue.Text(L"LastFile");
+  w.txtPath.Text(L"C:\\Users\\me\\Documents\\old.doc");
+  w.lblStatus.Caption(L"2 invalid references");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmInvalidAppPath() {
+  auto& w = Scanner<regtools::FrmInvalidAppPath>();
+  SampleRows(w.lstvInvalid,
+             {{L"gone.exe", L"C:\\Program Files\\Gone\\gone.exe"}, {L"wordpad.exe", L"C:\\Windows\\write.exe"}}, 1, 1);
+  w.lblStatus.Caption(L"2 entries, 1 orphaned");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmInvalidHelp() {
+  auto& w = Scanner<regtools::FrmInvalidHelp>();
+  SampleRows(w.lstvInvalid,
+             {{L"oldtool.chm", L"C:\\Program Files\\Old Tool\\", L"Software\\Microsoft\\Windows\\HTML Help\\"},
+              {L"notepad.hlp", L"C:\\Windows\\Help\\", L"Software\\Microsoft\\Windows\\Help\\"}},
+             1, 1);
+  w.lblStatus.Caption(L"2 entries, 1 orphaned");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmInvalidActivex() {
+  auto& w = Scanner<regtools::FrmInvalidActivex>();
+  SampleRows(w.lstvInvalid,
+             {{L"Old Player", L"False", L"", L"{2C7339CF-2B09-4501-B3F3-F3508C9228ED}"},
+              {L"Web Platform", L"True", L"rundll32.exe setup.dll,Install", L"{89820200-ECBD-11cf-8B85-00AA005B4383}"}},
+             1, 1);
+  w.lblStatus.Caption(L"2 entries, 1 orphaned");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmStartupPrograms() {
+  auto& w = ui::FormInstance<regtools::FrmStartupPrograms>::Get();
+  w.lstvStartup.ListItems.Clear();
+  SampleRows(w.lstvStartup,
+             {{L"Updater", L"HKLM:Run", L"\"C:\\Program Files\\Vendor\\update.exe\" /background"},
+              {L"Helper", L"HKLM:Run (32-bit)", L"C:\\Program Files (x86)\\Helper\\helper.exe"},
+              {L"Notes.lnk", L"Startup User", L"C:\\users\\me\\Start Menu\\Programs\\Startup\\Notes.lnk"}},
+             1);
+  w.lblStatus.Caption(L"3 program(s) found");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmUninstall() {
+  auto& w = ui::FormInstance<regtools::FrmUninstall>::Get();
+  w.lstvUninstall.ListItems.Clear();
+  SampleRows(w.lstvUninstall,
+             {{L"Sample Editor", L"4.2", L"\"C:\\Program Files\\Sample\\uninst.exe\" /S", L"SampleEditor",
+               L"C:\\Program Files\\Sample\\"},
+              {L"Viewer", L"1.0", L"MsiExec.exe /X{11111111-2222-3333-4444-555555555555}",
+               L"{11111111-2222-3333-4444-555555555555}", L""}},
+             0);
+  w.lstvUninstall.Selected(0, true);
+  w.lblStatus.Caption(L"2 program(s) found");
+  w.Show();
+  return w;
+}
+
+ui::Form& ShowFrmFileAssociation() {
+  auto& w = ui::FormInstance<regtools::FrmFileAssociation>::Get();
+  w.Timer1.Enabled(false);
+  SampleRows(w.lstvFileAssociation, {{L".bmp", L"Bitmap Image"}, {L".txt", L"Text Document"}, {L".xyz", L"xyzfile"}},
+             0);
+  w.lblStatus.Caption(L"3 registered file extensions");
+  w.Show();
+  return w;
+}
+
+template <class F>
+F& Dialog() {
+  static F dialog;
+  dialog.Load();
+  return dialog;
+}
+
+ui::Form& ShowFrmEditAppPath() {
+  auto& d = Dialog<regtools::FrmEditAppPath>();
+  d.lblAppPath.Caption(L"gone.exe");
+  d.txtPath.Text(L"C:\\Program Files\\Gone\\gone.exe");
+  d.Show();
+  return d;
+}
+
+ui::Form& ShowFrmEditHelp() {
+  auto& d = Dialog<regtools::FrmEditHelp>();
+  d.lblHelpFile.Caption(L"oldtool.chm");
+  d.txtPath.Text(L"C:\\Program Files\\Old Tool\\");
+  d.Show();
+  return d;
+}
+
+ui::Form& ShowFrmEditUnInstall() {
+  auto& d = Dialog<regtools::FrmEditUnInstall>();
+  d.lblAppName.Caption(L"Sample Editor");
+  d.txtUnInstall.Text(L"\"C:\\Program Files\\Sample\\uninst.exe\" /S");
+  d.Show();
+  return d;
+}
+
+ui::Form& ShowFrmEditFileAssociation() {
+  auto& d = Dialog<regtools::FrmEditFileAssociation>();
+  d.lblFileExtension.Caption(L".txt");
+  d.lblFileDesc.Caption(L"Text Document");
+  d.txtFileAssociation.Text(L"%SystemRoot%\\system32\\NOTEPAD.EXE %1");
+  d.Show();
+  return d;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -251,6 +418,18 @@ const Entry kForms[] = {
     {L"FrmHelp", &ShowFrmHelp},
     {L"FrmUpdates", &ShowFrmUpdates},
     {L"FrmShutdownNotice", &ShowFrmShutdownNotice},
+    {L"FrmOrphanedDLL", &ShowFrmOrphanedDLL},
+    {L"FrmInvalidFile", &ShowFrmInvalidFile},
+    {L"FrmInvalidAppPath", &ShowFrmInvalidAppPath},
+    {L"FrmInvalidHelp", &ShowFrmInvalidHelp},
+    {L"FrmInvalidActivex", &ShowFrmInvalidActivex},
+    {L"FrmStartupPrograms", &ShowFrmStartupPrograms},
+    {L"FrmUninstall", &ShowFrmUninstall},
+    {L"FrmFileAssociation", &ShowFrmFileAssociation},
+    {L"FrmEditAppPath", &ShowFrmEditAppPath},
+    {L"FrmEditHelp", &ShowFrmEditHelp},
+    {L"FrmEditUnInstall", &ShowFrmEditUnInstall},
+    {L"FrmEditFileAssociation", &ShowFrmEditFileAssociation},
 };
 
 }  // namespace

@@ -1,0 +1,65 @@
+#include "regtools/FrmInvalidAppPath.h"
+
+#include "regtools/FrmEditPath.h"
+#include "regtools/PathCheck.h"
+#include "regtools/RegAccess.h"
+
+namespace regtools {
+
+FrmInvalidAppPath::FrmInvalidAppPath()
+    : FrmScanner({L"Orphaned application path references",
+                  L"Orphaned application path references",
+                  L"lstvInvalid",
+                  {{L"File", 2400}, {L"Folder", 6300}},
+                  /*hasEdit*/ true,
+                  /*hasDeleteFile*/ true,
+                  /*hasProgress*/ false,
+                  /*yields*/ false,
+                  /*deleteLastFirst*/ false,
+                  /*removeRows*/ false,
+                  /*rescanAfterDelete*/ true,
+                  /*orphansOnTop*/ true,
+                  /*rescanWhenEmpty*/ false}) {}
+
+void FrmInvalidAppPath::Scan() {
+  for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kAppPathsKey)) {
+    for (const std::wstring& name : SubKeyNames(key.root, key.path)) {
+      const std::wstring entry = key.path + L"\\" + name;
+      std::wstring path = ReadTextOrEmpty(key.root, entry, L"");
+      // A path with environment variables is never tested.
+      if (path.empty() || path.find(L'%') != std::wstring::npos) continue;
+      std::erase(path, L'"');
+      Finding f;
+      f.columns = {name, path};
+      f.orphan = ProbePath(path) == PathState::Missing;
+      f.tick = f.orphan && !OnRemovableOrRemoteDrive(path);
+      f.root = key.root;
+      f.keyPath = entry;
+      f.kind = Finding::Kind::Key;
+      f.file = path;
+      Add(std::move(f));
+    }
+  }
+}
+
+std::wstring FrmInvalidAppPath::StatusAfterScan() {
+  return std::to_wstring(Model().Size()) + L" entries, " + std::to_wstring(Model().OrphanCount()) + L" orphaned";
+}
+
+void FrmInvalidAppPath::cmdEdit_Click() {
+  const int row = lstvInvalid.SelectedIndex();
+  const Finding* f = Model().RecordOf(lstvInvalid, row);
+  if (!f || Busy()) return;
+  FrmEditAppPath dialog;
+  dialog.Load(hwnd());
+  dialog.lblAppPath.Caption(lstvInvalid.Text(row));
+  dialog.txtPath.Text(lstvInvalid.SubItem(row, 1));
+  dialog.OriginalPath = lstvInvalid.SubItem(row, 1);
+  dialog.Root = f->root;
+  dialog.KeyPath = f->keyPath;
+  dialog.ValueName = L"";
+  ShowDialogOver(dialog, *this);
+  if (IsLoaded()) Rescan();
+}
+
+}  // namespace regtools

@@ -1,0 +1,83 @@
+#include "regtools/FrmInvalidHelp.h"
+
+#include "common/FileLayer.h"
+#include "common/ShellHelpers.h"
+#include "regtools/FrmEditPath.h"
+#include "regtools/PathCheck.h"
+#include "regtools/RegAccess.h"
+
+namespace regtools {
+
+bool IsPlainFileName(const std::wstring& name) {
+  return files::IsJoinableName(name) && name.find(L"..") == std::wstring::npos &&
+         name.find(L':') == std::wstring::npos;
+}
+
+FrmInvalidHelp::FrmInvalidHelp()
+    : FrmScanner({L"Orphaned help file references",
+                  L"Orphaned help file references",
+                  L"lstvInvalid",
+                  {{L"File", 2000}, {L"Folder", 3800}, {L"Key", 2900}},
+                  /*hasEdit*/ true,
+                  /*hasDeleteFile*/ true,
+                  /*hasProgress*/ false,
+                  /*yields*/ false,
+                  /*deleteLastFirst*/ true,
+                  /*removeRows*/ true,
+                  /*rescanAfterDelete*/ true,
+                  /*orphansOnTop*/ true}) {}
+
+void FrmInvalidHelp::Scan() {
+  ScanHelpKey(kHelpKey);
+  ScanHelpKey(kHtmlHelpKey);
+}
+
+void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
+  const std::wstring bare = keyPath.substr(0, keyPath.size() - 1);
+  for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, bare)) {
+    for (const std::wstring& name : ValueNames(key.root, key.path)) {
+      std::wstring folder = ReadTextOrEmpty(key.root, key.path, name);
+      if (folder.empty()) continue;
+      if (folder.back() != L'\\') folder += L'\\';
+      Finding f;
+      f.columns = {name, folder, key.path + L"\\"};
+      // A name that could reach outside the folder is never tested or deleted as a file.
+      const bool plain = IsPlainFileName(name);
+      f.orphan = plain && ProbePath(folder + name) == PathState::Missing;
+      f.tick = f.orphan && !OnRemovableOrRemoteDrive(folder);
+      f.root = key.root;
+      f.keyPath = key.path;
+      f.valueName = name;
+      if (plain) f.file = folder + name;
+      Add(std::move(f));
+    }
+  }
+}
+
+void FrmInvalidHelp::DeleteEntryFile(const Finding& f) {
+  if (f.file.empty() || !IsPlainFileName(f.valueName) || !IsFullPath(f.file)) return;
+  files::DeleteFileNow(f.file);
+}
+
+std::wstring FrmInvalidHelp::StatusAfterScan() {
+  return std::to_wstring(Model().Size()) + L" entries, " + std::to_wstring(Model().OrphanCount()) + L" orphaned";
+}
+
+void FrmInvalidHelp::cmdEdit_Click() {
+  const int row = lstvInvalid.SelectedIndex();
+  const Finding* f = Model().RecordOf(lstvInvalid, row);
+  if (!f || Busy()) return;
+  FrmEditHelp dialog;
+  dialog.Load(hwnd());
+  dialog.lblHelpFile.Caption(lstvInvalid.Text(row));
+  dialog.txtPath.Text(lstvInvalid.SubItem(row, 1));
+  dialog.OriginalFolder = lstvInvalid.SubItem(row, 1);
+  dialog.HelpKeyPath = lstvInvalid.SubItem(row, 2);
+  dialog.Root = f->root;
+  dialog.KeyPath = f->keyPath;
+  dialog.ValueName = f->valueName;
+  ShowDialogOver(dialog, *this);
+  if (IsLoaded()) Rescan();
+}
+
+}  // namespace regtools

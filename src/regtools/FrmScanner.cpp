@@ -1,0 +1,195 @@
+#include "regtools/FrmScanner.h"
+
+#include "common/FileLayer.h"
+#include "common/ShellHelpers.h"
+#include "regtools/RegAccess.h"
+#include "ui/UiHost.h"
+
+namespace regtools {
+namespace {
+constexpr int kWidth = 9600, kHeight = 6000;
+constexpr int kMargin = 120;
+constexpr int kListTop = 480;
+constexpr int kButtonW = 1215, kButtonH = 375, kGap = 120;
+constexpr int kRowH = 285;
+}  // namespace
+
+HIMAGELIST OrphanedImages() {
+  // Made once and kept for the life of the program: list views never destroy it.
+  static HIMAGELIST images = [] {
+    const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+    HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR32 | ILC_MASK, 2, 0);
+    if (list) {
+      for (LPCWSTR id : {IDI_WARNING, IDI_INFORMATION}) {
+        auto icon = static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, cx, cy, LR_SHARED));
+        ImageList_AddIcon(list, icon);
+      }
+    }
+    return list;
+  }();
+  return images;
+}
+
+ui::FormSpec FrmScanner::Spec() { return {config_.caption, kWidth, kHeight, WS_OVERLAPPEDWINDOW}; }
+
+std::vector<ui::ControlDef> FrmScanner::Layout() {
+  std::vector<ui::ControlDef> d = {
+      {&Label1, L"Label1", config_.title, kMargin, 90, 7000, 285},
+      {&imgLine, L"imgLine", L"", kMargin, 400, kWidth - 2 * kMargin, 15},
+      {&lstvInvalid, config_.listName.c_str(), L"", kMargin, kListTop, kWidth - 2 * kMargin, 3600},
+  };
+  ExtraLayout(d);
+  d.push_back({&chkDelete, L"chkDelete", L"When deleting a reference whose file exists, delete the file also", kMargin,
+               0, kWidth - 2 * kMargin, kRowH, 0, config_.hasDeleteFile});
+  d.push_back({&lblStatus, L"lblStatus", L"", kMargin, 0, kWidth - 2 * kMargin, 255});
+  d.push_back({&pgKeys, L"pgKeys", L"", kMargin, 0, 3000, 240, 0, false});
+  d.push_back({&cmdEdit, L"cmdEdit", L"&Edit", kMargin, 0, kButtonW, kButtonH, 0, config_.hasEdit});
+  d.push_back({&cmdStop, L"cmdStop", L"&Stop", 0, 0, kButtonW, kButtonH});
+  d.push_back({&cmdDelete, L"cmdDelete", L"&Delete", 0, 0, kButtonW, kButtonH});
+  d.push_back({&cmdClose, L"cmdClose", L"&Close", 0, 0, kButtonW, kButtonH});
+  return d;
+}
+
+SIZE FrmScanner::MinimumSize() { return {6600, 3600 + ExtraHeight()}; }
+
+void FrmScanner::Arrange(int width, int height) {
+  const int buttonTop = height - kMargin - kButtonH;
+  const int statusTop = buttonTop - kGap - 255;
+  const int checkTop = statusTop - kRowH - 30;
+  const int listBottom = (config_.hasDeleteFile ? checkTop : statusTop) - kGap - ExtraHeight();
+  const int inner = width - 2 * kMargin;
+  imgLine.Move(kMargin, 400, inner, 15);
+  lstvInvalid.Move(kMargin, kListTop, inner, std::max(600, listBottom - kListTop));
+  int extraTop = listBottom + kGap;
+  ArrangeExtra(width, listBottom, extraTop);
+  chkDelete.Move(kMargin, checkTop, inner, kRowH);
+  lblStatus.Move(kMargin, statusTop, inner - 3200, 255);
+  pgKeys.Move(width - kMargin - 3000, statusTop, 3000, 240);
+  cmdEdit.Move(kMargin, buttonTop, kButtonW, kButtonH);
+  int x = width - kMargin - kButtonW;
+  cmdClose.Move(x, buttonTop, kButtonW, kButtonH);
+  x -= kButtonW + kGap;
+  cmdDelete.Move(x, buttonTop, kButtonW, kButtonH);
+  x -= kButtonW + kGap;
+  cmdStop.Move(x, buttonTop, kButtonW, kButtonH);
+}
+
+void FrmScanner::BindEvents() {
+  Timer1.onTimer.Bind<&FrmScanner::Timer1_Timer>(this);
+  cmdStop.onClick.Bind<&FrmScanner::cmdStop_Click>(this);
+  cmdDelete.onClick.Bind<&FrmScanner::cmdDelete_Click>(this);
+  cmdClose.onClick.Bind<&FrmScanner::cmdClose_Click>(this);
+  cmdEdit.onClick.Bind<&FrmScanner::cmdEdit_Click>(this);
+}
+
+void FrmScanner::Form_Load() {
+  Label1.Bold(true);
+  imgLine.Color(GetSysColor(COLOR_BTNSHADOW));
+  lstvInvalid.CheckBoxes(true);
+  lstvInvalid.FullRowSelect(true);
+  for (const auto& [header, width] : config_.columns) lstvInvalid.AddColumn(header, width);
+  if (config_.orphansOnTop) lstvInvalid.SmallIcons(OrphanedImages());
+  chkDelete.Value(0);
+  cmdStop.Enabled(false);
+  InstallResize();
+  // The scan starts at the first tick, once the window is on screen.
+  Timer1.Interval(1);
+  Timer1.Enabled(true);
+}
+
+size_t FrmScanner::Add(Finding finding) {
+  size_t index = model_.Add(std::move(finding));
+  if (!config_.orphansOnTop) model_.AppendRow(lstvInvalid, index);
+  return index;
+}
+
+bool FrmScanner::KeepScanning() {
+  ui::DoEvents();
+  ui::DoEvents();
+  return !StopScan;
+}
+
+void FrmScanner::Timer1_Timer() {
+  Timer1.Enabled(false);
+  if (busy_) return;
+  busy_ = true;
+  StopScan = false;
+  stopped_ = false;
+  lstvInvalid.ListItems.Clear();
+  model_.Clear();
+  cmdEdit.Enabled(false);
+  cmdStop.Enabled(true);
+  cmdDelete.Enabled(false);
+  BeforeScan();
+  Scan();
+  stopped_ = StopScan;
+  busy_ = false;
+  if (closeRequested_) {  // Close came while the scan yielded: nothing more to show
+    Unload();
+    return;
+  }
+  if (config_.orphansOnTop) model_.Show(lstvInvalid, true, kOrphanIcon, kPresentIcon);
+  else model_.ApplyFailedMarks(lstvInvalid);
+  AfterScan(stopped_);
+  cmdEdit.Enabled(true);
+  cmdStop.Enabled(false);
+  cmdDelete.Enabled(true);
+  lblStatus.Caption(stopped_ ? StatusAfterStop() : StatusAfterScan());
+}
+
+void FrmScanner::cmdStop_Click() { StopScan = true; }
+
+void FrmScanner::cmdClose_Click() {
+  StopScan = true;
+  // A scan waiting in a yield finishes first; it closes the window when it returns.
+  if (busy_) {
+    closeRequested_ = true;
+    return;
+  }
+  Unload();
+}
+
+bool FrmScanner::DeleteEntry(const Finding& f) {
+  switch (f.kind) {
+    case Finding::Kind::Value:
+      return DeleteValue(f.root, f.keyPath, f.valueName);
+    case Finding::Kind::Key:
+      return DeleteKey(f.root, f.keyPath);
+    case Finding::Kind::KeyTree:
+      return DeleteKeyTree(f.root, f.keyPath);
+  }
+  return false;
+}
+
+void FrmScanner::DeleteEntryFile(const Finding& f) {
+  if (f.file.size() > 1 && IsFullPath(f.file)) files::DeleteFileNow(f.file);
+}
+
+void FrmScanner::cmdDelete_Click() {
+  if (busy_) return;
+  const int n = lstvInvalid.ListItems.Count();
+  if (n == 0 && !config_.rescanWhenEmpty) return;
+  busy_ = true;
+  model_.ForgetFailed();
+  const bool deleteFiles = config_.hasDeleteFile && chkDelete.Value() == 1;
+  lstvInvalid.BeginUpdate();
+  for (int k = 0; k < n; ++k) {
+    const int row = config_.deleteLastFirst ? n - 1 - k : k;
+    if (!lstvInvalid.Checked(row)) continue;
+    const Finding* f = model_.RecordOf(lstvInvalid, row);
+    if (!f) continue;
+    if (!DeleteEntry(*f)) {
+      model_.MarkFailed(lstvInvalid, row);
+      continue;
+    }
+    if (deleteFiles) DeleteEntryFile(*f);
+    if (config_.removeRows) lstvInvalid.ListItems.Remove(row);
+    else lstvInvalid.ForeColor(row, CLR_DEFAULT);
+  }
+  lstvInvalid.EndUpdate();
+  busy_ = false;
+  if (config_.rescanAfterDelete) Rescan();
+  else lblStatus.Caption(StatusAfterDelete());
+}
+
+}  // namespace regtools

@@ -1,0 +1,183 @@
+#include "regtools/FrmUninstall.h"
+
+#include <cwctype>
+
+#include "regtools/PathCheck.h"
+#include "regtools/RegAccess.h"
+#include "regtools/ScanList.h"
+#include "ui/UiHost.h"
+
+namespace regtools {
+namespace {
+constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
+
+bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
+  if (text.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i)
+    if (std::towlower(text[text.size() - tail.size() + i]) != std::towlower(tail[i])) return false;
+  return true;
+}
+}  // namespace
+
+ui::FormSpec FrmUninstall::Spec() { return {L"Uninstall Programs", 9600, 5400, WS_OVERLAPPEDWINDOW}; }
+
+std::vector<ui::ControlDef> FrmUninstall::Layout() {
+  return {
+      {&Label1, L"Label1", L"Uninstall Programs", kMargin, 90, 5000, 285},
+      {&imgLine, L"imgLine", L"", kMargin, 400, 9000, 15},
+      {&lstvUninstall, L"lstvUninstall", L"", kMargin, 480, 9000, 3900},
+      {&lblStatus, L"lblStatus", L"0 program(s)", kMargin, 0, 3000, 255},
+      {&cmdUnInstall, L"cmdUnInstall", L"&Uninstall", 0, 0, kButtonW, kButtonH},
+      {&cmdEdit, L"cmdEdit", L"&Edit", 0, 0, kButtonW, kButtonH},
+      {&cmdDelete, L"cmdDelete", L"&Delete", 0, 0, kButtonW, kButtonH},
+      {&cmdOk, L"cmdOk", L"&Close", 0, 0, kButtonW, kButtonH},
+  };
+}
+
+void FrmUninstall::Arrange(int width, int height) {
+  const int buttonTop = height - kMargin - kButtonH;
+  const int inner = width - 2 * kMargin;
+  imgLine.Move(kMargin, 400, inner, 15);
+  lstvUninstall.Move(kMargin, 480, inner, std::max(600, buttonTop - kGap - 480));
+  lblStatus.Move(kMargin, buttonTop + 60, std::max(600, inner - 4 * kButtonW - 4 * kGap), 255);
+  int x = width - kMargin - kButtonW;
+  for (ui::CommandButton* b : {&cmdOk, &cmdDelete, &cmdEdit, &cmdUnInstall}) {
+    b->Move(x, buttonTop, kButtonW, kButtonH);
+    x -= kButtonW + kGap;
+  }
+}
+
+void FrmUninstall::BindEvents() {
+  cmdUnInstall.onClick.Bind<&FrmUninstall::cmdUnInstall_Click>(this);
+  cmdEdit.onClick.Bind<&FrmUninstall::cmdEdit_Click>(this);
+  cmdDelete.onClick.Bind<&FrmUninstall::cmdDelete_Click>(this);
+  cmdOk.onClick.Bind<&FrmUninstall::cmdOk_Click>(this);
+  lstvUninstall.onColumnClick.Bind<&FrmUninstall::lstvUninstall_ColumnClick>(this);
+  lstvUninstall.onDblClick.Bind<&FrmUninstall::cmdEdit_Click>(this);
+}
+
+void FrmUninstall::Form_Load() {
+  Label1.Bold(true);
+  imgLine.Color(GetSysColor(COLOR_BTNSHADOW));
+  lstvUninstall.CheckBoxes(false);
+  lstvUninstall.FullRowSelect(true);
+  lstvUninstall.AddColumn(L"Application", 2600);
+  lstvUninstall.AddColumn(L"Version", 1000);
+  lstvUninstall.AddColumn(L"UnInstall Command", 2800);
+  lstvUninstall.AddColumn(L"Registry Key", 1500);
+  lstvUninstall.AddColumn(L"Install Path", 2200);
+  InstallResize();
+  GetUnInstallFiles();
+}
+
+void FrmUninstall::ShowCount() {
+  lblStatus.Caption(std::to_wstring(lstvUninstall.ListItems.Count()) + L" program(s) found");
+}
+
+void FrmUninstall::GetUnInstallFiles() {
+  lstvUninstall.BeginUpdate();
+  lstvUninstall.ListItems.Clear();
+  entries_.clear();
+  for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kUninstallKey)) {
+    for (const std::wstring& name : SubKeyNames(key.root, key.path)) {
+      const std::wstring entry = key.path + L"\\" + name;
+      const std::wstring display = ReadTextOrEmpty(key.root, entry, L"DisplayName");
+      if (display.empty()) continue;
+      int row = lstvUninstall.ListItems.Add(display);
+      if (row < 0) continue;
+      lstvUninstall.SubItem(row, 1, ReadTextOrEmpty(key.root, entry, L"DisplayVersion"));
+      lstvUninstall.SubItem(row, 2, ReadTextOrEmpty(key.root, entry, L"UnInstallString"));
+      lstvUninstall.SubItem(row, 3, name);
+      lstvUninstall.SubItem(row, 4, ReadTextOrEmpty(key.root, entry, L"InstallLocation"));
+      lstvUninstall.Data(row, static_cast<LPARAM>(entries_.size()));
+      if (failed_.count(entry)) lstvUninstall.ForeColor(row, ScanList::kFailedColor);
+      entries_.push_back({key.root, entry});
+    }
+  }
+  lstvUninstall.Sort(0, false);
+  lstvUninstall.EndUpdate();
+  ShowCount();
+}
+
+const FrmUninstall::Entry* FrmUninstall::EntryOf(int row) const {
+  if (row < 0 || row >= lstvUninstall.ListItems.Count()) return nullptr;
+  auto index = static_cast<size_t>(lstvUninstall.Data(row));
+  return index < entries_.size() ? &entries_[index] : nullptr;
+}
+
+void FrmUninstall::cmdUnInstall_Click() {
+  const int row = lstvUninstall.SelectedIndex();
+  if (row < 0) return;
+  CommandSplit split = SplitCommandLine(lstvUninstall.SubItem(row, 2), &FindProgramFile);
+  if (split.program.empty()) return;
+  // Started directly, never through a command interpreter.
+  if (EndsWithNoCase(split.program, L".bat") || EndsWithNoCase(split.program, L".cmd")) return;
+  ui::Host().ShellRun(hwnd(), L"open", split.program, split.parameters, L"", SW_SHOWNORMAL);
+}
+
+void FrmUninstall::cmdEdit_Click() {
+  const int row = lstvUninstall.SelectedIndex();
+  const Entry* e = EntryOf(row);
+  if (!e || lstvUninstall.SubItem(row, 2).empty()) return;
+  FrmEditUnInstall dialog;
+  dialog.Load(hwnd());
+  dialog.setUnInstall(lstvUninstall.Text(row), lstvUninstall.SubItem(row, 2), lstvUninstall.SubItem(row, 3));
+  dialog.Root = e->root;
+  dialog.KeyPath = e->keyPath;
+  dialog.List = this;
+  ShowDialogOver(dialog, *this);
+}
+
+void FrmUninstall::cmdDelete_Click() {
+  const int row = lstvUninstall.SelectedIndex();
+  const Entry* e = EntryOf(row);
+  if (!e) return;
+  if (DeleteKey(e->root, e->keyPath)) {
+    failed_.erase(e->keyPath);
+    lstvUninstall.ListItems.Remove(row);
+  } else {
+    // A registration with subkeys of its own stays, and says so.
+    failed_.insert(e->keyPath);
+    lstvUninstall.ForeColor(row, ScanList::kFailedColor);
+  }
+  ShowCount();
+}
+
+// ---------------------------------------------------------------- edit dialog
+ui::FormSpec FrmEditUnInstall::Spec() {
+  return {L"Edit UnInstall Command", 7200, 1560, WS_POPUP | WS_CAPTION | WS_SYSMENU};
+}
+
+std::vector<ui::ControlDef> FrmEditUnInstall::Layout() {
+  return {
+      {&lblApp, L"lblApp", L"Program:", 120, 180, 1800, 255},
+      {&lblAppName, L"lblAppName", L"", 2000, 180, 5080, 255},
+      {&lblUninstall, L"lblUninstall", L"Uninstall command:", 120, 600, 1800, 255},
+      {&txtUnInstall, L"txtUnInstall", L"", 2000, 555, 5080, 315},
+      {&cmdOk, L"cmdOk", L"&Save", 4560, 1050, 1200, 375, BS_DEFPUSHBUTTON},
+      {&cmdClose, L"cmdClose", L"&Close", 5880, 1050, 1200, 375},
+  };
+}
+
+void FrmEditUnInstall::BindEvents() {
+  cmdOk.onClick.Bind<&FrmEditUnInstall::cmdOk_Click>(this);
+  cmdClose.onClick.Bind<&FrmEditUnInstall::cmdClose_Click>(this);
+}
+
+void FrmEditUnInstall::setUnInstall(const std::wstring& name, const std::wstring& command,
+                                    const std::wstring& subkey) {
+  lblAppName.Caption(name);
+  txtUnInstall.Text(command);
+  OriginalCommand = command;
+  EditedUnInstallKey = subkey;
+  KeyPath = std::wstring(kUninstallKey) + L"\\" + subkey;
+}
+
+void FrmEditUnInstall::cmdOk_Click() {
+  const std::wstring text = txtUnInstall.Text();
+  if (text != OriginalCommand) Saved = WriteTextKeepingType(Root, KeyPath, L"UnInstallString", text);
+  if (List && List->IsLoaded()) List->GetUnInstallFiles();
+  Unload();
+}
+
+}  // namespace regtools

@@ -1,0 +1,82 @@
+#include "regtools/ToolForm.h"
+
+
+#include <algorithm>
+
+#include "ui/UiHost.h"
+
+namespace regtools {
+
+void CenterOver(HWND window, HWND owner) {
+  RECT w{}, o{};
+  if (!GetWindowRect(window, &w)) return;
+  MONITORINFO mi{sizeof mi};
+  HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
+  GetMonitorInfoW(monitor, &mi);
+  if (!owner || !GetWindowRect(owner, &o) || IsIconic(owner) || !IsWindowVisible(owner)) o = mi.rcWork;
+  const int width = w.right - w.left, height = w.bottom - w.top;
+  int x = o.left + ((o.right - o.left) - width) / 2;
+  int y = o.top + ((o.bottom - o.top) - height) / 2;
+  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - width));
+  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - height));
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ToolForm::ShowOver(HWND owner) {
+  if (!IsLoaded()) return;
+  if (owner) SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  CenterOver(hwnd(), owner);
+  Show();
+  SetForegroundWindow(hwnd());
+  if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
+}
+
+namespace {
+WNDPROC gFormProc = nullptr;  // the form's own procedure (the same for every form)
+}
+
+void ToolForm::InstallResize() {
+  if (!IsLoaded()) return;
+  auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ToolForm::SizeProc)));
+  if (previous != &ToolForm::SizeProc) gFormProc = previous;
+  // Tab and the access keys work as in a dialog (the message loop looks for this).
+  SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+  RECT r{};
+  GetClientRect(hwnd(), &r);
+  Arrange(ui::PixelsToTwipsX(r.right), ui::PixelsToTwipsY(r.bottom));
+}
+
+LRESULT CALLBACK ToolForm::SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // The form base keeps its object in the window's user data.
+  auto* form = dynamic_cast<ToolForm*>(reinterpret_cast<ui::Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
+  if (form) {
+    switch (msg) {
+      case WM_SIZE:
+        if (wp != SIZE_MINIMIZED && form->IsLoaded())
+          form->Arrange(ui::PixelsToTwipsX(LOWORD(lp)), ui::PixelsToTwipsY(HIWORD(lp)));
+        break;
+      case WM_GETMINMAXINFO: {
+        SIZE min = form->MinimumSize();
+        RECT r{0, 0, ui::TwipsToPixelsX(min.cx), ui::TwipsToPixelsY(min.cy)};
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), GetMenu(hwnd) != nullptr,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        info->ptMinTrackSize.x = r.right - r.left;
+        info->ptMinTrackSize.y = r.bottom - r.top;
+        return 0;
+      }
+      default:
+        break;
+    }
+  }
+  return gFormProc ? CallWindowProcW(gFormProc, hwnd, msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+void ShowDialogOver(ui::Form& dialog, ui::Form& owner) {
+  if (!dialog.IsLoaded()) dialog.Load(owner.hwnd());
+  if (dialog.IsLoaded()) CenterOver(dialog.hwnd(), owner.hwnd());
+  dialog.ShowModal(&owner);
+}
+
+}  // namespace regtools

@@ -1,0 +1,53 @@
+#pragma once
+// What the registry tool windows share as windows: they open modeless over
+// the window that asked for them, centred on it, and lay their controls out
+// again when the user resizes them.
+#include <windows.h>
+
+#include "ui/Form.h"
+
+namespace regtools {
+
+class ToolForm : public ui::Form {
+ public:
+  // Owner, centre over it, show and bring to the front.
+  void ShowOver(HWND owner);
+
+ protected:
+  // Lays the controls out for a client area of this size (twips).
+  virtual void Arrange(int width, int height) {}
+  // The smallest client area the layout still fits (twips).
+  virtual SIZE MinimumSize() { return {0, 0}; }
+  // Call from Form_Load: hooks sizing and lays the controls out once.
+  void InstallResize();
+
+ private:
+  // Sits in front of the form's own window procedure. Not a comctl32
+  // subclass: that looks up a window property for every message, a round trip
+  // to the window server under Wine, and a list view sends its window several
+  // notices per row.
+  static LRESULT CALLBACK SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+};
+
+// Centres the window over its owner (or the screen), kept inside the work area.
+void CenterOver(HWND window, HWND owner);
+
+// The program-wide instance of a tool window: an open one only comes to the
+// front, a closed one is created afresh.
+template <class F>
+F& OpenToolWindow(HWND owner) {
+  const bool existed = ui::FormInstance<F>::Exists();
+  F& form = ui::FormInstance<F>::Get();
+  if (existed) {
+    if (IsIconic(form.hwnd())) ShowWindow(form.hwnd(), SW_RESTORE);
+    SetForegroundWindow(form.hwnd());
+  } else {
+    form.ShowOver(owner);
+  }
+  return form;
+}
+
+// The dialogs: modal over `owner`, centred on it.
+void ShowDialogOver(ui::Form& dialog, ui::Form& owner);
+
+}  // namespace regtools
