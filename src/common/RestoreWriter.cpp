@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwctype>
 
 #include "common/FileLayer.h"
@@ -150,7 +151,20 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
     return false;
   }
   finalPath = actual;
+  if (cache_) cache_->Put(literal, {actual});
   return true;
+}
+
+// A folder checked before: still a plain folder, and still the same one.
+bool RestoreFile::Confirm(const std::wstring& literal, const WayCache::Folder& known) {
+  Handle h(OpenNoFollow(literal, FILE_READ_ATTRIBUTES));
+  if (!h.valid()) return false;
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return false;
+  if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return false;
+  std::wstring actual = FinalPathOf(h.get());
+  return !actual.empty() && SameText(actual, known.finalPath);
 }
 
 bool RestoreFile::CheckTarget(Refusal& why) {
@@ -187,8 +201,9 @@ bool RestoreFile::CheckTarget(Refusal& why) {
   return true;
 }
 
-bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why) {
+bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why, WayCache* cache) {
   Abandon();
+  cache_ = cache;
   prepared_ = false;
   targetExists_ = false;
   folders_.clear();
@@ -224,16 +239,38 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
     start = end + 1;
   }
 
-  // The root itself: the drive as it is mapped (following it is intended).
-  Handle rootHandle(CreateFileW(rootLiteral_.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!rootHandle.valid()) return fail(Refusal::NoFolder);
-  folderFinal_ = FinalPathOf(rootHandle.get());
-  if (folderFinal_.empty()) return fail(Refusal::NoFolder);
+  // The deepest folder of the way that an earlier entry checked, confirmed again.
   folderLiteral_ = rootLiteral_.substr(0, rootLiteral_.size() - 1);  // "\\?\D:"
+  bool known = false;
+  if (cache_) {
+    std::vector<std::wstring> prefixes{folderLiteral_};
+    for (const auto& part : folders_) prefixes.push_back(prefixes.back() + L"\\" + part);
+    for (size_t k = prefixes.size(); k-- > 1;) {
+      const WayCache::Folder* f = cache_->Find(prefixes[k]);
+      if (!f) continue;
+      if (Confirm(prefixes[k], *f)) {
+        folderLiteral_ = prefixes[k];
+        folderFinal_ = f->finalPath;
+        existingFolders_ = k;
+        known = true;
+      } else {
+        cache_->Clear();  // something changed: check the whole way again
+      }
+      break;
+    }
+  }
+  if (!known) {
+    // The root itself: the drive as it is mapped (following it is intended).
+    Handle rootHandle(CreateFileW(rootLiteral_.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!rootHandle.valid()) return fail(Refusal::NoFolder);
+    folderFinal_ = FinalPathOf(rootHandle.get());
+    if (folderFinal_.empty()) return fail(Refusal::NoFolder);
+  }
 
-  for (const auto& part : folders_) {
+  for (size_t k = existingFolders_; k < folders_.size(); ++k) {
+    const std::wstring& part = folders_[k];
     bool missing = false;
     std::wstring next = folderLiteral_ + L"\\" + part;
     if (!CheckFolder(next, part, folderFinal_, missing, r)) return fail(r);
@@ -270,7 +307,6 @@ bool RestoreFile::Begin(Refusal* why) {
     folderLiteral_ = next;
     ++existingFolders_;
   }
-  if (!CheckTarget(r)) return fail(r);
 
   static std::atomic<unsigned> counter{0};
   for (int tries = 0; tries < 16; ++tries) {
@@ -335,16 +371,18 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
   DWORD attrs = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                               FILE_ATTRIBUTE_ARCHIVE);
   basic.FileAttributes = attrs ? attrs : FILE_ATTRIBUTE_NORMAL;
-  if (!FlushFileBuffers(temp_) || !SetFileInformationByHandle(temp_, FileBasicInfo, &basic, sizeof basic))
+  // A file that replaces another must be on disk before the other goes.
+  if ((targetExists_ && !FlushFileBuffers(temp_)) ||
+      !SetFileInformationByHandle(temp_, FileBasicInfo, &basic, sizeof basic))
     return fail(Refusal::Write);
 
-  // Check the way again just before the replace: the folder and the target must
-  // still be what Prepare and Begin found.
-  Refusal r = Refusal::None;
-  if (!CheckTarget(r)) return fail(r);
   const std::wstring targetLiteral = folderLiteral_ + L"\\" + fileName_;
   DWORD oldAttributes = 0;
   if (targetExists_) {
+    // Check the target again just before it is replaced: still the plain file
+    // Prepare found, never a link.
+    Refusal r = Refusal::None;
+    if (!CheckTarget(r)) return fail(r);
     // A read-only file would refuse to be replaced: clear the flag on the file
     // itself (never through a link), and put it back if the replace fails.
     Handle old(OpenNoFollow(targetLiteral, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
@@ -359,10 +397,28 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
       }
     }
   }
-  CloseHandle(temp_);
-  temp_ = INVALID_HANDLE_VALUE;
-  if (!MoveFileExW(tempLiteral_.c_str(), targetLiteral.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    files::DeleteFileNow(tempLiteral_);
+  // The temporary file takes the target's name through its own handle. Where no
+  // target was found, nothing that appeared there since is replaced.
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (targetLiteral.size() + 1) * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = targetExists_ ? TRUE : FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(targetLiteral.size() * sizeof(wchar_t));
+  memcpy(rename->FileName, targetLiteral.c_str(), (targetLiteral.size() + 1) * sizeof(wchar_t));
+  bool moved = SetFileInformationByHandle(temp_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
+  if (!moved) {
+    DWORD code = GetLastError();
+    if (code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED || code == ERROR_CALL_NOT_IMPLEMENTED) {
+      // A platform without the rename by handle: by name, under the same rule.
+      CloseHandle(temp_);
+      temp_ = INVALID_HANDLE_VALUE;
+      moved = MoveFileExW(tempLiteral_.c_str(), targetLiteral.c_str(),
+                          targetExists_ ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+      if (!moved) files::DeleteFileNow(tempLiteral_);
+    }
+  }
+  if (!moved) {
+    Abandon();
     tempLiteral_.clear();
     if (oldAttributes & FILE_ATTRIBUTE_READONLY) {
       Handle old(OpenNoFollow(targetLiteral, FILE_WRITE_ATTRIBUTES));
@@ -373,6 +429,8 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
     if (why) *why = Refusal::Replace;
     return false;
   }
+  if (temp_ != INVALID_HANDLE_VALUE) CloseHandle(temp_);
+  temp_ = INVALID_HANDLE_VALUE;
   tempLiteral_.clear();
   if (why) *why = Refusal::None;
   return true;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace restore {
@@ -53,6 +54,26 @@ struct FileTimes {
   FILETIME created{};
 };
 
+// The folders one restore has checked already, by literal path, with the final
+// path found. A later entry in the same folder opens only that folder again
+// (without following links) and compares its final path: a link put anywhere on
+// the way since would lead elsewhere. One per restore.
+class WayCache {
+ public:
+  struct Folder {
+    std::wstring finalPath;
+  };
+  const Folder* Find(const std::wstring& literal) const {
+    auto it = folders_.find(literal);
+    return it == folders_.end() ? nullptr : &it->second;
+  }
+  void Put(const std::wstring& literal, const Folder& f) { folders_[literal] = f; }
+  void Clear() { folders_.clear(); }
+
+ private:
+  std::unordered_map<std::wstring, Folder> folders_;
+};
+
 // One file being restored. Prepare checks the way; Begin creates the missing
 // folders and the temporary file; Write takes the data; Commit checks it and
 // replaces the target. Anything not committed is removed again.
@@ -65,7 +86,9 @@ class RestoreFile {
 
   // root: a drive root ("D:\"); relative: a path that CheckEntryName gave.
   // Checks every existing folder on the way and the target; creates nothing.
-  bool Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why = nullptr);
+  // With a cache, folders checked for earlier entries are only confirmed.
+  bool Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why = nullptr,
+               WayCache* cache = nullptr);
   bool TargetExists() const { return targetExists_; }
   FILETIME TargetModified() const { return targetModified_; }
   const std::wstring& TargetPath() const { return target_; }  // full path, not literal
@@ -80,6 +103,7 @@ class RestoreFile {
  private:
   bool CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath, bool& missing,
                    Refusal& why);
+  bool Confirm(const std::wstring& literal, const WayCache::Folder& known);
   bool CheckTarget(Refusal& why);
 
   std::vector<std::wstring> folders_;  // the parts of the relative path's folder
@@ -90,6 +114,7 @@ class RestoreFile {
   std::wstring folderFinal_;           // its final path, when it exists
   size_t existingFolders_ = 0;         // how many of folders_ exist (checked)
   bool prepared_ = false;
+  WayCache* cache_ = nullptr;
   bool targetExists_ = false;
   FILETIME targetModified_{};
   HANDLE temp_ = INVALID_HANDLE_VALUE;

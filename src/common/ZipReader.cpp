@@ -174,7 +174,13 @@ int32_t ZipReader::Ratio(const ZipReaderEntry& e) {
   return static_cast<int32_t>((e.size - e.packedSize) * 100 / e.size);
 }
 
+void ZipReader::Close() {
+  if (archive_ != INVALID_HANDLE_VALUE) CloseHandle(archive_);
+  archive_ = INVALID_HANDLE_VALUE;
+}
+
 bool ZipReader::Open(const std::wstring& path) {
+  Close();
   path_ = path;
   entries_.clear();
   cdOffset_ = 0;
@@ -302,14 +308,15 @@ ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
   if (e.method != 0 && e.method != 8) return fail(ZipReadError::Unsupported);
   if (e.method == 0 && e.packedSize != e.size) return fail(ZipReadError::DataError);
 
-  Handle h(OpenArchive(path_));
-  if (!h.valid()) return fail(ZipReadError::Open);
+  if (archive_ == INVALID_HANDLE_VALUE) archive_ = OpenArchive(path_);
+  if (archive_ == INVALID_HANDLE_VALUE) return fail(ZipReadError::Open);
+  HANDLE h = archive_;
   unsigned char local[kLocalSize];
-  if (!ReadAt(h.get(), e.localHeaderOffset, local, kLocalSize)) return fail(ZipReadError::Read);
+  if (!ReadAt(h, e.localHeaderOffset, local, kLocalSize)) return fail(ZipReadError::Read);
   if (Get32(local) != kLocalSig) return fail(ZipReadError::Damaged);
   const uint64_t dataOffset = e.localHeaderOffset + kLocalSize + Get16(local + 26) + Get16(local + 28);
   if (dataOffset > cdOffset_ || e.packedSize > cdOffset_ - dataOffset) return fail(ZipReadError::Damaged);
-  if (!SeekTo(h.get(), dataOffset)) return fail(ZipReadError::Read);
+  if (!SeekTo(h, dataOffset)) return fail(ZipReadError::Read);
 
   Workspace& ws = ThreadWorkspace();
   if (!ws.ready) return fail(ZipReadError::TooLarge);
@@ -322,7 +329,7 @@ ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
   if (e.method == 0) {
     while (remaining > 0) {
       size_t len = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
-      if (!ReadExact(h.get(), in, len)) return fail(ZipReadError::Read);
+      if (!ReadExact(h, in, len)) return fail(ZipReadError::Read);
       remaining -= len;
       crc = crc32(crc, in, static_cast<uInt>(len));
       if (!sink(in, len)) return fail(ZipReadError::SinkFailed);
@@ -337,7 +344,7 @@ ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
       if (zs.avail_in == 0) {
         if (remaining == 0) return fail(ZipReadError::DataError);  // the data ends before its stream does
         size_t len = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
-        if (!ReadExact(h.get(), in, len)) return fail(ZipReadError::Read);
+        if (!ReadExact(h, in, len)) return fail(ZipReadError::Read);
         remaining -= len;
         zs.next_in = in;
         zs.avail_in = static_cast<uInt>(len);

@@ -54,6 +54,13 @@ struct ZipReaderEntry {
 
 class ZipReader {
  public:
+  ZipReader() = default;
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  ~ZipReader() { Close(); }
+  // Lets the archive go (Extract keeps it open between calls; Open closes it).
+  void Close();
+
   // Reads the directory. False (and no entries) when the archive cannot be read
   // or is not a consistent zip archive; LastError says why.
   bool Open(const std::wstring& path);
@@ -64,7 +71,7 @@ class ZipReader {
   // Receives the data of an entry chunk by chunk; false stops the extraction.
   using Sink = std::function<bool(const unsigned char* data, size_t length)>;
   // Streams entry `index` to `sink`, never more than its declared size, and checks
-  // its length and CRC. The archive is opened for this call only.
+  // its length and CRC. The archive stays open for further calls until Close.
   ZipReadError Extract(size_t index, const Sink& sink);
 
   // Percentage saved by compression (0 for an empty or grown entry), as listings show it.
@@ -74,6 +81,7 @@ class ZipReader {
   bool Fail(ZipReadError e);
 
   std::wstring path_;
+  HANDLE archive_ = INVALID_HANDLE_VALUE;
   std::vector<ZipReaderEntry> entries_;
   uint64_t cdOffset_ = 0;
   ZipReadError error_ = ZipReadError::None;

@@ -91,15 +91,17 @@ bool cUnZip::Unzip() {
     return false;
   }
   std::wstring root{static_cast<wchar_t>(towupper(name[0])), L':', L'\\'};
+  restore::WayCache way;
   for (const ZipDirEntry& entry : entries_) {
-    if (RestoreEntry(entry, root)) ++counts_.restored;
+    if (RestoreEntry(entry, root, way)) ++counts_.restored;
   }
+  reader_.Close();
   return counts_.failed == 0 && counts_.restored + counts_.skipped == FileCount();
 }
 
 // Restores one entry; counts a skip or a failure itself and returns true only
 // when the file was written.
-bool cUnZip::RestoreEntry(const ZipDirEntry& entry, const std::wstring& root) {
+bool cUnZip::RestoreEntry(const ZipDirEntry& entry, const std::wstring& root, restore::WayCache& way) {
   const ZipReaderEntry& e = reader_.Entries()[entry.index];
   auto failed = [&] {
     ++counts_.failed;
@@ -112,7 +114,7 @@ bool cUnZip::RestoreEntry(const ZipDirEntry& entry, const std::wstring& root) {
   if (spaceToUnderScore_) std::replace(relative.begin(), relative.end(), L' ', L'_');
 
   restore::RestoreFile file;
-  if (!file.Prepare(root, relative)) return failed();
+  if (!file.Prepare(root, relative, nullptr, &way)) return failed();
 
   bool exact = false;
   const FILETIME entryTime = EntryTime(e, exact);

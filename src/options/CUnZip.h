@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RestoreWriter.h"
 #include "common/ZipReader.h"
 #include "ui/Event.h"
 
@@ -108,7 +109,7 @@ class cUnZip {
  private:
   const ZipDirEntry& At(int i) const;
   int32_t AskReplace(const std::wstring& file);
-  bool RestoreEntry(const ZipDirEntry& entry, const std::wstring& root);
+  bool RestoreEntry(const ZipDirEntry& entry, const std::wstring& root, restore::WayCache& way);
 
   bool extractOnlyNewer_ = false, spaceToUnderScore_ = false, promptToOverwrite_ = false, testZip_ = false,
        useFolderNames_ = false, overwriteExisting_ = false, convertCRToCRLF_ = false,

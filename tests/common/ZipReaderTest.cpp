@@ -167,6 +167,7 @@ TEST_F(ZipReaderTest, DataThatDisagreesWithItsRecordFails) {
 
   // Cut anywhere in its directory, or not a zip at all: no entries, no crash.
   std::string whole = zipcraft::Build(entries);
+  z.Close();  // extraction keeps the archive open
   for (size_t cut : {size_t{0}, size_t{10}, whole.size() / 2, whole.size() - 30, whole.size() - 1}) {
     WriteBytes(path, whole.substr(0, cut));
     EXPECT_FALSE(z.Open(path)) << cut;
