@@ -13,6 +13,12 @@ namespace {
 
 HWND OwnerWindow(ui::Form* owner) { return owner ? owner->hwnd() : nullptr; }
 
+// The backup folder (with its "\\" added when missing) and a file name.
+std::wstring InFolder(const std::wstring& folder, const std::wstring& name) {
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') return folder + L"\\" + name;
+  return folder + name;
+}
+
 std::wstring SelectedName(ui::ListView& lstvZip) {
   int row = lstvZip.SelectedIndex();
   return row < 0 ? std::wstring() : lstvZip.SubItem(row, 1);
@@ -63,7 +69,7 @@ void ListBackups(ui::ListView& lstvZip, const std::wstring& folder) {
 void DeleteSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder, ui::Form* owner) {
   int row = lstvZip.SelectedIndex();
   if (row < 0) return;
-  if (files::DeleteFileNow(backupFolder + lstvZip.SubItem(row, 1))) {
+  if (files::DeleteFileNow(InFolder(backupFolder, lstvZip.SubItem(row, 1)))) {
     lstvZip.ListItems.Remove(row);
     return;
   }
@@ -74,7 +80,7 @@ void ViewSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder,
   std::wstring name = SelectedName(lstvZip);
   if (name.empty()) return;
   FrmUnzip window;
-  window.ZipPath = backupFolder + name;
+  window.ZipPath = InFolder(backupFolder, name);
   window.SetModal(true);
   ui::Host().ShowModal(window, owner);
   if (window.IsLoaded()) window.Discard();
@@ -103,7 +109,7 @@ void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFold
     cUnZip m_cUnzip;
     RestoreSession session(owner);
     m_cUnzip.OverWritePrompt.Bind<&RestoreSession::m_cUnzip_OverWritePrompt>(&session);
-    m_cUnzip.ZipFile(backupFolder + name);
+    m_cUnzip.ZipFile(InFolder(backupFolder, name));
     m_cUnzip.Directory();
     switch (policy) {
       case OverwritePolicy::Always: m_cUnzip.OverwriteExisting(true); break;

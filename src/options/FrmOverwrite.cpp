@@ -1,5 +1,7 @@
 #include "options/FrmOverwrite.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 ui::FormSpec FrmOverwrite::Spec() {
@@ -30,7 +32,20 @@ void FrmOverwrite::Form_Load() {
   if (imgIcon.hwnd())
     SendMessageW(imgIcon.hwnd(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
   CenterOverOwner(hwnd());
+  SetWindowSubclass(hwnd(), &FrmOverwrite::KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
   cmdYes.SetFocus();
+}
+
+// Enter answers Yes (the default button), Esc answers Cancel.
+LRESULT CALLBACK FrmOverwrite::KeysProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
+  if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0 && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    auto* form = reinterpret_cast<FrmOverwrite*>(self);
+    if (LOWORD(wp) == IDOK) form->cmdYes_Click();
+    else form->cmdCancel_Click();
+    return 0;
+  }
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &FrmOverwrite::KeysProc, id);
+  return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 void FrmOverwrite::cmdYes_Click() {

@@ -101,6 +101,10 @@ LRESULT CALLBACK FrmUnzip::SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, U
     reinterpret_cast<FrmUnzip*>(self)->Form_Resize();
     return r;
   }
+  if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0 && LOWORD(wp) == IDCANCEL) {
+    reinterpret_cast<FrmUnzip*>(self)->Unload();  // Esc closes the window
+    return 0;
+  }
   if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &FrmUnzip::SizeProc, id);
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
