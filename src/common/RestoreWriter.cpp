@@ -1,5 +1,6 @@
 #include "common/RestoreWriter.h"
 
+#include <winternl.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -54,6 +55,96 @@ HANDLE OpenNoFollow(const std::wstring& literal, DWORD access) {
 
 bool IsMissingError(DWORD e) { return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND; }
 
+// A handle that can be handed on.
+class Owned {
+ public:
+  explicit Owned(HANDLE h) : h_(h) {}
+  ~Owned() {
+    if (valid()) CloseHandle(h_);
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+
+// The native calls that open and rename relative to a folder handle, so that a
+// file lands in the folder that was checked, whatever its name leads to by then.
+struct NtCalls {
+  using CreateFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER, ULONG,
+                                    ULONG, ULONG, ULONG, PVOID, ULONG);
+  using SetInfoFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+  using ErrorFn = ULONG(NTAPI*)(NTSTATUS);
+  CreateFn create = nullptr;
+  SetInfoFn setInfo = nullptr;
+  ErrorFn toError = nullptr;
+  bool ready = false;
+};
+
+const NtCalls& NtApi() {
+  static const NtCalls calls = [] {
+    NtCalls c;
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll) return c;
+    c.create = reinterpret_cast<NtCalls::CreateFn>(GetProcAddress(ntdll, "NtCreateFile"));
+    c.setInfo = reinterpret_cast<NtCalls::SetInfoFn>(GetProcAddress(ntdll, "NtSetInformationFile"));
+    c.toError = reinterpret_cast<NtCalls::ErrorFn>(GetProcAddress(ntdll, "RtlNtStatusToDosError"));
+    c.ready = c.create && c.setInfo && c.toError;
+    return c;
+  }();
+  return calls;
+}
+
+// Opens `name` (one plain name) in the folder `folder`; INVALID_HANDLE_VALUE and
+// the Win32 error on failure.
+HANDLE OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG disposition, ULONG options,
+              ULONG share, DWORD* error) {
+  const NtCalls& nt = NtApi();
+  *error = ERROR_INVALID_FUNCTION;
+  if (!nt.ready || !folder || name.empty() || name.size() > 32767) return INVALID_HANDLE_VALUE;
+  UNICODE_STRING text;
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  NTSTATUS status = nt.create(&h, access | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                              disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+  if (status < 0) {
+    *error = nt.toError(status);
+    return INVALID_HANDLE_VALUE;
+  }
+  *error = 0;
+  return h;
+}
+
+// Gives the open file `file` the name `name` in the folder `folder`.
+bool RenameIn(HANDLE file, HANDLE folder, const std::wstring& name, bool replace) {
+  const NtCalls& nt = NtApi();
+  if (!nt.ready || !folder) return false;
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = replace ? TRUE : FALSE;
+  info->RootDirectory = folder;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+  IO_STATUS_BLOCK io{};
+  constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+  return nt.setInfo(file, &io, info, static_cast<ULONG>(buffer.size()), kFileRenameInformation) >= 0;
+}
+
 }  // namespace
 
 const wchar_t* RefusalText(Refusal why) {
@@ -105,7 +196,28 @@ bool IsBackupArchiveName(const std::wstring& fileName) {
   return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-RestoreFile::~RestoreFile() { Abandon(); }
+RestoreFile::~RestoreFile() {
+  Abandon();
+  DropFolder();
+}
+
+void RestoreFile::UseFolder(HANDLE folder) {
+  DropFolder();
+  if (cache_) {
+    cache_->Hold(folderLiteral_, folder);
+    folder_ = folder;
+    ownsFolder_ = false;
+  } else {
+    folder_ = folder;
+    ownsFolder_ = true;
+  }
+}
+
+void RestoreFile::DropFolder() {
+  if (folder_ && ownsFolder_) CloseHandle(folder_);
+  folder_ = nullptr;
+  ownsFolder_ = false;
+}
 
 void RestoreFile::Abandon() {
   if (temp_ != INVALID_HANDLE_VALUE) {
@@ -114,15 +226,16 @@ void RestoreFile::Abandon() {
     CloseHandle(temp_);
     temp_ = INVALID_HANDLE_VALUE;
   }
-  tempLiteral_.clear();
+  tempName_.clear();
 }
 
 // Opens one folder of the way without following links: it must be a plain
-// folder where its parent's final path and its own name say.
+// folder where its parent's final path and its own name say. `keep` receives
+// the open folder.
 bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath,
-                              bool& missing, Refusal& why) {
+                              bool& missing, Refusal& why, HANDLE* keep) {
   missing = false;
-  Handle h(OpenNoFollow(literal, FILE_READ_ATTRIBUTES));
+  Owned h(OpenNoFollow(literal, kFolderAccess));
   if (!h.valid()) {
     if (IsMissingError(GetLastError())) {
       missing = true;
@@ -131,48 +244,55 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
     why = Refusal::NoFolder;
     return false;
   }
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) {
     why = Refusal::NoFolder;
     return false;
   }
-  if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  if (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     why = Refusal::Link;
     return false;
   }
-  if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     why = Refusal::NotAFile;
     return false;
   }
   std::wstring actual = FinalPathOf(h.get());
-  std::wstring expected = finalPath + L"\\" + name;
-  if (actual.empty() || !SameText(actual, expected)) {
+  if (actual.empty() || !SameText(actual, finalPath + L"\\" + name)) {
     why = Refusal::Link;
     return false;
   }
   finalPath = actual;
-  if (cache_) cache_->Put(literal, {actual});
+  if (cache_) cache_->Put(literal, actual);
+  if (keep) {
+    if (*keep) CloseHandle(*keep);
+    *keep = h.release();
+  }
   return true;
 }
 
-// A folder checked before: still a plain folder, and still the same one.
-bool RestoreFile::Confirm(const std::wstring& literal, const WayCache::Folder& known) {
-  Handle h(OpenNoFollow(literal, FILE_READ_ATTRIBUTES));
-  if (!h.valid()) return false;
+// A folder checked for an earlier entry: still a plain folder with the same
+// final path. Returns it open, or nullptr.
+HANDLE RestoreFile::Confirm(const std::wstring& literal, const std::wstring& finalPath) {
+  Owned h(OpenNoFollow(literal, kFolderAccess));
+  if (!h.valid()) return nullptr;
   FILE_BASIC_INFO basic{};
-  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return false;
+  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return nullptr;
   if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return false;
+    return nullptr;
   std::wstring actual = FinalPathOf(h.get());
-  return !actual.empty() && SameText(actual, known.finalPath);
+  if (actual.empty() || !SameText(actual, finalPath)) return nullptr;
+  return h.release();
 }
 
+// The target, looked up in the checked folder: absent, or a plain file there.
 bool RestoreFile::CheckTarget(Refusal& why) {
   targetExists_ = false;
   targetModified_ = {};
-  Handle h(OpenNoFollow(folderLiteral_ + L"\\" + fileName_, FILE_READ_ATTRIBUTES));
+  DWORD error = 0;
+  Handle h(OpenIn(folder_, fileName_, FILE_READ_ATTRIBUTES, FILE_OPEN, FILE_OPEN_REPARSE_POINT, kShareAll, &error));
   if (!h.valid()) {
-    if (IsMissingError(GetLastError())) return true;
+    if (IsMissingError(error)) return true;
     why = Refusal::Replace;
     return false;
   }
@@ -203,6 +323,7 @@ bool RestoreFile::CheckTarget(Refusal& why) {
 
 bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why, WayCache* cache) {
   Abandon();
+  DropFolder();
   cache_ = cache;
   prepared_ = false;
   targetExists_ = false;
@@ -210,9 +331,11 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
   existingFolders_ = 0;
   Refusal r = Refusal::None;
   auto fail = [&](Refusal value) {
+    DropFolder();
     if (why) *why = value;
     return false;
   };
+  if (!NtApi().ready) return fail(Refusal::NoFolder);
   // The relative path must pass the entry-name check itself (no "..", no drive).
   std::wstring checked;
   if (!CheckEntryName(relative, checked)) return fail(Refusal::BadName);
@@ -239,47 +362,63 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
     start = end + 1;
   }
 
-  // The deepest folder of the way that an earlier entry checked, confirmed again.
-  folderLiteral_ = rootLiteral_.substr(0, rootLiteral_.size() - 1);  // "\\?\D:"
+  // The deepest folder of the way that an earlier entry checked: the held one as
+  // it is, another one confirmed again.
+  std::vector<std::wstring> prefixes{rootLiteral_.substr(0, rootLiteral_.size() - 1)};  // "\\?\D:"
+  for (const auto& part : folders_) prefixes.push_back(prefixes.back() + L"\\" + part);
+  folderLiteral_ = prefixes[0];
+  HANDLE current = nullptr;  // the open folder at folderLiteral_, owned here until handed on
   bool known = false;
   if (cache_) {
-    std::vector<std::wstring> prefixes{folderLiteral_};
-    for (const auto& part : folders_) prefixes.push_back(prefixes.back() + L"\\" + part);
     for (size_t k = prefixes.size(); k-- > 1;) {
-      const WayCache::Folder* f = cache_->Find(prefixes[k]);
-      if (!f) continue;
-      if (Confirm(prefixes[k], *f)) {
-        folderLiteral_ = prefixes[k];
-        folderFinal_ = f->finalPath;
-        existingFolders_ = k;
+      const std::wstring* finalPath = cache_->FinalPath(prefixes[k]);
+      if (!finalPath) continue;
+      folderLiteral_ = prefixes[k];
+      folderFinal_ = *finalPath;
+      existingFolders_ = k;
+      if (HANDLE held = cache_->Held(prefixes[k])) {
+        folder_ = held;  // borrowed from the cache
+        known = true;
+      } else if ((current = Confirm(prefixes[k], *finalPath)) != nullptr) {
         known = true;
       } else {
         cache_->Clear();  // something changed: check the whole way again
+        folderLiteral_ = prefixes[0];
+        existingFolders_ = 0;
       }
       break;
     }
   }
   if (!known) {
     // The root itself: the drive as it is mapped (following it is intended).
-    Handle rootHandle(CreateFileW(rootLiteral_.c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!rootHandle.valid()) return fail(Refusal::NoFolder);
-    folderFinal_ = FinalPathOf(rootHandle.get());
-    if (folderFinal_.empty()) return fail(Refusal::NoFolder);
+    current = CreateFileW(rootLiteral_.c_str(), kFolderAccess, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (current == INVALID_HANDLE_VALUE) return fail(Refusal::NoFolder);
+    folderFinal_ = FinalPathOf(current);
+    if (folderFinal_.empty()) {
+      CloseHandle(current);
+      return fail(Refusal::NoFolder);
+    }
   }
-
   for (size_t k = existingFolders_; k < folders_.size(); ++k) {
-    const std::wstring& part = folders_[k];
     bool missing = false;
-    std::wstring next = folderLiteral_ + L"\\" + part;
-    if (!CheckFolder(next, part, folderFinal_, missing, r)) return fail(r);
+    HANDLE next = nullptr;
+    if (!CheckFolder(prefixes[k + 1], folders_[k], folderFinal_, missing, r, &next)) {
+      if (current) CloseHandle(current);
+      return fail(r);
+    }
     if (missing) break;
-    folderLiteral_ = next;
+    if (current) CloseHandle(current);
+    current = next;
+    folder_ = nullptr;
+    folderLiteral_ = prefixes[k + 1];
     ++existingFolders_;
   }
+  if (current) UseFolder(current);
   if (existingFolders_ == folders_.size()) {
     if (!CheckTarget(r)) return fail(r);
+  } else {
+    DropFolder();  // Begin makes the rest of the way
   }
   prepared_ = true;
   if (why) *why = Refusal::None;
@@ -296,36 +435,46 @@ bool RestoreFile::Begin(Refusal* why) {
   Refusal r = Refusal::None;
   // The missing folders, each checked again once made (something may have put a
   // link in its place meanwhile).
-  while (existingFolders_ < folders_.size()) {
-    const std::wstring& part = folders_[existingFolders_];
-    std::wstring next = folderLiteral_ + L"\\" + part;
-    if (!CreateDirectoryW(next.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-      return fail(Refusal::NoFolder);
-    bool missing = false;
-    if (!CheckFolder(next, part, folderFinal_, missing, r)) return fail(r);
-    if (missing) return fail(Refusal::NoFolder);
-    folderLiteral_ = next;
-    ++existingFolders_;
+  if (existingFolders_ < folders_.size()) {
+    HANDLE current = nullptr;
+    while (existingFolders_ < folders_.size()) {
+      const std::wstring& part = folders_[existingFolders_];
+      std::wstring next = folderLiteral_ + L"\\" + part;
+      if (!CreateDirectoryW(next.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        if (current) CloseHandle(current);
+        return fail(Refusal::NoFolder);
+      }
+      bool missing = false;
+      if (!CheckFolder(next, part, folderFinal_, missing, r, &current) || missing) {
+        if (current) CloseHandle(current);
+        return fail(missing ? Refusal::NoFolder : r);
+      }
+      folderLiteral_ = next;
+      ++existingFolders_;
+    }
+    UseFolder(current);
+    if (!CheckTarget(r)) return fail(r);
   }
+  if (!folder_) return fail(Refusal::NoFolder);
 
   static std::atomic<unsigned> counter{0};
   for (int tries = 0; tries < 16; ++tries) {
-    wchar_t suffix[48];
-    swprintf(suffix, 48, L"\\~swr%08lx%04x.tmp", static_cast<unsigned long>(GetTickCount() ^ GetCurrentProcessId()),
+    wchar_t name[40];
+    swprintf(name, 40, L"~swr%08lx%04x.tmp", static_cast<unsigned long>(GetTickCount() ^ GetCurrentProcessId()),
              counter++ & 0xFFFF);
-    std::wstring name = folderLiteral_ + suffix;
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    DWORD error = 0;
+    HANDLE h = OpenIn(folder_, name, GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_CREATE,
+                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, 0, &error);
     if (h != INVALID_HANDLE_VALUE) {
       temp_ = h;
-      tempLiteral_ = name;
+      tempName_ = name;
       written_ = 0;
       crc_ = static_cast<uint32_t>(crc32(0, nullptr, 0));
       writeFailed_ = false;
       if (why) *why = Refusal::None;
       return true;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
   return fail(Refusal::Write);
 }
@@ -354,7 +503,7 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
     if (why) *why = value;
     return false;
   };
-  if (temp_ == INVALID_HANDLE_VALUE) return fail(Refusal::Write);
+  if (temp_ == INVALID_HANDLE_VALUE || !folder_) return fail(Refusal::Write);
   if (writeFailed_) return fail(Refusal::Write);
   if (written_ != expectedSize || crc_ != expectedCrc) return fail(Refusal::Data);
 
@@ -376,7 +525,6 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
       !SetFileInformationByHandle(temp_, FileBasicInfo, &basic, sizeof basic))
     return fail(Refusal::Write);
 
-  const std::wstring targetLiteral = folderLiteral_ + L"\\" + fileName_;
   DWORD oldAttributes = 0;
   if (targetExists_) {
     // Check the target again just before it is replaced: still the plain file
@@ -385,7 +533,9 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
     if (!CheckTarget(r)) return fail(r);
     // A read-only file would refuse to be replaced: clear the flag on the file
     // itself (never through a link), and put it back if the replace fails.
-    Handle old(OpenNoFollow(targetLiteral, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES));
+    DWORD error = 0;
+    Handle old(OpenIn(folder_, fileName_, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_OPEN,
+                      FILE_OPEN_REPARSE_POINT, kShareAll, &error));
     FILE_BASIC_INFO oldBasic{};
     if (old.valid() && GetFileInformationByHandleEx(old.get(), FileBasicInfo, &oldBasic, sizeof oldBasic)) {
       oldAttributes = oldBasic.FileAttributes;
@@ -397,31 +547,15 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
       }
     }
   }
-  // The temporary file takes the target's name through its own handle. Where no
-  // target was found, nothing that appeared there since is replaced.
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (targetLiteral.size() + 1) * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = targetExists_ ? TRUE : FALSE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(targetLiteral.size() * sizeof(wchar_t));
-  memcpy(rename->FileName, targetLiteral.c_str(), (targetLiteral.size() + 1) * sizeof(wchar_t));
-  bool moved = SetFileInformationByHandle(temp_, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != 0;
-  if (!moved) {
-    DWORD code = GetLastError();
-    if (code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED || code == ERROR_CALL_NOT_IMPLEMENTED) {
-      // A platform without the rename by handle: by name, under the same rule.
-      CloseHandle(temp_);
-      temp_ = INVALID_HANDLE_VALUE;
-      moved = MoveFileExW(tempLiteral_.c_str(), targetLiteral.c_str(),
-                          targetExists_ ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
-      if (!moved) files::DeleteFileNow(tempLiteral_);
-    }
-  }
-  if (!moved) {
+  // The temporary file takes the target's name in the checked folder, through
+  // its own handle. Where no target was found, nothing that appeared there since
+  // is replaced.
+  if (!RenameIn(temp_, folder_, fileName_, targetExists_)) {
     Abandon();
-    tempLiteral_.clear();
     if (oldAttributes & FILE_ATTRIBUTE_READONLY) {
-      Handle old(OpenNoFollow(targetLiteral, FILE_WRITE_ATTRIBUTES));
+      DWORD error = 0;
+      Handle old(OpenIn(folder_, fileName_, FILE_WRITE_ATTRIBUTES, FILE_OPEN, FILE_OPEN_REPARSE_POINT, kShareAll,
+                        &error));
       FILE_BASIC_INFO back{};
       back.FileAttributes = oldAttributes;
       if (old.valid()) SetFileInformationByHandle(old.get(), FileBasicInfo, &back, sizeof back);
@@ -429,9 +563,9 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
     if (why) *why = Refusal::Replace;
     return false;
   }
-  if (temp_ != INVALID_HANDLE_VALUE) CloseHandle(temp_);
+  CloseHandle(temp_);
   temp_ = INVALID_HANDLE_VALUE;
-  tempLiteral_.clear();
+  tempName_.clear();
   if (why) *why = Refusal::None;
   return true;
 }

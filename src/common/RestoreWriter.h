@@ -54,24 +54,46 @@ struct FileTimes {
   FILETIME created{};
 };
 
-// The folders one restore has checked already, by literal path, with the final
-// path found. A later entry in the same folder opens only that folder again
-// (without following links) and compares its final path: a link put anywhere on
-// the way since would lead elsewhere. One per restore.
+// What one restore has checked already: the folders of the way by literal path
+// with their final paths, and one folder held open (the last one written into).
+// Entries that follow in the held folder are created and renamed relative to its
+// handle, so they land in the folder that was checked whatever happens to the
+// names on the way meanwhile. Another folder found here is opened again without
+// following links and must still have the final path it had: a link put on the
+// way since leads elsewhere and sends the check back to the drive root.
 class WayCache {
  public:
-  struct Folder {
-    std::wstring finalPath;
-  };
-  const Folder* Find(const std::wstring& literal) const {
+  WayCache() = default;
+  WayCache(const WayCache&) = delete;
+  WayCache& operator=(const WayCache&) = delete;
+  ~WayCache() { Release(); }
+  const std::wstring* FinalPath(const std::wstring& literal) const {
     auto it = folders_.find(literal);
     return it == folders_.end() ? nullptr : &it->second;
   }
-  void Put(const std::wstring& literal, const Folder& f) { folders_[literal] = f; }
-  void Clear() { folders_.clear(); }
+  void Put(const std::wstring& literal, const std::wstring& finalPath) { folders_[literal] = finalPath; }
+  void Clear() {
+    folders_.clear();
+    Release();
+  }
+  // The held folder: its handle when `literal` names it, else nullptr.
+  HANDLE Held(const std::wstring& literal) const { return literal == heldLiteral_ ? held_ : nullptr; }
+  // Takes over a folder handle as the held one (the previous one is closed).
+  void Hold(const std::wstring& literal, HANDLE folder) {
+    Release();
+    heldLiteral_ = literal;
+    held_ = folder;
+  }
 
  private:
-  std::unordered_map<std::wstring, Folder> folders_;
+  void Release() {
+    if (held_) CloseHandle(held_);
+    held_ = nullptr;
+    heldLiteral_.clear();
+  }
+  std::unordered_map<std::wstring, std::wstring> folders_;
+  std::wstring heldLiteral_;
+  HANDLE held_ = nullptr;
 };
 
 // One file being restored. Prepare checks the way; Begin creates the missing
@@ -86,7 +108,7 @@ class RestoreFile {
 
   // root: a drive root ("D:\"); relative: a path that CheckEntryName gave.
   // Checks every existing folder on the way and the target; creates nothing.
-  // With a cache, folders checked for earlier entries are only confirmed.
+  // With a cache, the folders of earlier entries are only confirmed.
   bool Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why = nullptr,
                WayCache* cache = nullptr);
   bool TargetExists() const { return targetExists_; }
@@ -102,9 +124,11 @@ class RestoreFile {
 
  private:
   bool CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath, bool& missing,
-                   Refusal& why);
-  bool Confirm(const std::wstring& literal, const WayCache::Folder& known);
+                   Refusal& why, HANDLE* keep);
+  HANDLE Confirm(const std::wstring& literal, const std::wstring& finalPath);
   bool CheckTarget(Refusal& why);
+  void UseFolder(HANDLE folder);  // the handle of the target's folder (owned here or by the cache)
+  void DropFolder();
 
   std::vector<std::wstring> folders_;  // the parts of the relative path's folder
   std::wstring fileName_;
@@ -112,13 +136,15 @@ class RestoreFile {
   std::wstring target_;                // "D:\a\b.txt"
   std::wstring folderLiteral_;         // "\\?\D:\a"
   std::wstring folderFinal_;           // its final path, when it exists
+  HANDLE folder_ = nullptr;            // open on the target's folder once it exists
+  bool ownsFolder_ = false;
   size_t existingFolders_ = 0;         // how many of folders_ exist (checked)
   bool prepared_ = false;
   WayCache* cache_ = nullptr;
   bool targetExists_ = false;
   FILETIME targetModified_{};
   HANDLE temp_ = INVALID_HANDLE_VALUE;
-  std::wstring tempLiteral_;
+  std::wstring tempName_;              // in the target's folder
   uint64_t written_ = 0;
   uint32_t crc_ = 0;
   bool writeFailed_ = false;
