@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace restore {
@@ -55,14 +56,15 @@ struct FileTimes {
 };
 
 // What one restore has checked already: the folders of the way by literal path
-// with their final paths, and one folder held open (the last one written into).
-// Entries that follow in the held folder are created and renamed relative to its
-// handle, so they land in the folder that was checked whatever happens to the
-// names on the way meanwhile. Another folder found here is opened again without
-// following links and must still have the final path it had: a link put on the
-// way since leads elsewhere and sends the check back to the drive root.
+// with their final paths, and the last folders written into, held open. Entries
+// in a held folder are created and renamed relative to its handle, so they land
+// in the folder that was checked whatever happens to the names on the way
+// meanwhile. Another folder found here is opened again without following links
+// and must still have the final path it had: a link put on the way since leads
+// elsewhere and sends the check back to the drive root.
 class WayCache {
  public:
+  static constexpr size_t kHeldFolders = 32;
   WayCache() = default;
   WayCache(const WayCache&) = delete;
   WayCache& operator=(const WayCache&) = delete;
@@ -76,24 +78,28 @@ class WayCache {
     folders_.clear();
     Release();
   }
-  // The held folder: its handle when `literal` names it, else nullptr.
-  HANDLE Held(const std::wstring& literal) const { return literal == heldLiteral_ ? held_ : nullptr; }
-  // Takes over a folder handle as the held one (the previous one is closed).
+  // A held folder's handle when `literal` names one, else nullptr.
+  HANDLE Held(const std::wstring& literal) const {
+    for (const auto& h : held_)
+      if (h.first == literal) return h.second;
+    return nullptr;
+  }
+  // Takes over a folder handle; the folder held longest is let go when full.
   void Hold(const std::wstring& literal, HANDLE folder) {
-    Release();
-    heldLiteral_ = literal;
-    held_ = folder;
+    if (held_.size() >= kHeldFolders) {
+      CloseHandle(held_.front().second);
+      held_.erase(held_.begin());
+    }
+    held_.emplace_back(literal, folder);
   }
 
  private:
   void Release() {
-    if (held_) CloseHandle(held_);
-    held_ = nullptr;
-    heldLiteral_.clear();
+    for (auto& h : held_) CloseHandle(h.second);
+    held_.clear();
   }
   std::unordered_map<std::wstring, std::wstring> folders_;
-  std::wstring heldLiteral_;
-  HANDLE held_ = nullptr;
+  std::vector<std::pair<std::wstring, HANDLE>> held_;  // oldest first
 };
 
 // One file being restored. Prepare checks the way; Begin creates the missing

@@ -296,7 +296,7 @@ bool ZipReader::Open(const std::wstring& path) {
   return true;
 }
 
-ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
+ZipReadError ZipReader::Extract(size_t index, const Sink& sink, bool checkCrc) {
   error_ = ZipReadError::None;
   auto fail = [&](ZipReadError e) {
     error_ = e;
@@ -331,7 +331,7 @@ ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
       size_t len = static_cast<size_t>(std::min<uint64_t>(remaining, kChunk));
       if (!ReadExact(h, in, len)) return fail(ZipReadError::Read);
       remaining -= len;
-      crc = crc32(crc, in, static_cast<uInt>(len));
+      if (checkCrc) crc = crc32(crc, in, static_cast<uInt>(len));
       if (!sink(in, len)) return fail(ZipReadError::SinkFailed);
     }
     produced = e.size;
@@ -358,13 +358,13 @@ ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
       if (have > e.size - produced) {
         size_t allowed = static_cast<size_t>(e.size - produced);
         if (allowed > 0) {
-          crc = crc32(crc, out, static_cast<uInt>(allowed));
+          if (checkCrc) crc = crc32(crc, out, static_cast<uInt>(allowed));
           if (!sink(out, allowed)) return fail(ZipReadError::SinkFailed);
         }
         return fail(ZipReadError::DataError);
       }
       if (have > 0) {
-        crc = crc32(crc, out, static_cast<uInt>(have));
+        if (checkCrc) crc = crc32(crc, out, static_cast<uInt>(have));
         if (!sink(out, have)) return fail(ZipReadError::SinkFailed);
         produced += have;
       }
@@ -373,7 +373,7 @@ ZipReadError ZipReader::Extract(size_t index, const Sink& sink) {
     }
   }
   if (produced != e.size) return fail(ZipReadError::DataError);
-  if (static_cast<uint32_t>(crc) != e.crc) return fail(ZipReadError::CrcMismatch);
+  if (checkCrc && static_cast<uint32_t>(crc) != e.crc) return fail(ZipReadError::CrcMismatch);
   return ZipReadError::None;
 }
 

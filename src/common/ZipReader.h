@@ -72,7 +72,8 @@ class ZipReader {
   using Sink = std::function<bool(const unsigned char* data, size_t length)>;
   // Streams entry `index` to `sink`, never more than its declared size, and checks
   // its length and CRC. The archive stays open for further calls until Close.
-  ZipReadError Extract(size_t index, const Sink& sink);
+  // A receiver that checks the CRC itself may leave it to that (checkCrc false).
+  ZipReadError Extract(size_t index, const Sink& sink, bool checkCrc = true);
 
   // Percentage saved by compression (0 for an empty or grown entry), as listings show it.
   static int32_t Ratio(const ZipReaderEntry& e);

@@ -142,8 +142,9 @@ bool cUnZip::RestoreEntry(const ZipDirEntry& entry, const std::wstring& root, re
     return true;
   }
   if (!file.Begin()) return failed();
-  ZipReadError err =
-      reader_.Extract(entry.index, [&](const unsigned char* p, size_t n) { return file.Write(p, n); });
+  // The CRC is checked by Commit, on exactly the bytes written.
+  ZipReadError err = reader_.Extract(
+      entry.index, [&](const unsigned char* p, size_t n) { return file.Write(p, n); }, false);
   if (err != ZipReadError::None) {
     file.Abandon();
     return failed();
