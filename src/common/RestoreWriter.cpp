@@ -203,14 +203,8 @@ RestoreFile::~RestoreFile() {
 
 void RestoreFile::UseFolder(HANDLE folder) {
   DropFolder();
-  if (cache_) {
-    cache_->Hold(folderLiteral_, folder);
-    folder_ = folder;
-    ownsFolder_ = false;
-  } else {
-    folder_ = folder;
-    ownsFolder_ = true;
-  }
+  folder_ = folder;
+  ownsFolder_ = true;
 }
 
 void RestoreFile::DropFolder() {
@@ -362,8 +356,7 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
     start = end + 1;
   }
 
-  // The deepest folder of the way that an earlier entry checked: the held one as
-  // it is, another one confirmed again.
+  // The deepest folder of the way that an earlier entry checked, confirmed again.
   std::vector<std::wstring> prefixes{rootLiteral_.substr(0, rootLiteral_.size() - 1)};  // "\\?\D:"
   for (const auto& part : folders_) prefixes.push_back(prefixes.back() + L"\\" + part);
   folderLiteral_ = prefixes[0];
@@ -376,10 +369,10 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
       folderLiteral_ = prefixes[k];
       folderFinal_ = *finalPath;
       existingFolders_ = k;
-      if (HANDLE held = cache_->Held(prefixes[k])) {
-        folder_ = held;  // borrowed from the cache
-        known = true;
-      } else if ((current = Confirm(prefixes[k], *finalPath)) != nullptr) {
+      // Confirmed for every entry, even in a folder still open from an earlier
+      // one: where relative opens go by name (Wine), a handle alone would follow
+      // a link put in the folder's place.
+      if ((current = Confirm(prefixes[k], *finalPath)) != nullptr) {
         known = true;
       } else {
         cache_->Clear();  // something changed: check the whole way again

@@ -56,50 +56,21 @@ struct FileTimes {
 };
 
 // What one restore has checked already: the folders of the way by literal path
-// with their final paths, and the last folders written into, held open. Entries
-// in a held folder are created and renamed relative to its handle, so they land
-// in the folder that was checked whatever happens to the names on the way
-// meanwhile. Another folder found here is opened again without following links
-// and must still have the final path it had: a link put on the way since leads
-// elsewhere and sends the check back to the drive root.
+// with their final paths. A folder found here is only opened again without
+// following links and must still have the final path it had (a link put on the
+// way since leads elsewhere, and sends the check back to the drive root); its
+// ancestors are not walked again. One per restore.
 class WayCache {
  public:
-  static constexpr size_t kHeldFolders = 32;
-  WayCache() = default;
-  WayCache(const WayCache&) = delete;
-  WayCache& operator=(const WayCache&) = delete;
-  ~WayCache() { Release(); }
   const std::wstring* FinalPath(const std::wstring& literal) const {
     auto it = folders_.find(literal);
     return it == folders_.end() ? nullptr : &it->second;
   }
   void Put(const std::wstring& literal, const std::wstring& finalPath) { folders_[literal] = finalPath; }
-  void Clear() {
-    folders_.clear();
-    Release();
-  }
-  // A held folder's handle when `literal` names one, else nullptr.
-  HANDLE Held(const std::wstring& literal) const {
-    for (const auto& h : held_)
-      if (h.first == literal) return h.second;
-    return nullptr;
-  }
-  // Takes over a folder handle; the folder held longest is let go when full.
-  void Hold(const std::wstring& literal, HANDLE folder) {
-    if (held_.size() >= kHeldFolders) {
-      CloseHandle(held_.front().second);
-      held_.erase(held_.begin());
-    }
-    held_.emplace_back(literal, folder);
-  }
+  void Clear() { folders_.clear(); }
 
  private:
-  void Release() {
-    for (auto& h : held_) CloseHandle(h.second);
-    held_.clear();
-  }
   std::unordered_map<std::wstring, std::wstring> folders_;
-  std::vector<std::pair<std::wstring, HANDLE>> held_;  // oldest first
 };
 
 // One file being restored. Prepare checks the way; Begin creates the missing
@@ -133,7 +104,7 @@ class RestoreFile {
                    Refusal& why, HANDLE* keep);
   HANDLE Confirm(const std::wstring& literal, const std::wstring& finalPath);
   bool CheckTarget(Refusal& why);
-  void UseFolder(HANDLE folder);  // the handle of the target's folder (owned here or by the cache)
+  void UseFolder(HANDLE folder);  // takes over the handle of the target's folder
   void DropFolder();
 
   std::vector<std::wstring> folders_;  // the parts of the relative path's folder

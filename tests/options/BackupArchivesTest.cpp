@@ -202,6 +202,7 @@ TEST_F(BackupArchivesTest, EachPolicyReplacesWhatItShould) {
     MakeDirs(drive_);
     WriteBytes(drive_ + L"older.txt", "on disk older");
     SetModified(drive_ + L"older.txt", Ft(2001, 1, 1, 0, 0, 0));
+    SetFileAttributesW((drive_ + L"older.txt").c_str(), FILE_ATTRIBUTE_READONLY);  // replaced all the same
     WriteBytes(drive_ + L"younger.txt", "on disk younger");
     SetModified(drive_ + L"younger.txt", Ft(2020, 1, 1, 0, 0, 0));
     TestHost().messages.clear();
@@ -212,6 +213,7 @@ TEST_F(BackupArchivesTest, EachPolicyReplacesWhatItShould) {
     EXPECT_EQ(ReadBytes(drive_ + L"younger.txt"), c.younger ? "archived younger" : "on disk younger");
     EXPECT_EQ(LastMessage(), kRestoreOk);
     EXPECT_TRUE(tab_.cmdBackupRestore.Enabled());
+    SetFileAttributesW((drive_ + L"older.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
   }
   EXPECT_EQ(OverwritePolicyFromText(L"Newer"), OverwritePolicy::Newer);
   EXPECT_EQ(OverwritePolicyFromText(L"always"), OverwritePolicy::None);
@@ -344,6 +346,27 @@ TEST_F(BackupArchivesTest, RestoreNeverWritesThroughALink) {
   EXPECT_FALSE(Exists(Dir() + L"elsewhere\\x.txt"));
   EXPECT_FALSE(Exists(Dir() + L"elsewhere\\sub"));
   EXPECT_EQ(ReadBytes(Dir() + L"victim.txt"), "victim");
+}
+
+// A link put on the way while a restore runs (here while it asks its question)
+// does not lead the later entries of that folder anywhere else.
+TEST_F(BackupArchivesTest, ALinkPutOnTheWayDuringTheRestoreIsNotFollowed) {
+  MakeDirs(drive_ + L"dir\\");
+  MakeDirs(Dir() + L"elsewhere\\");
+  WriteBytes(drive_ + L"dir\\a.txt", "existing");
+  Offer(L"D_8.zip", {Make(Entry("dir/a.txt"), "archived a"), Make(Entry("dir/b.txt"), "archived b"),
+                     Make(Entry("dir/sub/c.txt"), "archived c")});
+  TestHost().modalScript.push_back([&](ui::Form& f) {
+    ASSERT_TRUE(MoveFileW((drive_ + L"dir").c_str(), (drive_ + L"moved").c_str()));
+    ASSERT_TRUE(MakeLink(drive_ + L"dir", Dir() + L"elsewhere", true));
+    dynamic_cast<FrmOverwrite&>(f).cmdNo.Click();
+  });
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  Restore(OverwritePolicy::Prompt);
+  RemoveLink(drive_ + L"dir");
+  EXPECT_FALSE(Exists(Dir() + L"elsewhere\\b.txt"));
+  EXPECT_FALSE(Exists(Dir() + L"elsewhere\\sub"));
+  EXPECT_EQ(ReadBytes(drive_ + L"moved\\a.txt"), "existing");
 }
 
 // A damaged entry never destroys the good file in its place, leaves no temporary
