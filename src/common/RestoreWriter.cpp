@@ -86,7 +86,9 @@ struct NtCalls {
                                     ULONG, ULONG, ULONG, PVOID, ULONG);
   using SetInfoFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
   using ErrorFn = ULONG(NTAPI*)(NTSTATUS);
+  using QueryFn = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
   CreateFn create = nullptr;
+  QueryFn query = nullptr;
   SetInfoFn setInfo = nullptr;
   ErrorFn toError = nullptr;
   bool ready = false;
@@ -100,7 +102,8 @@ const NtCalls& NtApi() {
     c.create = reinterpret_cast<NtCalls::CreateFn>(GetProcAddress(ntdll, "NtCreateFile"));
     c.setInfo = reinterpret_cast<NtCalls::SetInfoFn>(GetProcAddress(ntdll, "NtSetInformationFile"));
     c.toError = reinterpret_cast<NtCalls::ErrorFn>(GetProcAddress(ntdll, "RtlNtStatusToDosError"));
-    c.ready = c.create && c.setInfo && c.toError;
+    c.query = reinterpret_cast<NtCalls::QueryFn>(GetProcAddress(ntdll, "NtQueryInformationFile"));
+    c.ready = c.create && c.setInfo && c.toError && c.query;
     return c;
   }();
   return calls;
@@ -128,6 +131,17 @@ HANDLE OpenIn(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG
   }
   *error = 0;
   return h;
+}
+
+// The file system's number of the file (unique on its volume); 0 when unknown.
+int64_t FileNumber(HANDLE h) {
+  const NtCalls& nt = NtApi();
+  if (!nt.ready) return 0;
+  LARGE_INTEGER number{};
+  IO_STATUS_BLOCK io{};
+  constexpr auto kFileInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+  if (nt.query(h, &io, &number, sizeof number, kFileInternalInformation) < 0) return 0;
+  return number.QuadPart;
 }
 
 // Gives the open file `file` the name `name` in the folder `folder`.
@@ -257,7 +271,7 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
     return false;
   }
   finalPath = actual;
-  if (cache_) cache_->Put(literal, actual);
+  if (cache_) cache_->Put(literal, {actual, FileNumber(h.get())});
   if (keep) {
     if (*keep) CloseHandle(*keep);
     *keep = h.release();
@@ -265,17 +279,22 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
   return true;
 }
 
-// A folder checked for an earlier entry: still a plain folder with the same
-// final path. Returns it open, or nullptr.
-HANDLE RestoreFile::Confirm(const std::wstring& literal, const std::wstring& finalPath) {
+// A folder checked for an earlier entry: still a plain folder, and the same one
+// (where the file system numbers its files; else with the same final path).
+// Returns it open, or nullptr.
+HANDLE RestoreFile::Confirm(const std::wstring& literal, const WayCache::Folder& known) {
   Owned h(OpenNoFollow(literal, kFolderAccess));
   if (!h.valid()) return nullptr;
   FILE_BASIC_INFO basic{};
   if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return nullptr;
   if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return nullptr;
-  std::wstring actual = FinalPathOf(h.get());
-  if (actual.empty() || !SameText(actual, finalPath)) return nullptr;
+  if (known.fileNumber != 0) {
+    if (FileNumber(h.get()) != known.fileNumber) return nullptr;
+  } else {
+    std::wstring actual = FinalPathOf(h.get());
+    if (actual.empty() || !SameText(actual, known.finalPath)) return nullptr;
+  }
   return h.release();
 }
 
@@ -364,15 +383,15 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
   bool known = false;
   if (cache_) {
     for (size_t k = prefixes.size(); k-- > 1;) {
-      const std::wstring* finalPath = cache_->FinalPath(prefixes[k]);
-      if (!finalPath) continue;
+      const WayCache::Folder* cached = cache_->Find(prefixes[k]);
+      if (!cached) continue;
       folderLiteral_ = prefixes[k];
-      folderFinal_ = *finalPath;
+      folderFinal_ = cached->finalPath;
       existingFolders_ = k;
       // Confirmed for every entry, even in a folder still open from an earlier
       // one: where relative opens go by name (Wine), a handle alone would follow
       // a link put in the folder's place.
-      if ((current = Confirm(prefixes[k], *finalPath)) != nullptr) {
+      if ((current = Confirm(prefixes[k], *cached)) != nullptr) {
         known = true;
       } else {
         cache_->Clear();  // something changed: check the whole way again

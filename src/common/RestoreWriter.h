@@ -56,21 +56,25 @@ struct FileTimes {
 };
 
 // What one restore has checked already: the folders of the way by literal path
-// with their final paths. A folder found here is only opened again without
-// following links and must still have the final path it had (a link put on the
-// way since leads elsewhere, and sends the check back to the drive root); its
-// ancestors are not walked again. One per restore.
+// with their final paths and file numbers. A folder found here is only opened
+// again without following links and must still be the same folder (a link put
+// on the way since leads to another one, and sends the check back to the drive
+// root); its ancestors are not walked again. One per restore.
 class WayCache {
  public:
-  const std::wstring* FinalPath(const std::wstring& literal) const {
+  struct Folder {
+    std::wstring finalPath;
+    int64_t fileNumber = 0;
+  };
+  const Folder* Find(const std::wstring& literal) const {
     auto it = folders_.find(literal);
     return it == folders_.end() ? nullptr : &it->second;
   }
-  void Put(const std::wstring& literal, const std::wstring& finalPath) { folders_[literal] = finalPath; }
+  void Put(const std::wstring& literal, const Folder& folder) { folders_[literal] = folder; }
   void Clear() { folders_.clear(); }
 
  private:
-  std::unordered_map<std::wstring, std::wstring> folders_;
+  std::unordered_map<std::wstring, Folder> folders_;
 };
 
 // One file being restored. Prepare checks the way; Begin creates the missing
@@ -102,7 +106,7 @@ class RestoreFile {
  private:
   bool CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath, bool& missing,
                    Refusal& why, HANDLE* keep);
-  HANDLE Confirm(const std::wstring& literal, const std::wstring& finalPath);
+  HANDLE Confirm(const std::wstring& literal, const WayCache::Folder& known);
   bool CheckTarget(Refusal& why);
   void UseFolder(HANDLE folder);  // takes over the handle of the target's folder
   void DropFolder();
