@@ -406,6 +406,14 @@ TEST_F(BackupArchivesTest, DamagedEntriesLeaveExistingFilesIntact) {
   EXPECT_EQ(LastMessage().find(kRestoreError), 0u);
 }
 
+TEST_F(BackupArchivesTest, AnArchiveWithoutEntriesRestoresNothingAndSaysSo) {
+  Offer(L"D_10.zip", {});
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  Restore(OverwritePolicy::Always);
+  EXPECT_EQ(LastMessage(), kRestoreOk);
+  EXPECT_EQ(TestHost().messages.back().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
 TEST_F(BackupArchivesTest, RestoreWithNoSelectionDoesNothing) {
   WriteBytes(backup_ + L"D_7.zip", zipcraft::Build({Make(Entry("x.txt"), "x")}));
   ListBackups(tab_.lstvZip, backup_);
@@ -517,6 +525,49 @@ TEST_F(BackupArchivesTest, IconKeysByExtension) {
   EXPECT_EQ(images.Count(), 2);  // .TXT once, .GZ
   EXPECT_FALSE(Exists(GetTempPathChecked() + L"VBUZTEMP.TXT"));
   EXPECT_FALSE(Exists(GetTempPathChecked() + L"VBUZTEMP.GZ"));
+}
+
+}  // namespace
+
+namespace {
+
+class UnZipClassTest : public SweeporaTest {};
+
+// The listing appends until ZipFile is set again; an archive without entries
+// restores nothing and Unzip says so, while the tab calls that a success.
+TEST_F(UnZipClassTest, ListingAndAnEmptyArchive) {
+  zipcraft::Entry a;
+  a.name = "dir/sub/a.txt";
+  a.data = std::string(1000, 'a');
+  zipcraft::Entry b;
+  b.name = "b.txt";
+  b.data = "b";
+  const std::wstring path = Dir() + L"C_1.zip";
+  WriteBytes(path, zipcraft::Build({a, b}));
+  cUnZip u;
+  u.ZipFile(path);
+  u.Directory();
+  ASSERT_EQ(u.FileCount(), 2);
+  EXPECT_EQ(u.FileDirectory(1), L"dir\\sub");
+  EXPECT_EQ(u.Filename(1), L"a.txt");
+  EXPECT_EQ(u.FileDirectory(2), L"");
+  EXPECT_EQ(u.FileSize(1), 1000u);
+  EXPECT_LT(u.FilePackedSize(1), 100u);
+  EXPECT_EQ(u.FileDate(1).wYear, 2009);
+  EXPECT_TRUE(u.FileSelected(1));
+  EXPECT_EQ(u.FileCompressionMethod(1), L"Defl:N");
+  EXPECT_EQ(u.Filename(3), L"");  // out of range: empty, no crash
+  u.Directory();
+  EXPECT_EQ(u.FileCount(), 4);
+  u.ZipFile(path);
+  EXPECT_EQ(u.FileCount(), 0);
+
+  WriteBytes(Dir() + L"C_2.zip", zipcraft::Build({}));
+  u.ZipFile(Dir() + L"C_2.zip");
+  u.Directory();
+  EXPECT_TRUE(u.DirectoryRead());
+  EXPECT_EQ(u.FileCount(), 0);
+  EXPECT_FALSE(u.Unzip());
 }
 
 }  // namespace
