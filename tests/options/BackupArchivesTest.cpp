@@ -497,6 +497,14 @@ TEST_F(BackupArchivesTest, ContentsWindowListsTheEntries) {
     EXPECT_EQ(w.lvwZip.Icon(3), def);
     w.lvwZip_ColumnClick(0);
     EXPECT_EQ(w.lvwZip.Text(0), L"x.TXT");  // first click: descending
+    // The list follows the window's size; the status line sits at the bottom.
+    SetWindowPos(w.hwnd(), nullptr, 0, 0, 900, 640, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT r{};
+    GetClientRect(w.hwnd(), &r);
+    const int width = ui::PixelsToTwipsX(r.right), height = ui::PixelsToTwipsY(r.bottom);
+    EXPECT_NEAR(w.lvwZip.Width(), width - 100, 30);
+    EXPECT_NEAR(w.lblStatus.Top() + w.lblStatus.Height(), height, 30);
+    EXPECT_GT(w.lvwZip.Height(), 5000);
   });
   ViewSelectedBackup(tab_.lstvZip, backup_, &tab_);
   EXPECT_TRUE(seen);
@@ -508,6 +516,8 @@ TEST_F(BackupArchivesTest, ContentsWindowListsTheEntries) {
     auto& w = dynamic_cast<FrmUnzip&>(f);
     EXPECT_EQ(w.lvwZip.ListItems.Count(), 0);
     EXPECT_EQ(w.lblStatus.Caption(), L"0 files(s)");
+    SendMessageW(w.hwnd(), WM_COMMAND, IDCANCEL, 0);  // Esc, as the dialog manager sends it
+    EXPECT_FALSE(w.IsLoaded());
   });
   ViewSelectedBackup(tab_.lstvZip, backup_, &tab_);
 }
