@@ -3,7 +3,7 @@
 set -euo pipefail
 # fonts-wine holds the Marlett font Wine draws caption buttons with (a
 # recommended package, which --no-install-recommends would leave out).
-pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine fonts-wine unzip)
+pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine fonts-wine unzip zip python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

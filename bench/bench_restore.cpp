@@ -1,0 +1,358 @@
+// bench_restore: a restore from a backup archive (cUnZip::Unzip: checked names,
+// checked folders, a temporary file per entry, CRC and size check, replace, file
+// times) against the bare work of the same restore: zlib inflate of the same
+// entries straight into their files with CreateFileW/WriteFile. Two archives:
+// 2,000 files of 64 KiB, and one file of 256 MiB. Paired rounds in one process,
+// the order rotated each round; prints the medians, their ratio (bare / ours:
+// 1.0 means as fast as bare) and the peak working set. Then the archive contents
+// window's listing of 25,000, 50,000 and 100,000 entries, per entry.
+// Asserts nothing.
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/ZipArchive.h"
+#include "common/ZipReader.h"
+#include "options/CUnZip.h"
+#include "options/FrmUnzip.h"
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+size_t PeakWorkingSetMiB() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) return 0;
+  return pmc.PeakWorkingSetSize >> 20;
+}
+
+// Text with some variety, so that deflate works as on real files (about 3:1).
+std::string Content(size_t n, unsigned seed) {
+  std::string s;
+  s.reserve(n + 64);
+  unsigned x = seed * 2654435761u + 1;
+  while (s.size() < n) {
+    x = x * 1103515245u + 12345u;
+    s += "record " + std::to_string(x % 100000) + " value " + std::to_string((x >> 8) % 977) + "\r\n";
+  }
+  s.resize(n);
+  return s;
+}
+
+bool WriteWhole(const std::wstring& path, const std::string& data) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr) && put == data.size();
+  CloseHandle(h);
+  return ok;
+}
+
+// Writes `size` bytes of Content in pieces of 1 MiB, so that building the big
+// archive does not raise the peak working set that the restore is judged by.
+bool WriteInChunks(const std::wstring& path, size_t size, unsigned seed) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < size;) {
+    std::string piece = Content(std::min<size_t>(size - done, 1 << 20), seed + static_cast<unsigned>(done >> 20));
+    DWORD put = 0;
+    ok = WriteFile(h, piece.data(), static_cast<DWORD>(piece.size()), &put, nullptr) && put == piece.size();
+    done += piece.size();
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE f = FindFirstFileW((folder + L"*").c_str(), &fd);
+  if (f != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(folder + name + L"\\");
+      else DeleteFileW((folder + name).c_str());
+    } while (FindNextFileW(f, &fd));
+    FindClose(f);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+void MakeDirs(const std::wstring& path) {
+  for (size_t i = 3; i < path.size(); ++i)
+    if (path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+}
+
+// The bare restore: for each entry, inflate from the archive straight into its file.
+bool BareRestore(const std::wstring& archive, const std::wstring& outRoot) {
+  ZipReader z;
+  if (!z.Open(archive)) return false;
+  HANDLE a = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (a == INVALID_HANDLE_VALUE) return false;
+  std::vector<unsigned char> in(256 * 1024), out(256 * 1024);
+  z_stream zs{};
+  inflateInit2(&zs, -MAX_WBITS);
+  bool ok = true;
+  for (const ZipReaderEntry& e : z.Entries()) {
+    if (e.isFolder) continue;
+    std::wstring target = outRoot + e.folder + (e.folder.empty() ? L"" : L"\\") + e.fileName;
+    HANDLE t = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (t == INVALID_HANDLE_VALUE) {
+      MakeDirs(target);
+      t = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (t == INVALID_HANDLE_VALUE) {
+        ok = false;
+        break;
+      }
+    }
+    unsigned char local[30];
+    LARGE_INTEGER pos;
+    pos.QuadPart = static_cast<LONGLONG>(e.localHeaderOffset);
+    DWORD got = 0;
+    SetFilePointerEx(a, pos, nullptr, FILE_BEGIN);
+    ReadFile(a, local, 30, &got, nullptr);
+    pos.QuadPart += 30 + (local[26] | (local[27] << 8)) + (local[28] | (local[29] << 8));
+    SetFilePointerEx(a, pos, nullptr, FILE_BEGIN);
+    uint64_t left = e.packedSize;
+    inflateReset(&zs);
+    int r = Z_OK;
+    while (left > 0 || zs.avail_in > 0) {
+      if (zs.avail_in == 0) {
+        DWORD want = static_cast<DWORD>(std::min<uint64_t>(left, in.size()));
+        ReadFile(a, in.data(), want, &got, nullptr);
+        left -= got;
+        zs.next_in = in.data();
+        zs.avail_in = got;
+      }
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      r = e.method == 8 ? inflate(&zs, Z_NO_FLUSH) : Z_OK;
+      if (e.method == 0) {  // stored: copy
+        size_t n = zs.avail_in;
+        memcpy(out.data(), zs.next_in, n);
+        zs.avail_in = 0;
+        zs.avail_out = static_cast<uInt>(out.size() - n);
+      }
+      DWORD put = 0;
+      DWORD have = static_cast<DWORD>(out.size() - zs.avail_out);
+      if (have) WriteFile(t, out.data(), have, &put, nullptr);
+      if (r == Z_STREAM_END) break;
+      if (r != Z_OK && r != Z_BUF_ERROR) break;
+    }
+    CloseHandle(t);
+  }
+  inflateEnd(&zs);
+  CloseHandle(a);
+  return ok;
+}
+
+bool OurRestore(const std::wstring& archive) {
+  cUnZip u;
+  u.ZipFile(archive);
+  u.Directory();
+  u.OverwriteExisting(true);
+  u.UseFolderNames(true);
+  return u.Unzip();
+}
+
+// Builds the archive C_<n>.zip in `folder` from `count` files of `size` bytes
+// placed under `sourceRoot` (a path below C:\), entries named as the backup names them.
+std::wstring BuildArchive(const std::wstring& folder, const std::wstring& sourceRoot, int count, size_t size,
+                          const wchar_t* archiveName) {
+  std::wstring archive = folder + archiveName;
+  DeleteFileW(archive.c_str());
+  MakeDirs(sourceRoot);
+  for (int i = 0; i < count; ++i) {
+    wchar_t name[32];
+    swprintf(name, 32, L"d%02d\\f%05d.txt", i % 20, i);
+    std::wstring path = sourceRoot + name;
+    MakeDirs(path);
+    if (!WriteInChunks(path, size, static_cast<unsigned>(i))) return {};
+    std::wstring entry = path.substr(3);
+    std::replace(entry.begin(), entry.end(), L'\\', L'/');
+    if (!ZipArchive::AddFile(archive, path, entry)) return {};
+  }
+  RemoveTree(sourceRoot);
+  return archive;
+}
+
+void BenchRestore(const char* label, const std::wstring& archive, const std::wstring& sourceRoot,
+                  const std::wstring& bareRoot, int rounds) {
+  std::vector<double> ours, bare;
+  for (int round = 0; round < rounds; ++round) {
+    RemoveTree(sourceRoot);
+    RemoveTree(bareRoot);
+    for (int k = 0; k < 2; ++k) {
+      bool oursFirst = (round % 2) == 0;
+      bool runOurs = (k == 0) == oursFirst;
+      double t0 = Now();
+      bool ok = runOurs ? OurRestore(archive) : BareRestore(archive, bareRoot);
+      double t = Now() - t0;
+      if (!ok) printf("  (%s restore reported a failure)\n", runOurs ? "our" : "bare");
+      (runOurs ? ours : bare).push_back(t);
+    }
+  }
+  double o = Median(ours), b = Median(bare);
+  printf("%-26s ours %8.3f s   bare %8.3f s   bare/ours %.2f   peak working set %zu MiB\n", label, o, b, b / o,
+         PeakWorkingSetMiB());
+}
+
+void Put16(std::string& s, uint32_t v) {
+  s.push_back(static_cast<char>(v));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+// An archive of `count` empty stored entries in 100 folders, written directly.
+bool BuildListing(const std::wstring& path, uint32_t count) {
+  std::string local, central;
+  for (uint32_t i = 0; i < count; ++i) {
+    char name[32];
+    int len = snprintf(name, sizeof name, "dir%02u/entry%06u.txt", i % 100, i);
+    uint32_t offset = static_cast<uint32_t>(local.size());
+    Put32(local, 0x04034b50);
+    Put16(local, 10);
+    Put16(local, 0);
+    Put16(local, 0);
+    Put16(local, 0);
+    Put16(local, 0x3A65);
+    Put32(local, 0);
+    Put32(local, 0);
+    Put32(local, 0);
+    Put16(local, len);
+    Put16(local, 0);
+    local.append(name, len);
+    Put32(central, 0x02014b50);
+    Put16(central, 20);
+    Put16(central, 10);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0x3A65);
+    Put32(central, 0);
+    Put32(central, 0);
+    Put32(central, 0);
+    Put16(central, len);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, offset);
+    central.append(name, len);
+  }
+  std::string end;
+  Put32(end, 0x06054b50);
+  Put16(end, 0);
+  Put16(end, 0);
+  Put16(end, count > 0xFFFF ? 0xFFFF : count);
+  Put16(end, count > 0xFFFF ? 0xFFFF : count);
+  Put32(end, static_cast<uint32_t>(central.size()));
+  Put32(end, static_cast<uint32_t>(local.size()));
+  Put16(end, 0);
+  if (count > 0xFFFF) {
+    // zip64 end records for the entry count.
+    std::string z64;
+    uint64_t cdOffset = local.size(), cdSize = central.size(), at = local.size() + central.size();
+    Put32(z64, 0x06064b50);
+    Put32(z64, 44);
+    Put32(z64, 0);
+    Put16(z64, 45);
+    Put16(z64, 45);
+    Put32(z64, 0);
+    Put32(z64, 0);
+    Put32(z64, count);
+    Put32(z64, 0);
+    Put32(z64, count);
+    Put32(z64, 0);
+    Put32(z64, static_cast<uint32_t>(cdSize));
+    Put32(z64, 0);
+    Put32(z64, static_cast<uint32_t>(cdOffset));
+    Put32(z64, 0);
+    Put32(z64, 0x07064b50);
+    Put32(z64, 0);
+    Put32(z64, static_cast<uint32_t>(at));
+    Put32(z64, 0);
+    Put32(z64, 1);
+    end = z64 + end;
+  }
+  return WriteWhole(path, local + central + end);
+}
+
+}  // namespace
+
+int main() {
+  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES};
+  InitCommonControlsEx(&icc);
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring base = temp;
+  if (base.size() < 3 || (base[0] != L'C' && base[0] != L'c')) {
+    printf("the temporary folder is not on C:\n");
+    return 1;
+  }
+  base[0] = L'C';
+  const std::wstring folder = base + L"sweepora_bench_restore\\";
+  RemoveTree(folder);
+  MakeDirs(folder);
+
+  const std::wstring smallRoot = folder + L"small\\", bigRoot = folder + L"big\\";
+  printf("building the archives...\n");
+  const size_t peakBefore = PeakWorkingSetMiB();
+  std::wstring small = BuildArchive(folder, smallRoot, 2000, 64 * 1024, L"C_1.zip");
+  std::wstring big = BuildArchive(folder, bigRoot, 1, 256u << 20, L"C_2.zip");
+  if (small.empty() || big.empty()) {
+    printf("cannot build the archives\n");
+    return 1;
+  }
+  printf("peak working set after building: %zu MiB\n", PeakWorkingSetMiB());
+  (void)peakBefore;
+  BenchRestore("2,000 x 64 KiB", small, smallRoot, folder + L"bare_small\\", 5);
+  BenchRestore("1 x 256 MiB", big, bigRoot, folder + L"bare_big\\", 3);
+
+  for (uint32_t n : {25000u, 50000u, 100000u}) {
+    std::wstring path = folder + L"C_list" + std::to_wstring(n) + L".zip";
+    if (!BuildListing(path, n)) return 1;
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+      FrmUnzip window;
+      window.ZipPath = path;
+      double t0 = Now();
+      window.Load();
+      double t = Now() - t0;
+      if (window.lvwZip.ListItems.Count() != static_cast<int>(n)) printf("  (listed %d)\n", window.lvwZip.ListItems.Count());
+      window.Discard();
+      times.push_back(t);
+    }
+    double m = Median(times);
+    printf("list %6u entries          %8.3f s   %.2f us per entry\n", n, m, m * 1e6 / n);
+  }
+  RemoveTree(folder);
+  return 0;
+}

@@ -1,0 +1,84 @@
+#include "options/FrmOverwrite.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+ui::FormSpec FrmOverwrite::Spec() {
+  return {L"Overwrite Confirmation", 5400, 1980, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME};
+}
+
+std::vector<ui::ControlDef> FrmOverwrite::Layout() {
+  return {
+      {&imgIcon, L"imgIcon", L"", 180, 180, 480, 480, SS_ICON},
+      {&lblCaption, L"lblCaption", L"", 840, 180, 4380, 780},
+      {&chkAllFiles, L"chkAllFiles", L"&Apply to All Files", 840, 1020, 4380, 300},
+      {&cmdYes, L"cmdYes", L"&Yes", 1440, 1440, 1170, 375, BS_DEFPUSHBUTTON},
+      {&cmdNo, L"cmdNo", L"&No", 2730, 1440, 1170, 375},
+      {&cmdCancel, L"cmdCancel", L"Cancel", 4020, 1440, 1170, 375},
+  };
+}
+
+void FrmOverwrite::BindEvents() {
+  cmdYes.onClick.Bind<&FrmOverwrite::cmdYes_Click>(this);
+  cmdNo.onClick.Bind<&FrmOverwrite::cmdNo_Click>(this);
+  cmdCancel.onClick.Bind<&FrmOverwrite::cmdCancel_Click>(this);
+}
+
+void FrmOverwrite::Form_Load() {
+  response_ = IDCANCEL;
+  applyToAll_ = false;
+  lblCaption.Caption(caption_);
+  if (imgIcon.hwnd())
+    SendMessageW(imgIcon.hwnd(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
+  CenterOverOwner(hwnd());
+  SetWindowSubclass(hwnd(), &FrmOverwrite::KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  cmdYes.SetFocus();
+}
+
+// Enter answers Yes (the default button), Esc answers Cancel.
+LRESULT CALLBACK FrmOverwrite::KeysProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
+  if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0 && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+    auto* form = reinterpret_cast<FrmOverwrite*>(self);
+    if (LOWORD(wp) == IDOK) form->cmdYes_Click();
+    else form->cmdCancel_Click();
+    return 0;
+  }
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &FrmOverwrite::KeysProc, id);
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void FrmOverwrite::cmdYes_Click() {
+  response_ = IDYES;
+  applyToAll_ = chkAllFiles.Value() == 1;
+  Unload();
+}
+
+void FrmOverwrite::cmdNo_Click() {
+  response_ = IDNO;
+  applyToAll_ = chkAllFiles.Value() == 1;
+  Unload();
+}
+
+// Cancel means: no to this file and to every later one of this restore.
+void FrmOverwrite::cmdCancel_Click() {
+  applyToAll_ = true;
+  Unload();
+}
+
+void CenterOverOwner(HWND window) {
+  if (!window) return;
+  HWND owner = GetWindow(window, GW_OWNER);
+  RECT o{}, w{};
+  if (!GetWindowRect(window, &w)) return;
+  MONITORINFO mi{sizeof mi};
+  HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
+  if (!GetMonitorInfoW(monitor, &mi)) return;
+  if (!owner || !GetWindowRect(owner, &o)) o = mi.rcWork;
+  const int width = w.right - w.left, height = w.bottom - w.top;
+  int x = o.left + ((o.right - o.left) - width) / 2;
+  int y = o.top + ((o.bottom - o.top) - height) / 2;
+  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - width));
+  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - height));
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
