@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "app/FrmHelp.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "options/BackupArchives.h"
 #include "options/UserLists.h"
 #include "ui/UiHost.h"
 
@@ -237,6 +239,7 @@ void FrmOptions::BindEvents() {
   cmdBackupDelete.onClick.Bind<&FrmOptions::cmdBackupDelete_Click>(this);
   cmdBackupRestore.onClick.Bind<&FrmOptions::cmdBackupRestore_Click>(this);
   lstvZip.onColumnClick.Bind<&FrmOptions::lstvZip_ColumnClick>(this);
+  lstvZip.onDblClick.Bind<&FrmOptions::cmdBackupView_Click>(this);
   cmdIEAdd.onClick.Bind<&FrmOptions::cmdIEAdd_Click>(this);
   cmdIERemove.onClick.Bind<&FrmOptions::cmdIERemove_Click>(this);
   cmdIEDefaults.onClick.Bind<&FrmOptions::cmdIEDefaults_Click>(this);
@@ -323,6 +326,7 @@ void FrmOptions::Form_Load() {
   LoadUnnecessaryList();
   BackupToControls(LoadBackupSettings());
   GeneralToControls(LoadGeneralOptions());
+  ListBackups(lstvZip, txtBackup.Text());
 }
 
 // Opens over the window that asked for it, kept on its screen.
@@ -385,7 +389,15 @@ void FrmOptions::cmdAccept_Click() {
 void FrmOptions::cmdCancel_Click() { Unload(); }
 
 // The help viewer comes with its own window; until then Help shows nothing.
-void FrmOptions::cmdHelp_Click() {}
+// The help pages, modal over the options window; a help window already open
+// on its own is brought forward instead.
+void FrmOptions::cmdHelp_Click() {
+  if (frmHelpExists() && frmHelp().Visible()) {
+    frmHelp().Show();
+    return;
+  }
+  frmHelp().ShowModal(this);
+}
 
 // The running program takes the accepted settings at once.
 void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
@@ -487,9 +499,18 @@ void FrmOptions::cmdBackupBrowse_Click() {
 void FrmOptions::cmdBrowseBackup_Click() { cmdBackupBrowse_Click(); }
 
 // These three come with the backup archives' own work.
-void FrmOptions::cmdBackupView_Click() {}
-void FrmOptions::cmdBackupDelete_Click() {}
-void FrmOptions::cmdBackupRestore_Click() {}
+// View, Delete and Restore act on the applied backup folder, the one the running
+// program writes to; the list shows the folder of the box as the window opened.
+void FrmOptions::cmdBackupView_Click() { ViewSelectedBackup(lstvZip, State().removal.BackupFolder, this); }
+void FrmOptions::cmdBackupDelete_Click() { DeleteSelectedBackup(lstvZip, State().removal.BackupFolder, this); }
+void FrmOptions::cmdBackupRestore_Click() {
+  OverwritePolicy policy = optBackupAlways.Value()   ? OverwritePolicy::Always
+                           : optBackupNewer.Value()  ? OverwritePolicy::Newer
+                           : optBackupPrompt.Value() ? OverwritePolicy::Prompt
+                           : optBackupNever.Value()  ? OverwritePolicy::Never
+                                                     : OverwritePolicy::None;
+  RestoreSelectedBackup(lstvZip, State().removal.BackupFolder, policy, this, &cmdBackupRestore);
+}
 
 void FrmOptions::lstvZip_ColumnClick(int column) { lstvZip.SortByHeaderClick(column); }
 
