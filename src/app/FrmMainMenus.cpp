@@ -2,6 +2,9 @@
 // of other subsystems. Each handler only opens, starts or pops up; none keeps
 // state of its own.
 #include "app/FrmMain.h"
+#include "common/ShellHelpers.h"
+#include "ietools/FrmFavorites.h"
+#include "ietools/FrmIECache.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -54,9 +57,9 @@ void FrmMain::mnuOrphanedApplicationPath_Click() {}
 void FrmMain::mnuOrphanedActivex_Click() {}
 
 // ---- Tools > Internet Explorer
-void FrmMain::mnuIEFavorites_Click() {}
-void FrmMain::mnuIECache_Click() {}
-void FrmMain::mnuIEApplet_Click() {}
+void FrmMain::mnuIEFavorites_Click() { ShowFavorites(hwnd()); }
+void FrmMain::mnuIECache_Click() { ShowIECache(hwnd()); }
+void FrmMain::mnuIEApplet_Click() { OpenInternetOptions(); }
 
 // ---- Help
 void FrmMain::mnuHelpIndex_Click() {}
