@@ -300,3 +300,26 @@ TEST_F(IECacheTest, PreviewShowsOnlyWebAddresses) {
 }
 
 }  // namespace
+
+namespace {
+// The system's browser control itself: it can be created here, though it
+// renders nothing, and the window lives and closes with it.
+class PreviewBrowserTest : public testing_support::SweeporaTest {};
+
+TEST_F(PreviewBrowserTest, SystemBrowserSitsInTheViewer) {
+  ietools::SetPreviewBrowserFactoryForTest(nullptr);
+  FrmIECache& w = frmIECache();
+  ASSERT_TRUE(w.wbCache);
+  HWND browser = w.wbCache->Window();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_TRUE(IsChild(w.hwnd(), browser));
+  w.lstvCache.ListItems.Clear();
+  w.lstvCache.Selected(w.lstvCache.ListItems.Add(L"http://127.0.0.1:9/none.html"), true);
+  w.cmdView_Click();
+  EXPECT_EQ(w.lblDisplaying.Caption(), L"Displaying: http://127.0.0.1:9/none.html");
+  w.cmdClose_Click();
+  EXPECT_FALSE(w.IsLoaded());
+  EXPECT_FALSE(IsWindow(browser));
+  ui::FormInstance<FrmIECache>::Release();
+}
+}  // namespace
