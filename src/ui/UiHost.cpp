@@ -149,6 +149,10 @@ int RunMessageLoop() {
   while (LiveFormCount() > 0) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r <= 0) return r == 0 ? static_cast<int>(msg.wParam) : 1;
+    // Tab, the arrow keys and the access keys move between the controls of
+    // modeless windows too, as they do in a modal one.
+    HWND active = GetActiveWindow();
+    if (active && IsDialogMessageW(active, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
