@@ -9,6 +9,8 @@
 
 namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0);  // 255
+// How often a deletion draws the list again.
+constexpr ULONGLONG kRedrawEveryMs = 250;
 
 // Layout, twips.
 constexpr int kWidth = 11400, kHeight = 7560;
@@ -216,6 +218,10 @@ void FrmIECache::DeleteRows(bool tickedOnly) {
   if (deleting_) return;
   deleting_ = true;
   EnableListCommands(false);
+  // The list is drawn again a few times a second, not after every row: a
+  // repaint of the list costs more than deleting an entry.
+  lstvCache.BeginUpdate();
+  ULONGLONG drawn = GetTickCount64();
   for (int i = lstvCache.ListItems.Count() - 1; i >= 0 && IsLoaded(); --i) {
     if (tickedOnly && !lstvCache.Checked(i)) continue;
     ui::DoEvents();
@@ -224,7 +230,12 @@ void FrmIECache::DeleteRows(bool tickedOnly) {
     const std::wstring source = lstvCache.Text(i);
     if (DeleteUrlCacheEntryW(source.c_str())) {
       lstvCache.ListItems.Remove(i);
-      ShowEntryCount();
+      if (GetTickCount64() - drawn >= kRedrawEveryMs) {
+        ShowEntryCount();
+        lstvCache.EndUpdate();
+        lstvCache.BeginUpdate();
+        drawn = GetTickCount64();
+      }
       ui::DoEvents();
     } else {
       lstvCache.Checked(i, false);
@@ -233,6 +244,8 @@ void FrmIECache::DeleteRows(bool tickedOnly) {
   }
   deleting_ = false;
   if (!IsLoaded()) return;
+  lstvCache.EndUpdate();
+  ShowEntryCount();
   EnableListCommands(true);
   if (closeWhenDone_) {
     closeWhenDone_ = false;
