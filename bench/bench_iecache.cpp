@@ -5,7 +5,7 @@
 // of entries before each side; the two sides alternate which goes first.
 // Prints per entry counts the medians of each side and of their ratio, for
 // 5,000, 10,000 and 20,000 entries unless given (flat figures mean linear
-// growth); "(listing)" is the viewer's Refresh alone. BENCH_ROUNDS sets the
+// growth); "(listing)" is the listing alone of each side. BENCH_ROUNDS sets the
 // number of rounds (5). Asserts nothing.
 #include <windows.h>
 #include <commctrl.h>
@@ -48,8 +48,10 @@ int Fill(int count) {
   return added;
 }
 
+double gBareListSeconds = 0;
 // The bare platform work: list every entry, then delete those of the bench.
 int BareListAndDelete() {
+  auto start = std::chrono::steady_clock::now();
   std::vector<std::wstring> urls;
   std::vector<ULONGLONG> buffer(4096 / 8);
   DWORD size = static_cast<DWORD>(buffer.size() * 8);
@@ -62,6 +64,7 @@ int BareListAndDelete() {
     } while (FindNextUrlCacheEntryW(find, entry, &size));
     FindCloseUrlCache(find);
   }
+  gBareListSeconds = Seconds(start);
   int deleted = 0;
   for (const std::wstring& url : urls)
     if (IsBenchEntry(url.c_str())) deleted += DeleteUrlCacheEntryW(url.c_str()) != FALSE;
@@ -97,11 +100,11 @@ int main(int argc, char** argv) {
   FrmIECache& viewer = frmIECache();
   viewer.Show();
 
-  std::printf("%8s %14s %14s %14s %8s   %s\n", "entries", "viewer us/e", "(listing)", "bare us/e", "ratio",
-              "(median of rounds)");
+  std::printf("%8s %12s %12s %12s %12s %8s   %s\n", "entries", "viewer us/e", "(listing)", "bare us/e",
+              "(listing)", "ratio", "(median of rounds)");
   for (int count : counts) {
     if (count <= 0) continue;
-    std::vector<double> ours, bare, ratio, listing;
+    std::vector<double> ours, bare, ratio, listing, bareListing;
     int oursDeleted = 0, bareDeleted = 0, filled = 0;
     for (int round = 0; round < kRounds; ++round) {
       double t[2] = {0, 0};
@@ -117,11 +120,13 @@ int main(int argc, char** argv) {
       }
       ours.push_back(t[0] * 1e6 / count);
       listing.push_back(gListSeconds * 1e6 / count);
+      bareListing.push_back(gBareListSeconds * 1e6 / count);
       bare.push_back(t[1] * 1e6 / count);
       ratio.push_back(t[0] / t[1]);
     }
-    std::printf("%8d %14.2f %14.2f %14.2f %8.2f   (filled %d, viewer deleted %d, bare deleted %d)\n", count,
-                Median(ours), Median(listing), Median(bare), Median(ratio), filled, oursDeleted, bareDeleted);
+    std::printf("%8d %12.1f %12.1f %12.1f %12.1f %8.2f   (filled %d, viewer deleted %d, bare deleted %d)\n", count,
+                Median(ours), Median(listing), Median(bare), Median(bareListing), Median(ratio), filled, oursDeleted,
+                bareDeleted);
     std::fflush(stdout);
   }
   ui::FormInstance<FrmIECache>::Release();

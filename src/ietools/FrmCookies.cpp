@@ -1,5 +1,7 @@
 #include "ietools/FrmCookies.h"
 
+#include <shellapi.h>
+
 #include "common/ShellHelpers.h"
 #include "ietools/CookieFile.h"
 #include "ui/UiHost.h"
@@ -48,6 +50,11 @@ void FrmCookies::Form_Load() {
   Lst_Cook.AddColumn(L"Secure  ", 800);
   Lst_Cook.AddColumn(L"Source  ", 2000);
   Lst_Cook.AddColumn(L"Parent  ", 1300);
+  // Every row shows the small icon of a text file, from the system's image list.
+  SHFILEINFOW info{};
+  auto icons = reinterpret_cast<HIMAGELIST>(SHGetFileInfoW(
+      L".txt", FILE_ATTRIBUTE_NORMAL, &info, sizeof info, SHGFI_USEFILEATTRIBUTES | SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+  if (icons) Lst_Cook.SmallIcons(icons);
   const std::wstring parent = GetFileNameFromPath(CookieFile);
   const std::vector<CookieRecord> records = ReadCookieFile(CookieFile);
   Lst_Cook.BeginUpdate();
@@ -60,6 +67,7 @@ void FrmCookies::Form_Load() {
     Lst_Cook.SubItem(i, kColSecure, r->secure);
     Lst_Cook.SubItem(i, kColSource, r->source);
     Lst_Cook.SubItem(i, kColParent, parent);
+    if (icons) Lst_Cook.Icon(i, info.iIcon);
   }
   Lst_Cook.EndUpdate();
   using namespace ietools;

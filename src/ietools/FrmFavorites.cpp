@@ -65,7 +65,7 @@ std::vector<ui::ControlDef> FrmFavorites::Layout() {
   const int listHeight = buttonTop - 420 - listTop;
   const int rightButtons = kWidth - kMargin - 2 * kButtonW - kGap;
   return {
-      {&Label1, L"Label1", L"Internet Explorer Favorites", kMargin, 120, 6000, 285},
+      {&lblHeading, L"lblHeading", L"Internet Explorer Favorites", kMargin, 120, 6000, 285},
       {&lstvFavorites, L"lstvFavorites", L"", kMargin, listTop, kWidth - 2 * kMargin, listHeight},
       {&lblTotalFiles, L"lblTotalFiles", L"", kMargin, listTop + listHeight + 90, kWidth - 2 * kMargin, 255},
       {&cmdSelectAll, L"cmdSelectAll", L"&Select all", kMargin, buttonTop, kButtonW, kButtonH},
@@ -105,7 +105,7 @@ void FrmFavorites::BindEvents() {
 }
 
 void FrmFavorites::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   lstvFavorites.CheckBoxes(true);
   lstvFavorites.FullRowSelect(true);
   lstvFavorites.AddColumn(L"Name", 2600);

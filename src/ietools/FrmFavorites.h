@@ -19,7 +19,7 @@ class FrmFavorites final : public ui::Form {
 
   const wchar_t* FormName() const override { return L"FrmFavorites"; }
 
-  ui::Label Label1;
+  ui::Label lblHeading;
   ui::ListView lstvFavorites;
   ui::Label lblTotalFiles;
   ui::CommandButton cmdSelectAll, cmdDeselectAll, cmdDeleteSelected, cmdExit;

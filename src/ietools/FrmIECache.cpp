@@ -10,7 +10,7 @@
 namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0);  // 255
 // How often a deletion draws the list again.
-constexpr ULONGLONG kRedrawEveryMs = 250;
+constexpr ULONGLONG kRedrawEveryMs = 500;
 
 // Layout, twips.
 constexpr int kWidth = 11400, kHeight = 7560;
