@@ -78,6 +78,9 @@ class CookieViewerTest : public SweeporaTest {};
 TEST_F(CookieViewerTest, ShowsTheFilesRecordsLastFirst) {
   const std::wstring file = Dir() + L"tester@two.test[1].txt";
   WriteBytes(file, Record("first", "1", "one.test/", "0") + Record("second", "x*y", "two.test/path/", "1"));
+  // The options window that opens the viewer, as a plain top-level window.
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPED, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
   bool shown = false;
   TestHost().modalScript.push_back([&](ui::Form& form) {
     auto& w = dynamic_cast<FrmCookies&>(form);
@@ -96,10 +99,15 @@ TEST_F(CookieViewerTest, ShowsTheFilesRecordsLastFirst) {
     EXPECT_EQ(w.Lst_Cook.SubItem(0, FrmCookies::kColParent), L"tester@two.test[1].txt");
     EXPECT_EQ(w.Lst_Cook.Text(1), L"one.test/");
     EXPECT_EQ(w.Lst_Cook.SubItem(1, FrmCookies::kColSecure), L"False");
+    // Modal to the window that asked.
+    EXPECT_EQ(GetWindow(w.hwnd(), GW_OWNER), owner);
+    EXPECT_FALSE(IsWindowEnabled(owner));
     w.cmdOK_Click();
   });
-  ShowCookieViewer(file, nullptr);
+  ShowCookieViewer(file, owner);
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  DestroyWindow(owner);
   EXPECT_TRUE(Exists(file));  // only read
 }
 
