@@ -218,8 +218,8 @@ void FrmIECache::DeleteRows(bool tickedOnly) {
   if (deleting_) return;
   deleting_ = true;
   EnableListCommands(false);
-  // The list is drawn again a few times a second, not after every row: a
-  // repaint of the list costs more than deleting an entry.
+  // The list and its count are drawn again twice a second, not after every
+  // row: a repaint of the list costs more than deleting an entry.
   lstvCache.BeginUpdate();
   ULONGLONG drawn = GetTickCount64();
   for (int i = lstvCache.ListItems.Count() - 1; i >= 0 && IsLoaded(); --i) {
