@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include <new>
 #include <vector>
 
 #include "app/CleanerSupport.h"
@@ -16,6 +15,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "common/UrlCache.h"
 #include "ui/UiHost.h"
 
 namespace {
@@ -23,8 +23,6 @@ constexpr wchar_t kShellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVe
 constexpr wchar_t kActiveXCacheKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ActiveX Cache\\";
 // A normal entry that is a cookie: those are left for the cookies category.
 constexpr DWORD kCookieEntryType = COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY;
-// Most records fit; a larger one grows the buffer to the size the cache reports.
-constexpr DWORD kFirstRecordBytes = 1024;
 
 std::wstring UpperCase(std::wstring text) {
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
@@ -51,55 +49,14 @@ std::wstring HResultText(HRESULT hr) {
   return code;
 }
 
-// One URL-cache record at a time, in a buffer that never is smaller than the
-// size handed to the cache (8-byte cells keep the record's pointers aligned).
-class CacheRecord {
- public:
-  CacheRecord() : cells_(kFirstRecordBytes / sizeof(ULONGLONG)) {}
-  INTERNET_CACHE_ENTRY_INFOW* get() { return reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(cells_.data()); }
-  DWORD capacity() const { return static_cast<DWORD>(cells_.size() * sizeof(ULONGLONG)); }
-  // After a failed call that reported `needed` bytes: true when the record was
-  // only too small and has grown, so the call can be repeated.
-  bool GrowAfterFailure(DWORD needed) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= capacity()) return false;
-    try {
-      cells_.assign((needed + sizeof(ULONGLONG) - 1) / sizeof(ULONGLONG), 0);
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-    return true;
-  }
-
- private:
-  std::vector<ULONGLONG> cells_;
-};
-
 // The source address of every cache entry that is not a cookie, in the order
 // the cache lists them. The whole cache is listed before anything is deleted.
 std::vector<std::wstring> NonCookieCacheAddresses() {
   std::vector<std::wstring> addresses;
-  CacheRecord record;
-  HANDLE find = nullptr;
-  for (;;) {
-    DWORD size = record.capacity();
-    find = FindFirstUrlCacheEntryW(nullptr, record.get(), &size);
-    if (find || !record.GrowAfterFailure(size)) break;
-  }
-  if (!find) return addresses;  // an empty cache, or one that cannot be listed
-  for (;;) {
-    const INTERNET_CACHE_ENTRY_INFOW* entry = record.get();
-    if (entry->CacheEntryType != kCookieEntryType && entry->lpszSourceUrlName)
-      addresses.emplace_back(entry->lpszSourceUrlName);
-    BOOL found = FALSE;
-    for (;;) {
-      DWORD size = record.capacity();
-      found = FindNextUrlCacheEntryW(find, record.get(), &size);
-      // After the last entry the call fails with ERROR_NO_MORE_ITEMS.
-      if (found || !record.GrowAfterFailure(size)) break;
-    }
-    if (!found) break;
-  }
-  FindCloseUrlCache(find);
+  ForEachUrlCacheEntry([&addresses](const INTERNET_CACHE_ENTRY_INFOW& entry) {
+    if (entry.CacheEntryType != kCookieEntryType && entry.lpszSourceUrlName)
+      addresses.emplace_back(entry.lpszSourceUrlName);
+  });
   return addresses;
 }
 

@@ -16,6 +16,9 @@
 #include "regtools/FrmOrphanedDLL.h"
 #include "regtools/FrmStartupPrograms.h"
 #include "regtools/FrmUninstall.h"
+#include "common/ShellHelpers.h"
+#include "ietools/FrmFavorites.h"
+#include "ietools/FrmIECache.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -80,9 +83,9 @@ void FrmMain::mnuOrphanedApplicationPath_Click() { regtools::OpenToolWindow<regt
 void FrmMain::mnuOrphanedActivex_Click() { regtools::OpenToolWindow<regtools::FrmInvalidActivex>(hwnd()); }
 
 // ---- Tools > Internet Explorer
-void FrmMain::mnuIEFavorites_Click() {}
-void FrmMain::mnuIECache_Click() {}
-void FrmMain::mnuIEApplet_Click() {}
+void FrmMain::mnuIEFavorites_Click() { ShowFavorites(hwnd()); }
+void FrmMain::mnuIECache_Click() { ShowIECache(hwnd()); }
+void FrmMain::mnuIEApplet_Click() { OpenInternetOptions(); }
 
 // ---- Help
 // The help window has no owner; opening it again shows the same window.

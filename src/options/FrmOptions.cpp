@@ -10,6 +10,7 @@
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "ietools/FrmCookies.h"
 #include "options/BackupArchives.h"
 #include "options/UserLists.h"
 #include "ui/UiHost.h"
@@ -869,7 +870,7 @@ void FrmOptions::cmdViewCookie_Click() {
   OpenSelectedCookie();
 }
 
-// The cookie viewer is its own window, still to come; View opens nothing until it is there.
-void FrmOptions::OpenSelectedCookie() {}
+// The cookie viewer, modal over the options window, reads the selected file.
+void FrmOptions::OpenSelectedCookie() { ShowCookieViewer(SelectedCookiePath(), hwnd()); }
 
 void FrmOptions::lstvCurrentCookies_ColumnClick(int column) { lstvCurrentCookies.SortByHeaderClick(column); }

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <wininet.h>
 
 #include <string>
 
@@ -24,6 +25,9 @@
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/TextHelpers.h"
+#include "ietools/FrmCookies.h"
+#include "ietools/FrmFavorites.h"
+#include "ietools/FrmIECache.h"
 #include "regtools/FrmEditPath.h"
 #include "regtools/FrmFileAssociation.h"
 #include "regtools/FrmInvalidActivex.h"
@@ -391,6 +395,97 @@ ui::Form& ShowFrmEditFileAssociation() {
   return d;
 }
 
+// The cache viewer over a few sample entries of the screenshot prefix's own
+// cache, one of them as a failed deletion leaves it.
+ui::Form& ShowFrmIECache() {
+  frmMain().Hide();
+  const wchar_t* pages[] = {L"http://www.example.com/", L"http://www.example.com/style.css",
+                            L"http://www.example.com/images/logo.png", L"http://news.example.org/today.html"};
+  FILETIME none{};
+  for (const wchar_t* url : pages) {
+    wchar_t file[MAX_PATH] = {};
+    if (!CreateUrlCacheEntryW(url, 0, L"htm", file, 0)) continue;
+    HANDLE h = CreateFileW(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      WriteFile(h, "<html></html>", 13, &written, nullptr);
+      CloseHandle(h);
+    }
+    CommitUrlCacheEntryW(url, file, none, none, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr);
+  }
+  CommitUrlCacheEntryW(L"Cookie:user@example.com/", nullptr, none, none, COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY,
+                       nullptr, 0, nullptr, nullptr);
+  FrmIECache& viewer = frmIECache();
+  viewer.cmdRefresh_Click();
+  if (viewer.lstvCache.ListItems.Count() > 1) {
+    viewer.lstvCache.Checked(0, true);
+    viewer.lstvCache.ForeColor(1, RGB(255, 0, 0));
+    viewer.lstvCache.Selected(0, true);
+  }
+  viewer.lblDisplaying.Caption(L"Displaying: http://www.example.com/");
+  viewer.Show();
+  return viewer;
+}
+
+// The cookie viewer over a sample cookie file of two records.
+ui::Form& ShowFrmCookies() {
+  frmMain().Hide();
+  const std::wstring file = AppPath() + L"\\user@example[1].txt";
+  const char text[] =
+      "visits\n12\nexample.com/\n0\n2563223552\n31117622\n2876539248\n30180000\n*\n"
+      "session\na1b2c3*d4\nwww.example.com/shop/\n1\n2563223552\n31117622\n2876539248\n30180000\n*\n";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(h, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(h);
+  }
+  static FrmCookies viewer;
+  viewer.CookieFile = file;
+  viewer.Load();
+  viewer.Show();
+  return viewer;
+}
+
+// The favorites window over a sample folder with a subfolder and a shortcut
+// that could not be deleted.
+ui::Form& ShowFrmFavorites() {
+  frmMain().Hide();
+  const std::wstring dir = AppPath() + L"\\Favorites\\";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW((dir + L"Links").c_str(), nullptr);
+  const struct {
+    const wchar_t* name;
+    const char* url;
+  } shortcuts[] = {
+      {L"Example.url", "http://www.example.com/"},
+      {L"News.url", "http://news.example.org/"},
+      {L"Links\\Free Hotmail.url", "http://www.example.net/mail/"},
+      {L"Links\\Windows Update.url", "http://update.example.com/"},
+  };
+  for (const auto& s : shortcuts) {
+    HANDLE h = CreateFileW((dir + s.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    std::string text = std::string("[InternetShortcut]\r\nURL=") + s.url + "\r\n";
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  FrmFavorites& window = frmFavorites();
+  window.lstvFavorites.ListItems.Clear();
+  window.FavoritesFolder = dir;
+  window.FindURL(dir);
+  window.lblTotalFiles.Caption(L"Total number of Favorites: " +
+                               std::to_wstring(window.lstvFavorites.ListItems.Count()));
+  if (window.lstvFavorites.ListItems.Count() > 2) {
+    window.lstvFavorites.Checked(0, true);
+    window.lstvFavorites.ForeColor(2, RGB(255, 0, 0));
+  }
+  window.Show();
+  return window;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -430,6 +525,9 @@ const Entry kForms[] = {
     {L"FrmEditHelp", &ShowFrmEditHelp},
     {L"FrmEditUnInstall", &ShowFrmEditUnInstall},
     {L"FrmEditFileAssociation", &ShowFrmEditFileAssociation},
+    {L"FrmIECache", &ShowFrmIECache},
+    {L"FrmCookies", &ShowFrmCookies},
+    {L"FrmFavorites", &ShowFrmFavorites},
 };
 
 }  // namespace

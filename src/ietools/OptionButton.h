@@ -1,0 +1,19 @@
+#pragma once
+// An option (radio) button: one of a group, the first of which carries
+// WS_GROUP. Setting the value from code never raises onClick.
+#include "ui/Controls.h"
+
+namespace ietools {
+
+class OptionButton : public ui::Control {
+ public:
+  const wchar_t* WindowClass() const override { return WC_BUTTONW; }
+  DWORD BaseStyle() const override { return BS_AUTORADIOBUTTON | WS_TABSTOP; }
+  bool Value() const;
+  void Value(bool on);
+  void OnCommand(WORD code) override;
+  // What a user's click does: select this option (and clear the others), then onClick.
+  void Click();
+};
+
+}  // namespace ietools
