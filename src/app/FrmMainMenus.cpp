@@ -9,6 +9,7 @@
 #include "common/ProgramState.h"
 #include "common/TextHelpers.h"
 #include "plugins/FrmPluginManager.h"
+#include "plugins/PluginControls.h"
 
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
@@ -92,7 +93,11 @@ void FrmMain::mnuProcessPlugin_Click() {
   lblStatus.Caption(L"");
 }
 
-void FrmMain::mnuManagePlugin_Click() { frmPluginManager().ShowModal(this); }
+void FrmMain::mnuManagePlugin_Click() {
+  FrmPluginManager& manager = frmPluginManager();
+  plugins::CenterOnOwner(manager.hwnd(), hwnd());
+  manager.ShowModal(this);
+}
 
 // ---- Tools
 void FrmMain::mnuStartup_Click() {}

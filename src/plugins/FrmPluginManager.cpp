@@ -1,5 +1,8 @@
 #include "plugins/FrmPluginManager.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 
@@ -30,7 +33,43 @@ FrmPluginManager& frmPluginManager() { return ui::FormInstance<FrmPluginManager>
 bool frmPluginManagerExists() { return ui::FormInstance<FrmPluginManager>::Exists(); }
 
 ui::FormSpec FrmPluginManager::Spec() {
-  return {L"Plugins Manager", kWidth, kHeight, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, true};
+  return {L"Plugins Manager", kWidth, kHeight,
+          WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, 0, true};
+}
+
+// The form layer raises no event when a menu opens or the window is resized:
+// the manager watches for both on its own window.
+LRESULT CALLBACK FrmPluginManager::WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
+                                              DWORD_PTR self) {
+  auto* form = reinterpret_cast<FrmPluginManager*>(self);
+  switch (msg) {
+    case WM_INITMENUPOPUP:
+      form->mnuFile_Click();
+      form->mnuView_Click();
+      break;
+    case WM_SIZE:
+      if (wp != SIZE_MINIMIZED) form->Arrange(LOWORD(lp), HIWORD(lp));
+      break;
+    case WM_GETMINMAXINFO: {
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize.x = ui::TwipsToPixelsX(4800);
+      mm->ptMinTrackSize.y = ui::TwipsToPixelsY(3600);
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, &FrmPluginManager::WindowHook, id);
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void FrmPluginManager::Arrange(int widthPx, int heightPx) {
+  const int w = ui::PixelsToTwipsX(widthPx), h = ui::PixelsToTwipsY(heightPx);
+  const int listTop = 480, buttonW = 1215, buttonH = 375;
+  const int buttonTop = h - buttonH - kMargin;
+  lstvPlugin.Move(kMargin, listTop, std::max(600, w - 2 * kMargin), std::max(600, buttonTop - listTop - 120));
+  lblStatus.Move(kMargin, buttonTop + 60, std::max(600, w - 3 * kMargin - buttonW), 255);
+  cmdClose.Move(std::max(kMargin, w - kMargin - buttonW), buttonTop, buttonW, buttonH);
 }
 
 std::vector<ui::ControlDef> FrmPluginManager::Layout() {
@@ -82,6 +121,7 @@ void FrmPluginManager::BindEvents() {
 }
 
 void FrmPluginManager::Form_Load() {
+  SetWindowSubclass(hwnd(), &FrmPluginManager::WindowHook, 1, reinterpret_cast<DWORD_PTR>(this));
   Label1.Bold(true);
   lstvPlugin.CheckBoxes(true);
   lstvPlugin.FullRowSelect(true);
@@ -171,6 +211,7 @@ void FrmPluginManager::mnuCreate_Click() {
   editor.Caption(editor.Caption() + L"NoName");
   editor.PluginFile = L"NoName";
   editor.IsNewPlugin = true;
+  plugins::CenterOnOwner(editor.hwnd(), hwnd());
   editor.ShowModal(this);
 }
 
@@ -183,6 +224,7 @@ void FrmPluginManager::mnuEdit_Click() {
   editor.PluginFile = plugins::PluginsFolder() + name;
   editor.IsNewPlugin = false;
   editor.getPlugin();
+  plugins::CenterOnOwner(editor.hwnd(), hwnd());
   editor.ShowModal(this);
 }
 

@@ -3,6 +3,8 @@
 // line per plug-in: the enabled flag "1" or "0", the file name in the Plugins
 // folder and the description, separated by the character of code 1), with
 // commands to create, add, edit, delete and process them.
+#include <windows.h>
+
 #include <string>
 
 #include "ui/Form.h"
@@ -52,6 +54,9 @@ class FrmPluginManager final : public ui::Form {
   void Form_Unload() override;
 
  private:
+  static LRESULT CALLBACK WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+  // Fits the list, the status line and the Close button to the window's client area.
+  void Arrange(int widthPx, int heightPx);
   void LoadPluginList();
   void SavePluginList();
   bool HasSelection() const;

@@ -1,5 +1,7 @@
 #include "plugins/PluginControls.h"
 
+#include <algorithm>
+
 namespace plugins {
 
 bool OptionButton::Value() const { return hwnd_ && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -60,6 +62,22 @@ std::wstring ComboBox::Text() const { return List(ListIndex()); }
 
 void ComboBox::OnCommand(WORD code) {
   if (code == CBN_SELCHANGE) onClick();
+}
+
+void CenterOnOwner(HWND window, HWND owner) {
+  if (!window) return;
+  RECT self{}, around{};
+  GetWindowRect(window, &self);
+  MONITORINFO mi{sizeof mi};
+  HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
+  if (!GetMonitorInfoW(monitor, &mi)) return;
+  if (!owner || !GetWindowRect(owner, &around)) around = mi.rcWork;
+  const int w = self.right - self.left, h = self.bottom - self.top;
+  int x = around.left + ((around.right - around.left) - w) / 2;
+  int y = around.top + ((around.bottom - around.top) - h) / 2;
+  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - w));
+  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - h));
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace plugins

@@ -42,4 +42,8 @@ class ComboBox : public ui::Control {
   void OnCommand(WORD code) override;
 };
 
+// Places a window centred on its owner (on the work area when there is none),
+// kept inside the owner's monitor.
+void CenterOnOwner(HWND window, HWND owner);
+
 }  // namespace plugins

@@ -107,6 +107,27 @@ TEST_F(PluginWindowsTest, TheListLoadsSortedWithoutBrokenOrStrayLinesAndSavesOnC
             "0\x01" "c.spg\x01" "Third\r\n0\x01" "b.spg\x01" "Second\r\n0\x01" "a.spg\x01" "First\r\n");
 }
 
+TEST_F(PluginWindowsTest, OpeningAMenuFollowsTheSelectionAndTheListFollowsTheWindowSize) {
+  WritePlugin(L"a.spg", Dir() + L"x");
+  WriteBytes(AppFile(L"plg.txt"), "1\x01" "a.spg\x01\r\n");
+  FrmPluginManager& m = frmPluginManager();
+  m.lstvPlugin.Selected(0, true);
+  SendMessageW(m.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(GetMenu(m.hwnd()), 0)), 0);
+  EXPECT_TRUE(m.mnuEdit.Enabled());
+  EXPECT_TRUE(m.mnuDeselectAll.Enabled());
+  m.mnuDeselectAll_Click();
+  SendMessageW(m.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(GetMenu(m.hwnd()), 0)), 0);
+  EXPECT_FALSE(m.mnuEdit.Enabled());
+  EXPECT_FALSE(m.mnuDeselectAll.Enabled());
+
+  RECT r;
+  GetWindowRect(m.hwnd(), &r);
+  const int listWidth = m.lstvPlugin.Width(), closeLeft = m.cmdClose.Left();
+  SetWindowPos(m.hwnd(), nullptr, 0, 0, r.right - r.left + 200, r.bottom - r.top + 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_GT(m.lstvPlugin.Width(), listWidth);
+  EXPECT_GT(m.cmdClose.Left(), closeLeft);
+}
+
 TEST_F(PluginWindowsTest, ProcessHighlightedShowsTheTotalsInTheStatusLine) {
   const std::wstring one = Dir() + L"one", two = Dir() + L"two", three = Dir() + L"three";
   WriteBytes(one + L"\\1", std::string(500, 'x'));
