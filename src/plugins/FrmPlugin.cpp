@@ -1,5 +1,8 @@
 #include "plugins/FrmPlugin.h"
 
+#include <algorithm>
+
+#include "common/FileLayer.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
 #include "plugins/FrmKeygen.h"
@@ -35,7 +38,11 @@ std::vector<ui::ControlDef> FrmPlugin::Layout() {
       {&chkFileDeletesubFolders, L"chkFileDeletesubFolders", L"Delete subfolders", 5900, 1440, 2200, 285},
       {&cmdFilesAdd, L"cmdFilesAdd", L"Add", 120, 1900, kButtonW, kButtonH},
       {&cmdFileRemove, L"cmdFileRemove", L"Remove", 1440, 1900, kButtonW, kButtonH},
-      {&lstvFiles, L"lstvFiles", L"", 120, 2400, listW, bottom - 2520},
+      {&lstvFiles, L"lstvFiles", L"", 120, 2400, listW, 2280},
+      {&drvFileAlternate, L"drvFileAlternate", L"", 120, 4800, 2400, 2400},
+      {&dirFileAlternate, L"dirFileAlternate", L"", 120, 5220, 2400, bottom - 5340},
+      {&flFileAlternate, L"flFileAlternate", L"", 2640, 4800, 4800, bottom - 4920},
+      {&cmdFileAddAlternate, L"cmdFileAddAlternate", L"Add", 7560, 4800, kButtonW, kButtonH},
       // Registry page.
       {&fmRegistryKey, L"fmRegistryKey", L"Registry Key", 120, 1000, 3000, 2500, 0, false},
       {&optLocalMachine, L"optLocalMachine", L"HKEY_LOCAL_MACHINE", 240, 1260, 2760, 285, WS_GROUP, false},
@@ -83,6 +90,10 @@ void FrmPlugin::BindEvents() {
   cmdFileBrowse.onClick.Bind<&FrmPlugin::cmdFileBrowse_Click>(this);
   cmdFilesAdd.onClick.Bind<&FrmPlugin::cmdFilesAdd_Click>(this);
   cmdFileRemove.onClick.Bind<&FrmPlugin::cmdFileRemove_Click>(this);
+  drvFileAlternate.onClick.Bind<&FrmPlugin::drvFileAlternate_Change>(this);
+  dirFileAlternate.onClick.Bind<&FrmPlugin::dirFileAlternate_Change>(this);
+  dirFileAlternate.onDblClick.Bind<&FrmPlugin::dirFileAlternate_DblClick>(this);
+  cmdFileAddAlternate.onClick.Bind<&FrmPlugin::cmdFileAddAlternate_Click>(this);
   optEntireSubkey.onClick.Bind<&FrmPlugin::optEntireSubkey_Click>(this);
   optDeleteValue.onClick.Bind<&FrmPlugin::optDeleteValue_Click>(this);
   cmdRegistryAdd.onClick.Bind<&FrmPlugin::cmdRegistryAdd_Click>(this);
@@ -117,6 +128,11 @@ void FrmPlugin::Form_Load() {
                                                   &optCurrentUser, &optCurrentConfig, &optDynData});
   plugins::OptionButton::Select(optDeleteValue, {&optEntireSubkey, &optDeleteValue});
   optDeleteValue_Click();
+  for (const std::wstring& root : GetDriveList()) drvFileAlternate.AddItem(root);
+  if (drvFileAlternate.ListCount() > 0) {
+    drvFileAlternate.ListIndex(0);
+    drvFileAlternate_Change();
+  }
   ShowPage(0);
 }
 
@@ -124,7 +140,8 @@ std::vector<ui::Control*> FrmPlugin::PageControls(int page) {
   switch (page) {
     case 0:
       return {&lblFilesPath, &txtFilePath, &cmdFileBrowse, &lblFileExt, &txtFileExt, &chkFileRecurse,
-              &chkFileDeletesubFolders, &cmdFilesAdd, &cmdFileRemove, &lstvFiles};
+              &chkFileDeletesubFolders, &cmdFilesAdd, &cmdFileRemove, &lstvFiles, &drvFileAlternate,
+              &dirFileAlternate, &flFileAlternate, &cmdFileAddAlternate};
     case 1:
       return {&fmRegistryKey, &optLocalMachine, &optClassesRoot, &optUsers, &optPerformanceData, &optCurrentUser,
               &optCurrentConfig, &optDynData, &lblSubkey, &txtRegistrySubkey, &lblValue, &txtRegistryValue,
@@ -218,6 +235,87 @@ void FrmPlugin::cmdFilesAdd_Click() {
 void FrmPlugin::cmdFileRemove_Click() {
   int i = lstvFiles.SelectedIndex();
   if (i >= 0) lstvFiles.ListItems.Remove(i);
+}
+
+namespace {
+// One level of a folder: its subfolders and its files, each sorted, through the
+// file layer's walk (no link is entered, no name a path cannot carry is shown).
+void ListOneLevel(const std::wstring& folder, std::vector<std::wstring>& folders, std::vector<std::wstring>& fileNames) {
+  files::WalkTree(folder, [&](const files::Listed& e) {
+    if (e.IsFolder()) {
+      folders.emplace_back(e.name);
+      return files::Visit::SkipFolder;
+    }
+    fileNames.emplace_back(e.name);
+    return files::Visit::Continue;
+  });
+  std::sort(folders.begin(), folders.end());
+  std::sort(fileNames.begin(), fileNames.end());
+}
+
+std::wstring ParentFolder(const std::wstring& folder) {
+  if (folder.size() < 2) return folder;
+  size_t slash = folder.rfind(L'\\', folder.size() - 2);
+  return slash == std::wstring::npos || IsDriveRoot(folder) ? folder : folder.substr(0, slash + 1);
+}
+}  // namespace
+
+void FrmPlugin::ShowAlternateFiles(const std::wstring& folder) {
+  altChosen_ = folder;
+  flFileAlternate.Clear();
+  std::vector<std::wstring> folders, names;
+  ListOneLevel(folder, folders, names);
+  for (const std::wstring& n : names) flFileAlternate.AddItem(n);
+}
+
+void FrmPlugin::OpenAlternateFolder(const std::wstring& folder) {
+  altFolder_ = folder;
+  dirFileAlternate.Clear();
+  std::vector<std::wstring> folders, names;
+  ListOneLevel(folder, folders, names);
+  if (!IsDriveRoot(folder)) dirFileAlternate.AddItem(L"..");
+  for (const std::wstring& f : folders) dirFileAlternate.AddItem(f);
+  ShowAlternateFiles(folder);
+}
+
+void FrmPlugin::drvFileAlternate_Change() {
+  std::wstring root = drvFileAlternate.Text();
+  if (!root.empty()) OpenAlternateFolder(root);
+}
+
+void FrmPlugin::dirFileAlternate_Change() {
+  std::wstring item = dirFileAlternate.List(dirFileAlternate.ListIndex());
+  if (item.empty()) return;
+  ShowAlternateFiles(item == L".." ? ParentFolder(altFolder_) : altFolder_ + item + L"\\");
+}
+
+void FrmPlugin::dirFileAlternate_DblClick() {
+  std::wstring item = dirFileAlternate.List(dirFileAlternate.ListIndex());
+  if (item.empty()) return;
+  OpenAlternateFolder(item == L".." ? ParentFolder(altFolder_) : altFolder_ + item + L"\\");
+}
+
+void FrmPlugin::cmdFileAddAlternate_Click() {
+  if (flFileAlternate.ListCount() == 0) {
+    Inform(L"No files to add");
+    return;
+  }
+  if (flFileAlternate.ListIndex() < 0) {
+    Inform(L"Please select a file to add.");
+    return;
+  }
+  std::wstring folder = altChosen_;
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  std::wstring location = folder + flFileAlternate.List(flFileAlternate.ListIndex());
+  if (!plugins::IsStorableField(location)) {
+    Inform(L"An entry cannot hold line breaks or control characters.");
+    return;
+  }
+  AppendModel({txtDescription.Text(),
+               {{plugins::YesNo(chkFileRecurse.Value() != 0), plugins::YesNo(chkFileDeletesubFolders.Value() != 0),
+                 location}},
+               {},
+               {}});
 }
 
 // ---- Registry page

@@ -29,6 +29,10 @@ class FrmPlugin final : public ui::Form {
   ui::CommandButton cmdFileBrowse, cmdFilesAdd, cmdFileRemove;
   ui::CheckBox chkFileRecurse, chkFileDeletesubFolders;
   ui::ListView lstvFiles;
+  // The second way to pick one file: a drive, a folder, a file.
+  plugins::ComboBox drvFileAlternate;
+  plugins::ListBox dirFileAlternate, flFileAlternate;
+  ui::CommandButton cmdFileAddAlternate;
   // Registry page.
   ui::Frame fmRegistryKey, fmRegistryMethod;
   plugins::OptionButton optLocalMachine, optClassesRoot, optUsers, optPerformanceData, optCurrentUser,
@@ -67,6 +71,15 @@ class FrmPlugin final : public ui::Form {
   void cmdFileBrowse_Click();
   void cmdFilesAdd_Click();
   void cmdFileRemove_Click();
+  void drvFileAlternate_Change();
+  // A click chooses a folder for the file list; a double click opens it.
+  void dirFileAlternate_Change();
+  void dirFileAlternate_DblClick();
+  void cmdFileAddAlternate_Click();
+  // The folder the file list shows (ends in "\").
+  const std::wstring& AlternateFolder() const { return altChosen_; }
+  // Shows the folder (ending in "\") in the folder list, and its files.
+  void OpenAlternateFolder(const std::wstring& folder);
   void optEntireSubkey_Click();
   void optDeleteValue_Click();
   void cmdRegistryAdd_Click();
@@ -92,7 +105,9 @@ class FrmPlugin final : public ui::Form {
   void OpenGenerator(bool forSubkeys);
   void AddRows(ui::ListView& list, const std::vector<std::vector<const std::wstring*>>& rows);
   std::vector<ui::Control*> PageControls(int page);
+  void ShowAlternateFiles(const std::wstring& folder);
   int page_ = 0;
+  std::wstring altFolder_, altChosen_;
   std::wstring savedName_;  // the manager row this window updates
 };
 

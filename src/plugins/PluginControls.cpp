@@ -64,6 +64,42 @@ void ComboBox::OnCommand(WORD code) {
   if (code == CBN_SELCHANGE) onClick();
 }
 
+void ListBox::AddItem(const std::wstring& text) {
+  if (hwnd_) SendMessageW(hwnd_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ListBox::Clear() {
+  if (hwnd_) SendMessageW(hwnd_, LB_RESETCONTENT, 0, 0);
+}
+
+int ListBox::ListCount() const { return hwnd_ ? static_cast<int>(SendMessageW(hwnd_, LB_GETCOUNT, 0, 0)) : 0; }
+
+int ListBox::ListIndex() const {
+  if (!hwnd_) return -1;
+  LRESULT i = SendMessageW(hwnd_, LB_GETCURSEL, 0, 0);
+  return i == LB_ERR ? -1 : static_cast<int>(i);
+}
+
+void ListBox::ListIndex(int index) {
+  if (hwnd_) SendMessageW(hwnd_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::wstring ListBox::List(int index) const {
+  if (!hwnd_ || index < 0 || index >= ListCount()) return L"";
+  LRESULT n = SendMessageW(hwnd_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (n == LB_ERR) return L"";
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  LRESULT got = SendMessageW(hwnd_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  if (got == LB_ERR) return L"";
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+void ListBox::OnCommand(WORD code) {
+  if (code == LBN_SELCHANGE) onClick();
+  if (code == LBN_DBLCLK) onDblClick();
+}
+
 void CenterOnOwner(HWND window, HWND owner) {
   if (!window) return;
   RECT self{}, around{};

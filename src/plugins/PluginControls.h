@@ -42,6 +42,23 @@ class ComboBox : public ui::Control {
   void OnCommand(WORD code) override;
 };
 
+// A list of texts; onClick follows a change of the selection, onDblClick a
+// double click.
+class ListBox : public ui::Control {
+ public:
+  const wchar_t* WindowClass() const override { return WC_LISTBOXW; }
+  DWORD BaseStyle() const override { return LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP; }
+  DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
+  void AddItem(const std::wstring& text);
+  void Clear();
+  int ListCount() const;
+  int ListIndex() const;  // -1 when nothing is selected
+  void ListIndex(int index);
+  std::wstring List(int index) const;
+  void OnCommand(WORD code) override;
+  ui::Event<> onDblClick;
+};
+
 // Places a window centred on its owner (on the work area when there is none),
 // kept inside the owner's monitor.
 void CenterOnOwner(HWND window, HWND owner);

@@ -304,6 +304,37 @@ TEST_F(PluginWindowsTest, OverwriteQuestionAndEditingAnExistingPlugin) {
   EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+Logs.spg|new"});
 }
 
+TEST_F(PluginWindowsTest, TheSecondWayPicksOneFileFromTheFolderLists) {
+  const std::wstring root = Dir() + L"pick\\";
+  WriteBytes(root + L"b.log", "x");
+  WriteBytes(root + L"a.txt", "x");
+  MakeDirs(root + L"empty");
+  FrmPlugin& e = frmPlugin();
+  EXPECT_GT(e.drvFileAlternate.ListCount(), 0);
+  e.OpenAlternateFolder(root);
+  ASSERT_EQ(e.dirFileAlternate.ListCount(), 2);  // "..", "empty"
+  EXPECT_EQ(e.flFileAlternate.ListCount(), 2);
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  e.cmdFileAddAlternate_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"Please select a file to add.");
+  e.flFileAlternate.ListIndex(1);
+  e.chkFileRecurse.Value(1);
+  e.cmdFileAddAlternate_Click();
+  ASSERT_EQ(e.lstvFiles.ListItems.Count(), 1);
+  EXPECT_EQ(e.lstvFiles.Text(0), L"Yes");
+  EXPECT_EQ(e.lstvFiles.SubItem(0, 2), root + L"b.log");
+  e.dirFileAlternate.ListIndex(1);
+  e.dirFileAlternate_Change();  // the file list shows the chosen folder
+  EXPECT_EQ(e.AlternateFolder(), root + L"empty\\");
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  e.cmdFileAddAlternate_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"No files to add");
+  e.dirFileAlternate.ListIndex(0);
+  e.dirFileAlternate_DblClick();  // ".." goes up
+  EXPECT_EQ(e.AlternateFolder(), Dir());
+  e.Unload();
+}
+
 TEST_F(PluginWindowsTest, GeneratorAddsNumberedRowsToTheEditor) {
   FrmPlugin& e = frmPlugin();
   e.optCurrentUser.Click();
