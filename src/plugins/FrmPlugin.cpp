@@ -25,9 +25,9 @@ std::vector<ui::ControlDef> FrmPlugin::Layout() {
   return {
       {&lblDescription, L"lblDescription", L"Plugin description:", 120, 150, 1700, 255},
       {&txtDescription, L"txtDescription", L"", 1860, 90, kWidth - 1980, 315},
-      {&tabFiles, L"tabFiles", L"Files", 120, 540, 1400, 345},
-      {&tabRegistry, L"tabRegistry", L"Registry", 1540, 540, 1400, 345},
-      {&tabIni, L"tabIni", L"INI files", 2960, 540, 1400, 345},
+      {&tabFiles, L"tabFiles", L"&Files", 120, 540, 1400, 345},
+      {&tabRegistry, L"tabRegistry", L"&Registry", 1540, 540, 1400, 345},
+      {&tabIni, L"tabIni", L"&INI files", 2960, 540, 1400, 345},
       // Files page.
       {&lblFilesPath, L"lblFilesPath", L"Path:", 120, 1080, 800, 255},
       {&txtFilePath, L"txtFilePath", L"", 1000, 1020, 7280, 315},
@@ -110,7 +110,10 @@ void FrmPlugin::BindEvents() {
 }
 
 void FrmPlugin::Form_Load() {
-  for (ui::ListView* l : {&lstvFiles, &lstvRegistry, &lstvINI}) l->FullRowSelect(true);
+  for (ui::ListView* l : {&lstvFiles, &lstvRegistry, &lstvINI}) {
+    l->CheckBoxes(false);
+    l->FullRowSelect(true);
+  }
   lstvFiles.AddColumn(L"Recurse", 900);
   lstvFiles.AddColumn(L"Delete Subfolders", 1500);
   lstvFiles.AddColumn(L"Location", 6000);
