@@ -1,5 +1,7 @@
 #include "plugins/FrmPlugin.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 #include "common/FileLayer.h"
@@ -17,7 +19,58 @@ constexpr int kWidth = 9000, kHeight = 7800, kButtonW = 1215, kButtonH = 375;
 FrmPlugin& frmPlugin() { return ui::FormInstance<FrmPlugin>::Get(); }
 bool frmPluginExists() { return ui::FormInstance<FrmPlugin>::Exists(); }
 
-ui::FormSpec FrmPlugin::Spec() { return {L"Plugins", kWidth, kHeight, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU}; }
+ui::FormSpec FrmPlugin::Spec() {
+  return {L"Plugins", kWidth, kHeight, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX};
+}
+
+// The form layer raises no resize event: the editor watches its own window.
+LRESULT CALLBACK FrmPlugin::WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
+  auto* form = reinterpret_cast<FrmPlugin*>(self);
+  switch (msg) {
+    case WM_SIZE:
+      if (wp != SIZE_MINIMIZED) form->Arrange(LOWORD(lp), HIWORD(lp));
+      break;
+    case WM_GETMINMAXINFO: {
+      RECT r{0, 0, ui::TwipsToPixelsX(kWidth), ui::TwipsToPixelsY(kHeight)};
+      AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE, 0);
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+      mm->ptMinTrackSize.x = r.right - r.left;
+      mm->ptMinTrackSize.y = r.bottom - r.top;
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, &FrmPlugin::WindowHook, id);
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+void FrmPlugin::Arrange(int widthPx, int heightPx) {
+  const int w = std::max(kWidth, ui::PixelsToTwipsX(widthPx));
+  const int h = std::max(kHeight, ui::PixelsToTwipsY(heightPx));
+  const int listW = w - 240;
+  const int bottom = h - kButtonH - 120;
+  txtDescription.Move(1860, 90, w - 1980, 315);
+  txtFilePath.Move(1000, 1020, w - 1720, 315);
+  cmdFileBrowse.Move(w - 600, 1020, 480, 315);
+  // The files list takes the growth; the second way to pick a file stays below it.
+  const int filesH = 2280 + (h - kHeight);
+  lstvFiles.Move(120, 2400, listW, filesH);
+  const int altTop = 2400 + filesH + 120;
+  drvFileAlternate.Move(120, altTop, 2400, 2400);
+  dirFileAlternate.Move(120, altTop + 420, 2400, bottom - altTop - 540);
+  flFileAlternate.Move(2640, altTop, w - 2640 - kButtonW - 240, bottom - altTop - 120);
+  cmdFileAddAlternate.Move(w - kButtonW - 120, altTop, kButtonW, kButtonH);
+  txtRegistrySubkey.Move(4400, 1020, w - 4520, 315);
+  txtRegistryValue.Move(4400, 1440, w - 4520, 315);
+  fmRegistryMethod.Move(3300, 1860, w - 3420, 1000);
+  lstvRegistry.Move(120, 4080, listW, bottom - 4200);
+  txtINIFileName.Move(1200, 1020, w - 1920, 315);
+  cmdINIBrowse.Move(w - 600, 1020, 480, 315);
+  lstvINI.Move(120, 2820, listW, bottom - 2940);
+  cmdSave.Move(w - 2 * kButtonW - 240, bottom + 60, kButtonW, kButtonH);
+  cmdClose.Move(w - kButtonW - 120, bottom + 60, kButtonW, kButtonH);
+}
 
 std::vector<ui::ControlDef> FrmPlugin::Layout() {
   const int listW = kWidth - 240;
@@ -110,6 +163,7 @@ void FrmPlugin::BindEvents() {
 }
 
 void FrmPlugin::Form_Load() {
+  SetWindowSubclass(hwnd(), &FrmPlugin::WindowHook, 1, reinterpret_cast<DWORD_PTR>(this));
   for (ui::ListView* l : {&lstvFiles, &lstvRegistry, &lstvINI}) {
     l->CheckBoxes(false);
     l->FullRowSelect(true);

@@ -2,6 +2,8 @@
 // The plug-in editor: a one-line description and, on three pages, the file,
 // registry and INI entries of one plug-in. The lists show the plain model
 // (ToModel / ShowModel); Save writes it and updates the manager's list.
+#include <windows.h>
+
 #include <string>
 
 #include "plugins/PluginControls.h"
@@ -101,6 +103,9 @@ class FrmPlugin final : public ui::Form {
   void Form_Load() override;
 
  private:
+  static LRESULT CALLBACK WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
+  // Fits the lists and the buttons below them to the window's client area.
+  void Arrange(int widthPx, int heightPx);
   void Inform(const std::wstring& text);
   void OpenGenerator(bool forSubkeys);
   void AddRows(ui::ListView& list, const std::vector<std::vector<const std::wstring*>>& rows);

@@ -335,6 +335,22 @@ TEST_F(PluginWindowsTest, TheSecondWayPicksOneFileFromTheFolderLists) {
   e.Unload();
 }
 
+TEST_F(PluginWindowsTest, TheEditorsListsFollowTheWindowSize) {
+  FrmPlugin& e = frmPlugin();
+  RECT r;
+  GetWindowRect(e.hwnd(), &r);
+  const int registryW = e.lstvRegistry.Width(), iniH = e.lstvINI.Height(), saveLeft = e.cmdSave.Left();
+  SetWindowPos(e.hwnd(), nullptr, 0, 0, r.right - r.left + 150, r.bottom - r.top + 120, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_GT(e.lstvRegistry.Width(), registryW);
+  EXPECT_GT(e.lstvINI.Height(), iniH);
+  EXPECT_GT(e.cmdSave.Left(), saveLeft);
+  // Never smaller than its design size.
+  SetWindowPos(e.hwnd(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(e.hwnd(), &r);
+  EXPECT_GE(r.right - r.left, ui::TwipsToPixelsX(9000));
+  e.Unload();
+}
+
 TEST_F(PluginWindowsTest, GeneratorAddsNumberedRowsToTheEditor) {
   FrmPlugin& e = frmPlugin();
   e.optCurrentUser.Click();
