@@ -38,28 +38,6 @@ bool ReadListFile(const std::wstring& path, std::vector<std::wstring>& lines) {
   if (FileLength(path) == 0) return true;
   return ReadAnsiLines(path, lines);
 }
-
-// The enabled flag of a plug-in list line read as a whole number (blanks
-// around it allowed). False when it is not a number.
-bool ReadFlagNumber(const std::wstring& text, long long& value) {
-  std::wstring t = TrimBlanks(text);
-  if (t.empty()) return false;
-  size_t i = 0;
-  bool negative = false;
-  if (t[0] == L'-' || t[0] == L'+') {
-    negative = t[0] == L'-';
-    i = 1;
-  }
-  if (i == t.size()) return false;
-  long long v = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < L'0' || t[i] > L'9') return false;
-    if (v > 1000000000LL) return false;
-    v = v * 10 + (t[i] - L'0');
-  }
-  value = negative ? -v : v;
-  return true;
-}
 }  // namespace
 
 // Empties one listed folder through the scanner's user-folder mode. A folder
@@ -188,7 +166,7 @@ void FrmMain::CleanPlugins() {
       const std::wstring path = plugins::PluginsFolder() + name;
       if (!PathExists(path)) continue;
       long long enabled = 0;
-      if (!ReadFlagNumber(fields[0], enabled)) {
+      if (!plugins::ReadEnabledFlag(fields[0], enabled)) {
         ShowCleanerError(message, L"The enabled flag \"" + fields[0] + L"\" of the plug-in " + name +
                                       L" is not a number.");
         return;

@@ -166,7 +166,8 @@ void FrmPluginManager::LoadPluginList() {
       // A row's name becomes a path for Process, Edit and Delete: only plain
       // file names of the Plugins folder are taken.
       if (!plugins::IsPlainPluginName(name) || !PathExists(plugins::PluginsFolder() + name)) continue;
-      AddPluginRow(name, f[0] == L"1", f.size() > 2 ? f[2] : L"");
+      long long enabled = 0;
+      AddPluginRow(name, plugins::ReadEnabledFlag(f[0], enabled) && enabled == 1, f.size() > 2 ? f[2] : L"");
     }
   }
   lstvPlugin.Sort(0, false);

@@ -82,6 +82,26 @@ bool IsStorableField(std::wstring_view text) {
   return true;
 }
 
+bool ReadEnabledFlag(std::wstring_view text, long long& value) {
+  size_t b = text.find_first_not_of(L' ');
+  if (b == std::wstring_view::npos) return false;
+  size_t e = text.find_last_not_of(L' ');
+  std::wstring_view t = text.substr(b, e - b + 1);
+  bool negative = false;
+  if (t[0] == L'-' || t[0] == L'+') {
+    negative = t[0] == L'-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return false;
+  long long v = 0;
+  for (wchar_t c : t) {
+    if (c < L'0' || c > L'9' || v > 1000000000LL) return false;
+    v = v * 10 + (c - L'0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
 std::wstring PluginsFolder() { return AppFile(L"Plugins") + L"\\"; }
 
 bool IsPlainPluginName(std::wstring_view name) {

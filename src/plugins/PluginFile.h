@@ -78,6 +78,10 @@ bool IsStorableField(std::wstring_view text);
 // The "Plugins" folder of the program folder, ending in "\".
 std::wstring PluginsFolder();
 
+// The enabled flag of a "plg.txt" line read as a whole number (blanks around it
+// allowed). False when it is not a number.
+bool ReadEnabledFlag(std::wstring_view text, long long& value);
+
 // True for a plain file name that stays inside the Plugins folder: not empty,
 // not "." or "..", no "\", "/" or ":", no character below 32 or of < > " | ? *,
 // not a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or

@@ -86,6 +86,21 @@ TEST_F(PluginFileTest, OnlyPlainFileNamesArePluginNames) {
   for (const Case& c : cases) EXPECT_EQ(IsPlainPluginName(c.name), c.plain) << Narrow(c.name);
 }
 
+TEST_F(PluginFileTest, EnabledFlagsAreReadAsWholeNumbers) {
+  struct Case {
+    const wchar_t* text;
+    bool number;
+    long long value;
+  } cases[] = {{L"1", true, 1}, {L" 1 ", true, 1}, {L"01", true, 1}, {L"0", true, 0}, {L"-1", true, -1},
+               {L"+2", true, 2}, {L"", false, 0}, {L"yes", false, 0}, {L"1x", false, 0}, {L"-", false, 0},
+               {L"99999999999999999999", false, 0}};
+  for (const Case& c : cases) {
+    long long v = 12345;
+    EXPECT_EQ(ReadEnabledFlag(c.text, v), c.number) << Narrow(c.text);
+    if (c.number) EXPECT_EQ(v, c.value) << Narrow(c.text);
+  }
+}
+
 TEST_F(PluginFileTest, FieldsThatTheFormatCannotCarryAreRecognised) {
   EXPECT_TRUE(IsStorableField(L"C:\\Temp\\*.log"));
   EXPECT_FALSE(IsStorableField(L"a\x01" L"b"));
