@@ -123,6 +123,10 @@ class FrmMain final : public ui::Form, public IMainLink {
   void CleanMozillaPasswords();
   void CleanMozillaForms();
   void CleanMozillaCookies();
+  // Lists the user keeps (FrmMainUserCleaners.cpp).
+  void CleanUserFolders();
+  void CleanUserFiles();
+  void CleanPlugins();
 
   // The box of a run-order row (0-based), or of a name; nullptr when unknown.
   ui::CheckBox* CategoryBox(int row);
@@ -178,6 +182,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   // False, with a reason, when the folder is not a safe target.
   bool CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders, std::wstring& error);
   void ShowCleanerError(const std::wstring& message, const std::wstring& description);
+  void ScanUserFolder(const std::wstring& folder);
 
   std::vector<ui::CheckBox*> rowBoxes_;
   std::vector<std::wstring> tips_;

@@ -20,6 +20,14 @@
 #include "ietools/FrmFavorites.h"
 #include "ietools/FrmIECache.h"
 
+#include <cmath>
+
+#include "app/FrmLog.h"
+#include "common/ProgramState.h"
+#include "common/TextHelpers.h"
+#include "plugins/FrmPluginManager.h"
+#include "plugins/PluginControls.h"
+
 void FrmMain::BindMenuEvents() {
   mnuOptions.onClick.Bind<&FrmMain::mnuOptions_Click>(this);
   mnuPowrOff.onClick.Bind<&FrmMain::mnuPowrOff_Click>(this);
@@ -67,8 +75,58 @@ void FrmMain::mnuShutDown_Click() { ShutDownComputer(); }
 void FrmMain::mnuForceShutDOwn_Click() { ForceShutDownComputer(); }
 
 // ---- Plugins
-void FrmMain::mnuProcessPlugin_Click() {}
-void FrmMain::mnuManagePlugin_Click() {}
+// Runs the plug-ins category alone. It is a run like any other: refused while
+// one is in progress, and it holds the run guard until its summary has closed.
+void FrmMain::mnuProcessPlugin_Click() {
+  auto& s = State();
+  if (s.run.RunInProgress) return;
+  s.run.RunInProgress = true;
+  s.removal.DeleteFailed = false;
+  SetMenusEnabled(false);
+  cmdStop.Enabled(true);
+  cmdClean.Enabled(false);
+  s.found.StopRequested = false;
+  s.run.TotalSpaceGained = 0;
+  s.removal.BackedUpCount = 0;
+  s.run.TotalFilesDeleted = 0;
+  s.run.CategoryBytesDeleted = 0;
+  s.run.CategoryFilesDeleted = 0;
+  s.removal.BackupDrive.clear();
+  s.run.CleanupLog.clear();
+  lblStatus.Caption(L"Working...Processing Plugins.");
+  CleanPlugins();
+  if (!IsLoaded()) {
+    s.run.RunInProgress = false;
+    return;
+  }
+  PLGValue.Value(1);
+  for (ui::CheckBox* b : {&FoFiValue, &MiscValue, &IEValue, &FFValue}) b->Value(0);
+  cmdStop.Enabled(false);
+  cmdClean.Enabled(true);
+  SetMenusEnabled(true);
+  if (!s.found.StopRequested) {
+    std::wstring& log = s.run.CleanupLog;
+    double kb = std::nearbyint(s.run.TotalSpaceGained / 1024.0 * 100.0) / 100.0;
+    log += L"\r\n\r\nFiles Deleted:  " + std::to_wstring(s.run.TotalFilesDeleted) + L"  Files Space Gained " +
+           ShortestDecimalText(kb) + L"  KB";
+    if (s.removal.BackedUpCount > 0) log += L"\r\nBacked Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
+    if (s.removal.DeleteFailed)
+      log += L"\r\n\r\nSome files were not deleted because they were locked or in use.";
+    FrmLog& summary = frmLog();
+    summary.txtLog.Text(log);
+    summary.ShowModal(this);
+  }
+  s.run.RunInProgress = false;
+  if (!IsLoaded()) return;
+  for (ui::CheckBox* b : {&FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue}) b->Value(0);
+  lblStatus.Caption(L"");
+}
+
+void FrmMain::mnuManagePlugin_Click() {
+  FrmPluginManager& manager = frmPluginManager();
+  plugins::CenterOnOwner(manager.hwnd(), hwnd());
+  manager.ShowModal(this);
+}
 
 // ---- Tools
 void FrmMain::mnuStartup_Click() { regtools::OpenToolWindow<regtools::FrmStartupPrograms>(hwnd()); }

@@ -23,6 +23,9 @@
 #include "app/FrmUpdates.h"
 #include "app/ProgramVersion.h"
 #include "app/FrmMain.h"
+#include "plugins/FrmKeygen.h"
+#include "plugins/FrmPlugin.h"
+#include "plugins/FrmPluginManager.h"
 #include "common/AppEnv.h"
 #include "common/TextHelpers.h"
 #include "ietools/FrmCookies.h"
@@ -486,6 +489,44 @@ ui::Form& ShowFrmFavorites() {
   return window;
 }
 
+// The plug-ins manager with three plug-ins listed.
+ui::Form& ShowFrmPluginManager() {
+  frmMain().Hide();
+  FrmPluginManager& m = frmPluginManager();
+  m.AddPluginRow(L"Office temp.spg", true, L"Temporary files of the office programs");
+  m.AddPluginRow(L"Player history.spg", false, L"Recent lists of the media player");
+  m.AddPluginRow(L"Build logs.spg", true, L"Logs of the build tools");
+  m.lstvPlugin.Selected(1, true);
+  m.ShowCount(L"plugin(s) listed");
+  m.Show();
+  return m;
+}
+
+// The plug-in editor on one of its pages (0 files, 1 registry, 2 INI files).
+ui::Form& ShowFrmPluginPage(int page) {
+  frmMain().Hide();
+  FrmPlugin& e = frmPlugin();
+  e.AppendModel({L"Temporary files of the office programs",
+                 {{L"Yes", L"Yes", L"%WINDIR%\\Temp\\*.*"}, {L"No", L"No", L"C:\\Office\\Logs\\*.log"}},
+                 {{L"Yes", L"No", L"HKEY_CURRENT_USER\\Software\\Office\\MRU", L""},
+                  {L"No", L"No", L"HKEY_CURRENT_USER\\Software\\Office", L"LastFile"}},
+                 {{L"office.ini", L"Recent", L"No", L"File1", L"C:\\Office\\"}}});
+  e.ShowPage(page);
+  e.Show();
+  return e;
+}
+ui::Form& ShowFrmPlugin() { return ShowFrmPluginPage(0); }
+ui::Form& ShowFrmPluginRegistry() { return ShowFrmPluginPage(1); }
+ui::Form& ShowFrmPluginIni() { return ShowFrmPluginPage(2); }
+
+ui::Form& ShowFrmKeygen() {
+  frmMain().Hide();
+  FrmKeygen& k = frmKeygen();
+  k.lblKeyValue.Caption(L"Software\\MyProg\\OpenFile");
+  k.Show();
+  return k;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -528,6 +569,11 @@ const Entry kForms[] = {
     {L"FrmIECache", &ShowFrmIECache},
     {L"FrmCookies", &ShowFrmCookies},
     {L"FrmFavorites", &ShowFrmFavorites},
+    {L"FrmPluginManager", &ShowFrmPluginManager},
+    {L"FrmPlugin", &ShowFrmPlugin},
+    {L"FrmPluginRegistry", &ShowFrmPluginRegistry},
+    {L"FrmPluginIni", &ShowFrmPluginIni},
+    {L"FrmKeygen", &ShowFrmKeygen},
 };
 
 }  // namespace

@@ -1,0 +1,167 @@
+// A plug-in file entry collecting by pattern against a bare FindFirstFileExW
+// walk of the same tree, in the same process: 100,000 empty files in 500
+// folders, built in the temp folder and removed afterwards. Paired rounds with
+// the order rotated; prints medians and ratios; asserts nothing.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/FileScanner.h"
+#include "common/ProgramState.h"
+#include "plugins/PluginProcessing.h"
+#include "plugins/PluginWildcard.h"
+
+namespace {
+
+constexpr int kTopFolders = 20;
+constexpr int kSubFolders = 24;       // 20 * (1 + 24) = 500 folders
+constexpr int kFilesPerFolder = 200;  // 500 * 200 = 100,000 files
+constexpr int kRounds = 7;
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+void MakeFiles(const std::wstring& folder, int& made) {
+  CreateDirectoryW(folder.c_str(), nullptr);
+  for (int i = 0; i < kFilesPerFolder; ++i) {
+    std::wstring p = folder + L"file" + std::to_wstring(i) + (i % 4 == 0 ? L".log" : L".dat");
+    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      ++made;
+    }
+  }
+}
+
+int BuildTree(const std::wstring& root) {
+  int made = 0;
+  CreateDirectoryW(root.c_str(), nullptr);
+  for (int t = 0; t < kTopFolders; ++t) {
+    std::wstring top = root + L"top" + std::to_wstring(t) + L"\\";
+    MakeFiles(top, made);
+    for (int s = 0; s < kSubFolders; ++s) MakeFiles(top + L"sub" + std::to_wstring(s) + L"\\", made);
+  }
+  return made;
+}
+
+// Removes the tree the bench made (it holds no links).
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring n = fd.cFileName;
+      if (n == L"." || n == L"..") continue;
+      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(folder + n + L"\\");
+      else
+        DeleteFileW((folder + n).c_str());
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+// The bare platform walk: one listing per folder, files counted, subfolders followed.
+void BareWalk(const std::wstring& folder, size_t& files) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
+                              FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (fd.cFileName[0] == L'.' && (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
+        continue;
+      BareWalk(folder + fd.cFileName + L"\\", files);
+    } else {
+      ++files;
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring root = std::wstring(temp) + L"sweepora_bench_plugin\\";
+  const std::wstring entryFolder = root.substr(0, root.size() - 1);
+  RemoveTree(root);
+  double t0 = Now();
+  int made = BuildTree(root);
+  std::printf("tree: %d files in %d folders, built in %.2f s\n", made, kTopFolders * (1 + kSubFolders), Now() - t0);
+
+  auto collect = [&](const wchar_t* spec, bool deleteSubfolders) {
+    return [&, spec, deleteSubfolders] {
+      ClearFoundLists();
+      plugins::CollectPluginFiles(entryFolder, deleteSubfolders, true, spec);
+      return State().found.FoundFiles.size();
+    };
+  };
+  struct Variant {
+    const char* label;
+    std::function<size_t()> run;
+    std::vector<double> times;
+  };
+  std::vector<Variant> variants = {
+      {"bare FindFirstFileExW walk", [&] {
+         size_t files = 0;
+         BareWalk(root, files);
+         return files;
+       }},
+      {"plug-in entry, recurse, *.log", collect(L"*.log", false)},
+      {"plug-in entry, recurse + subfolders, *.*", collect(L"*.*", true)},
+      {"plug-in entry, recurse, fi[l]e#*.?og", collect(L"fi[l]e#*.?og", false)},
+  };
+  for (auto& v : variants) std::printf("  %-44s found %zu\n", v.label, v.run());  // warm-up
+  for (int round = 0; round < kRounds; ++round) {
+    for (size_t k = 0; k < variants.size(); ++k) {
+      Variant& v = variants[(k + round) % variants.size()];
+      double start = Now();
+      v.run();
+      v.times.push_back(Now() - start);
+    }
+  }
+  const double bare = Median(variants[0].times);
+  std::printf("\n%-44s %10s %8s\n", "", "median s", "ratio");
+  for (const auto& v : variants) std::printf("%-44s %10.4f %8.3f\n", v.label, Median(v.times), Median(v.times) / bare);
+  std::printf("\nratio plug-in entry (*.log) / bare walk: %.3f; budget 1.3\n", Median(variants[1].times) / bare);
+
+  // The wildcard alone on a name built to make a backtracking matcher blow up.
+  std::wstring name(4000, L'a');
+  const int kMatches = 2000;
+  t0 = Now();
+  int hits = 0;
+  for (int i = 0; i < kMatches; ++i) hits += plugins::FileSpecMatches(L"*a*a*a*a*b", name);
+  double perMatch = (Now() - t0) / kMatches;
+  std::printf("*a*a*a*a*b on 4,000 a's: %.1f us per name (%d matches)\n", perMatch * 1e6, hits);
+  std::wstring shortName(400, L'a');
+  t0 = Now();
+  for (int i = 0; i < kMatches; ++i) hits += plugins::FileSpecMatches(L"*a*a*a*a*b", shortName);
+  double perShort = (Now() - t0) / kMatches;
+  std::printf("*a*a*a*a*b on   400 a's: %.1f us per name (10x the name: %.1fx the time)\n", perShort * 1e6,
+              perMatch / perShort);
+
+  ClearFoundLists();
+  RemoveTree(root);
+  return 0;
+}

@@ -1,0 +1,183 @@
+// The category cleaners that work from lists the user keeps: the user-defined
+// folders, the user-defined files and the plug-ins.
+#include <cwctype>
+
+#include "app/CleanerSupport.h"
+#include "app/FrmMain.h"
+#include "common/AppEnv.h"
+#include "common/ExclusionLists.h"
+#include "common/FileRemoval.h"
+#include "common/FileScanner.h"
+#include "common/ProgramState.h"
+#include "common/RegistryHelpers.h"
+#include "common/ShellHelpers.h"
+#include "common/TextFile.h"
+#include "plugins/PluginFile.h"
+#include "plugins/PluginProcessing.h"
+#include "ui/UiHost.h"
+
+namespace {
+constexpr wchar_t kShellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
+
+void YieldTwice() {
+  ui::DoEvents();
+  ui::DoEvents();
+}
+
+std::wstring TrimBlanks(const std::wstring& text) {
+  size_t b = text.find_first_not_of(L' ');
+  if (b == std::wstring::npos) return L"";
+  size_t e = text.find_last_not_of(L' ');
+  return text.substr(b, e - b + 1);
+}
+
+// Reads a list file's lines; an empty file gives no lines. False when the file
+// exists but cannot be read.
+bool ReadListFile(const std::wstring& path, std::vector<std::wstring>& lines) {
+  lines.clear();
+  if (FileLength(path) == 0) return true;
+  return ReadAnsiLines(path, lines);
+}
+}  // namespace
+
+// Empties one listed folder through the scanner's user-folder mode. A folder
+// that is empty, relative or a drive root is passed over: a stray line must not
+// empty a whole drive or the current folder.
+void FrmMain::ScanUserFolder(const std::wstring& folder) {
+  std::wstring why;
+  if (!IsSafeCleanTarget(folder, why)) return;
+  ScanFolder(WithSlash(folder), L"*.*", 4);
+}
+
+void FrmMain::CleanUserFolders() {
+  auto& s = State();
+  BeginStepBeside(chkUserDefinedFolders);
+  s.run.CategoryFilesDeleted = 0;
+  s.run.CategoryBytesDeleted = 0;
+  const std::wstring message = L"There was an error in cleaning the User defined folders\r\n";
+  const std::wstring list = AppFile(L"UDFO.txt");
+  if (PathExists(list)) {
+    std::vector<std::wstring> lines;
+    if (!ReadListFile(list, lines)) {
+      ShowCleanerError(message, L"The list of folders could not be read.");
+      return;
+    }
+    if (FileLength(list) > 0) {
+      ClearFoundLists();
+      for (const std::wstring& raw : lines) {
+        std::wstring folder = TrimBlanks(raw);
+        if (folder.empty() || IsExcludedFolder(folder)) continue;
+        YieldTwice();
+        if (s.found.StopRequested) {
+          stopOperation(L"Aborted by user");
+          return;
+        }
+        ScanUserFolder(folder);
+      }
+      deleteFiles();
+    }
+  } else {
+    ClearFoundLists();
+    std::wstring temp = GetTempDir();
+    if (!temp.empty() && !IsExcludedFolder(temp)) ScanUserFolder(temp);
+    YieldTwice();
+    if (s.found.StopRequested) {
+      stopOperation(L"Aborted by user");
+      return;
+    }
+    std::wstring windows = GetWindowsDir();
+    if (!windows.empty()) {
+      std::wstring windowsTemp = WithSlash(windows) + L"temp\\";
+      if (PathExists(windowsTemp) && !IsExcludedFolder(windowsTemp)) ScanUserFolder(windowsTemp);
+    }
+    YieldTwice();
+    if (s.found.StopRequested) {
+      stopOperation(L"Aborted by user");
+      return;
+    }
+    std::wstring appData = RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, L"AppData");
+    if (!appData.empty()) {
+      std::wstring recent = appData + L"\\Microsoft\\Office\\Recent\\";
+      if (PathExists(recent) && !IsExcludedFolder(recent)) ScanUserFolder(recent);
+    }
+    deleteFiles();
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"User-defined folders... ", s.run.CategoryFilesDeleted, s.run.CategoryBytesDeleted);
+}
+
+void FrmMain::CleanUserFiles() {
+  auto& s = State();
+  BeginStepBeside(chkUserDefinedFiles);
+  s.run.CategoryFilesDeleted = 0;
+  s.run.CategoryBytesDeleted = 0;
+  const std::wstring list = AppFile(L"UDFI.txt");
+  if (PathExists(list)) {
+    std::vector<std::wstring> lines;
+    if (!ReadListFile(list, lines)) {
+      ShowCleanerError(L"There was an error in cleaning User Defined Files\r\n", L"The list of files could not be read.");
+      return;
+    }
+    for (const std::wstring& path : lines) {
+      if (IsExcludedFolder(path)) continue;
+      size_t slash = path.rfind(L'\\');
+      std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+      if (IsIgnoredFile(name) || IsIgnoredExtension(path)) continue;
+      // Only full paths: a relative line would name a file of the current folder.
+      if (!IsFullPath(path) || !PathExists(path)) continue;
+      long long length = FileLength(path);
+      if (length < 0) length = 0;
+      if (RemoveFile(path)) {
+        s.run.TotalFilesDeleted += 1;
+        s.run.CategoryFilesDeleted += 1;
+        s.run.TotalSpaceGained += static_cast<double>(length);
+        s.run.CategoryBytesDeleted += static_cast<double>(length);
+      }
+    }
+  }
+  AppendLogWithCounts(L"User-defined files... ", s.run.CategoryFilesDeleted, s.run.CategoryBytesDeleted);
+  stopOperation(L"");
+}
+
+void FrmMain::CleanPlugins() {
+  auto& s = State();
+  BeginStepBeside(chkPlugins);
+  s.run.CategoryFilesDeleted = 0;
+  s.run.CategoryBytesDeleted = 0;
+  const std::wstring message = L"There was an error in cleaning the plugins. . ";
+  const std::wstring list = AppFile(L"plg.txt");
+  if (PathExists(list) && FileLength(list) >= 1) {
+    std::vector<std::wstring> lines;
+    if (!ReadAnsiLines(list, lines)) {
+      ShowCleanerError(message, L"The plug-in list could not be read.");
+      return;
+    }
+    for (const std::wstring& line : lines) {
+      YieldTwice();
+      if (s.found.StopRequested) {
+        stopOperation(L"Aborted by user");
+        return;
+      }
+      if (line.find(plugins::kFieldSeparator) == std::wstring::npos) continue;
+      std::vector<std::wstring> fields = plugins::SplitFields(line);
+      const std::wstring& name = fields[1];
+      // A listed name is a file of the Plugins folder, never a path leading out of it.
+      if (!plugins::IsPlainPluginName(name)) continue;
+      const std::wstring path = plugins::PluginsFolder() + name;
+      if (!PathExists(path)) continue;
+      long long enabled = 0;
+      if (!plugins::ReadEnabledFlag(fields[0], enabled)) {
+        ShowCleanerError(message, L"The enabled flag \"" + fields[0] + L"\" of the plug-in " + name +
+                                      L" is not a number.");
+        return;
+      }
+      if (enabled != 1) continue;
+      ClearFoundLists();
+      plugins::ProcessPlugin(path);
+      deleteFiles();
+      deleteFolders();
+    }
+  }
+  stopOperation(L"");
+  AppendLogWithCounts(L"Plugins... ", s.run.CategoryFilesDeleted, s.run.CategoryBytesDeleted);
+}

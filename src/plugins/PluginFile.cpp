@@ -1,0 +1,128 @@
+#include "plugins/PluginFile.h"
+
+#include <cwctype>
+
+#include "common/AppEnv.h"
+#include "common/TextFile.h"
+
+namespace plugins {
+namespace {
+constexpr wchar_t kCrLf[] = L"\r\n";
+
+void AppendLine(std::wstring& out, wchar_t kind, std::initializer_list<const std::wstring*> fields) {
+  out += kind;
+  for (const std::wstring* f : fields) {
+    out += kFieldSeparator;
+    out += *f;
+  }
+  out += kCrLf;
+}
+
+const std::wstring& Field(const std::vector<std::wstring>& fields, size_t i) {
+  static const std::wstring kEmpty;
+  return i < fields.size() ? fields[i] : kEmpty;
+}
+}  // namespace
+
+std::vector<std::wstring> SplitFields(std::wstring_view line) {
+  std::vector<std::wstring> out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = line.find(kFieldSeparator, start);
+    if (end == std::wstring_view::npos) {
+      out.emplace_back(line.substr(start));
+      return out;
+    }
+    out.emplace_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::wstring PluginText(const Plugin& p) {
+  std::wstring out;
+  AppendLine(out, L'D', {&p.description});
+  for (const FileEntry& e : p.files) AppendLine(out, L'F', {&e.recurse, &e.deleteSubfolders, &e.location});
+  for (const RegistryEntry& e : p.registry)
+    AppendLine(out, L'R', {&e.deleteSubkey, &e.recurseDelete, &e.keyPath, &e.valueName});
+  for (const IniEntry& e : p.ini)
+    AppendLine(out, L'I', {&e.fileName, &e.section, &e.eraseSection, &e.key, &e.folder});
+  return out;
+}
+
+Plugin ParsePlugin(const std::vector<std::wstring>& lines) {
+  Plugin p;
+  for (const std::wstring& line : lines) {
+    if (line.find(kFieldSeparator) == std::wstring::npos) continue;
+    std::vector<std::wstring> f = SplitFields(line);
+    const std::wstring& kind = f[0];
+    if (kind == L"D") {
+      p.description = Field(f, 1);
+    } else if (kind == L"F") {
+      p.files.push_back({Field(f, 1), Field(f, 2), Field(f, 3)});
+    } else if (kind == L"R") {
+      p.registry.push_back({Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4)});
+    } else if (kind == L"I") {
+      p.ini.push_back({Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4), Field(f, 5)});
+    }
+  }
+  return p;
+}
+
+Plugin LoadPlugin(const std::wstring& path) {
+  std::vector<std::wstring> lines;
+  if (path.empty() || !PathExists(path) || !ReadAnsiLines(path, lines)) return {};
+  return ParsePlugin(lines);
+}
+
+bool SavePlugin(const std::wstring& path, const Plugin& plugin) { return WriteAnsiFile(path, PluginText(plugin)); }
+
+bool IsStorableField(std::wstring_view text) {
+  for (wchar_t c : text)
+    if (c == kFieldSeparator || c == L'\r' || c == L'\n') return false;
+  return true;
+}
+
+bool ReadEnabledFlag(std::wstring_view text, long long& value) {
+  size_t b = text.find_first_not_of(L' ');
+  if (b == std::wstring_view::npos) return false;
+  size_t e = text.find_last_not_of(L' ');
+  std::wstring_view t = text.substr(b, e - b + 1);
+  bool negative = false;
+  if (t[0] == L'-' || t[0] == L'+') {
+    negative = t[0] == L'-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return false;
+  long long v = 0;
+  for (wchar_t c : t) {
+    if (c < L'0' || c > L'9' || v > 1000000000LL) return false;
+    v = v * 10 + (c - L'0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+std::wstring PluginsFolder() { return AppFile(L"Plugins") + L"\\"; }
+
+bool IsPlainPluginName(std::wstring_view name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  for (wchar_t c : name) {
+    if (c < 32 || c == L'\\' || c == L'/' || c == L':' || c == L'<' || c == L'>' || c == L'"' || c == L'|' ||
+        c == L'?' || c == L'*')
+      return false;
+  }
+  if (name.back() == L' ' || name.back() == L'.') return false;
+  // The part before the first dot names a device when it is one of these.
+  std::wstring stem(name.substr(0, name.find(L'.')));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (auto& c : stem) c = static_cast<wchar_t>(std::towupper(c));
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* d : kDevices)
+    if (stem == d) return false;
+  if (stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
+      stem[3] <= L'9')
+    return false;
+  return true;
+}
+
+}  // namespace plugins

@@ -1,0 +1,384 @@
+// The plug-ins manager, the plug-in editor and the numbered-name generator as
+// real hidden windows.
+#include <deque>
+
+#include "AppTestSupport.h"
+#include "common/AppEnv.h"
+#include "common/ProgramState.h"
+#include "common/TextFile.h"
+#include "plugins/FrmKeygen.h"
+#include "plugins/FrmPlugin.h"
+#include "plugins/FrmPluginManager.h"
+#include "plugins/PluginFile.h"
+
+namespace {
+using namespace testing_support;
+using app_tests::MainWindowTest;
+
+// The scripted host, plus answers for the input box.
+class InputHost final : public ui::IUiHost {
+ public:
+  std::deque<std::wstring> answers;  // "\x18" stands for Cancel
+  int MsgBox(HWND o, const std::wstring& t, const std::wstring& ti, UINT f) override {
+    return TestHost().MsgBox(o, t, ti, f);
+  }
+  void ShowModal(ui::Form& form, ui::Form* owner) override { TestHost().ShowModal(form, owner); }
+  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
+  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
+  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
+  std::wstring InputBox(const std::wstring& prompt, const std::wstring& title, const std::wstring& preset,
+                        bool& cancelled) override {
+    if (answers.empty()) return TestHost().InputBox(prompt, title, preset, cancelled);
+    std::wstring a = answers.front();
+    answers.pop_front();
+    cancelled = a == L"\x18";
+    return cancelled ? L"" : a;
+  }
+  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
+  INT_PTR ShellRun(HWND o, const std::wstring& op, const std::wstring& f, const std::wstring& pa,
+                   const std::wstring& fo, int s) override {
+    return TestHost().ShellRun(o, op, f, pa, fo, s);
+  }
+  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
+  void DoEvents() override { TestHost().DoEvents(); }
+  void EndProgram(int code) override { TestHost().EndProgram(code); }
+};
+
+class PluginWindowsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ui::SetHost(&host);
+  }
+  void TearDown() override {
+    ui::FormInstance<FrmKeygen>::Release();
+    ui::FormInstance<FrmPlugin>::Release();
+    ui::FormInstance<FrmPluginManager>::Release();
+    ui::SetHost(&TestHost());
+    MainWindowTest::TearDown();
+  }
+  std::wstring Plugins() { return plugins::PluginsFolder(); }
+  // A plug-in that collects every file of `folder`.
+  void WritePlugin(const std::wstring& name, const std::wstring& folder, const std::wstring& description = L"d") {
+    MakeDirs(Plugins());
+    ASSERT_TRUE(plugins::SavePlugin(Plugins() + name, {description, {{L"No", L"No", folder + L"\\*.*"}}, {}, {}}));
+  }
+  std::vector<std::wstring> Rows(FrmPluginManager& m) {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < m.lstvPlugin.ListItems.Count(); ++i)
+      out.push_back((m.lstvPlugin.Checked(i) ? L"+" : L"-") + m.lstvPlugin.Text(i) + L"|" + m.lstvPlugin.SubItem(i, 1));
+    return out;
+  }
+  InputHost host;
+};
+
+TEST_F(PluginWindowsTest, TheListLoadsSortedWithoutBrokenOrStrayLinesAndSavesOnClose) {
+  WritePlugin(L"b.spg", Dir() + L"x");
+  WritePlugin(L"a.spg", Dir() + L"x");
+  WritePlugin(L"c.spg", Dir() + L"x");
+  ASSERT_TRUE(plugins::SavePlugin(AppFile(L"outside.spg"), {}));
+  WriteBytes(AppFile(L"plg.txt"),
+             "1\x01" "c.spg\x01" "Third\r\n"
+             "\r\nno separator\r\n"
+             "0\x01" "a.spg\x01" "First\r\n"
+             "1\x01gone.spg\x01Missing\r\n"
+             "1\x01..\\outside.spg\x01" "Outside\r\n"
+             "1\x01" "b.spg\x01" "Second\r\n");
+  FrmPluginManager& m = frmPluginManager();
+  EXPECT_EQ(Rows(m), (std::vector<std::wstring>{L"-a.spg|First", L"+b.spg|Second", L"+c.spg|Third"}));
+  EXPECT_EQ(m.lblStatus.Caption(), L"3 plugin(s) listed");
+  EXPECT_EQ(m.Caption(), L"Plugins Manager");
+  // With nothing highlighted the commands on highlighted rows are off.
+  m.mnuFile_Click();
+  m.mnuView_Click();
+  EXPECT_FALSE(m.mnuEdit.Enabled());
+  EXPECT_FALSE(m.mnuDelete.Enabled());
+  EXPECT_FALSE(m.mnuProcess.Enabled());
+  EXPECT_FALSE(m.mnuDeselectAll.Enabled());
+  m.lstvPlugin.Selected(1, true);
+  m.mnuFile_Click();
+  EXPECT_TRUE(m.mnuProcess.Enabled());
+  // The first header click sorts descending.
+  m.lstvPlugin_ColumnClick(0);
+  EXPECT_EQ(m.lstvPlugin.Text(0), L"c.spg");
+  m.mnuUncheckAll_Click();
+  m.mnuExit_Click();
+  EXPECT_EQ(ReadBytes(AppFile(L"plg.txt")),
+            "0\x01" "c.spg\x01" "Third\r\n0\x01" "b.spg\x01" "Second\r\n0\x01" "a.spg\x01" "First\r\n");
+}
+
+TEST_F(PluginWindowsTest, OpeningAMenuFollowsTheSelectionAndTheListFollowsTheWindowSize) {
+  WritePlugin(L"a.spg", Dir() + L"x");
+  WriteBytes(AppFile(L"plg.txt"), "1\x01" "a.spg\x01\r\n");
+  FrmPluginManager& m = frmPluginManager();
+  m.lstvPlugin.Selected(0, true);
+  SendMessageW(m.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(GetMenu(m.hwnd()), 0)), 0);
+  EXPECT_TRUE(m.mnuEdit.Enabled());
+  EXPECT_TRUE(m.mnuDeselectAll.Enabled());
+  m.mnuDeselectAll_Click();
+  SendMessageW(m.hwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(GetSubMenu(GetMenu(m.hwnd()), 0)), 0);
+  EXPECT_FALSE(m.mnuEdit.Enabled());
+  EXPECT_FALSE(m.mnuDeselectAll.Enabled());
+
+  RECT r;
+  GetWindowRect(m.hwnd(), &r);
+  const int listWidth = m.lstvPlugin.Width(), closeLeft = m.cmdClose.Left();
+  SetWindowPos(m.hwnd(), nullptr, 0, 0, r.right - r.left + 200, r.bottom - r.top + 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_GT(m.lstvPlugin.Width(), listWidth);
+  EXPECT_GT(m.cmdClose.Left(), closeLeft);
+}
+
+TEST_F(PluginWindowsTest, ProcessHighlightedShowsTheTotalsInTheStatusLine) {
+  const std::wstring one = Dir() + L"one", two = Dir() + L"two", three = Dir() + L"three";
+  WriteBytes(one + L"\\1", std::string(500, 'x'));
+  WriteBytes(one + L"\\2", std::string(500, 'x'));
+  WriteBytes(one + L"\\3", std::string(24, 'x'));
+  WriteBytes(two + L"\\4", std::string(256, 'x'));
+  WriteBytes(two + L"\\5", std::string(256, 'x'));
+  WriteBytes(three + L"\\6", "x");
+  WritePlugin(L"one.spg", one);
+  WritePlugin(L"two.spg", two);
+  WritePlugin(L"three.spg", three);
+  WriteBytes(AppFile(L"plg.txt"), "1\x01one.spg\x01\r\n0\x01two.spg\x01\r\n1\x01three.spg\x01\r\n");
+  StartMain();
+  FrmPluginManager& m = frmPluginManager();
+  m.lstvPlugin.Selected(m.RowOf(L"one.spg"), true);
+  m.lstvPlugin.Selected(m.RowOf(L"two.spg"), true);  // highlighted, though not ticked
+  State().found.StopRequested = true;
+  m.mnuProcess_Click();
+  EXPECT_EQ(m.lblStatus.Caption(), L"Processed selected plugin(s) Total Files Deleted:  5  none none  1.5  KB");
+  EXPECT_FALSE(Exists(one + L"\\1"));
+  EXPECT_FALSE(Exists(two + L"\\5"));
+  EXPECT_TRUE(Exists(three + L"\\6"));
+  EXPECT_FALSE(State().run.RunInProgress);
+  EXPECT_TRUE(TestHost().modalShown.empty());  // no summary
+}
+
+TEST_F(PluginWindowsTest, ProcessIsRefusedWhileARunIsInProgress) {
+  const std::wstring one = Dir() + L"one";
+  WriteBytes(one + L"\\1", "x");
+  WritePlugin(L"one.spg", one);
+  WriteBytes(AppFile(L"plg.txt"), "1\x01one.spg\x01\r\n");
+  StartMain();
+  FrmPluginManager& m = frmPluginManager();
+  m.mnuSelectAll_Click();
+  State().run.RunInProgress = true;
+  State().found.StopRequested = true;
+  m.mnuProcess_Click();
+  EXPECT_TRUE(Exists(one + L"\\1"));
+  EXPECT_TRUE(State().found.StopRequested);  // the run's stop flag is untouched
+  EXPECT_EQ(m.lblStatus.Caption(), L"1 plugin(s) listed");
+  State().run.RunInProgress = false;
+}
+
+TEST_F(PluginWindowsTest, DeleteHighlightedRemovesRowsAndFilesAfterTheQuestion) {
+  for (const wchar_t* n : {L"a.spg", L"b.spg", L"c.spg"}) WritePlugin(n, Dir() + L"x");
+  WriteBytes(AppFile(L"plg.txt"), "1\x01" "a.spg\x01\r\n1\x01" "b.spg\x01\r\n1\x01" "c.spg\x01\r\n");
+  FrmPluginManager& m = frmPluginManager();
+  m.lstvPlugin.Selected(0, true);
+  m.lstvPlugin.Selected(2, true);
+  TestHost().msgBoxAnswers.push_back(IDNO);
+  m.mnuDelete_Click();
+  EXPECT_EQ(m.lstvPlugin.ListItems.Count(), 3);
+  TestHost().msgBoxAnswers.push_back(IDYES);
+  m.mnuDelete_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"Are you sure you want to delete selected Plugin(s)?");
+  EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+b.spg|"});
+  EXPECT_FALSE(Exists(Plugins() + L"a.spg"));
+  EXPECT_TRUE(Exists(Plugins() + L"b.spg"));
+  EXPECT_FALSE(Exists(Plugins() + L"c.spg"));
+  EXPECT_EQ(m.lblStatus.Caption(), L"1 plugin(s) listed");
+}
+
+TEST_F(PluginWindowsTest, AddTakesOnlyPluginsOfThePluginsFolder) {
+  MakeDirs(Plugins());
+  WriteBytes(Plugins() + L"good.spg", "F\x01Yes\x01No\x01" "D:\\Logs\\*.log\r\n");
+  WriteBytes(Plugins() + L"bad.spg", "F\x01No\x01No\x01" "C:\\x\\*.*\r\n");
+  WriteBytes(Dir() + L"elsewhere.spg", "D\x01x\r\n");
+  FrmPluginManager& m = frmPluginManager();
+  auto choose = [&](const std::wstring& path) {
+    TestHost().openDialogs.push_back([path](ui::FileDialogRequest& r) {
+      EXPECT_EQ(r.filter, L"Sweepora plugins ( *.spg )|*.spg");
+      r.fileName = path;
+      return true;
+    });
+  };
+  choose(Dir() + L"elsewhere.spg");
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  m.mnuAdd_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"The plugin should be in Plugin Folder\r\n" + Plugins());
+  choose(Plugins() + L"bad.spg");
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  m.mnuAdd_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"There was an error in loading the Plugin.");
+  choose(Plugins() + L"good.spg");  // a "D" in the folder name is enough
+  m.mnuAdd_Click();
+  EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+good.spg|Yes"});
+}
+
+TEST_F(PluginWindowsTest, SavingANewPluginWritesItAndListsIt) {
+  MakeDirs(Plugins());
+  FrmPluginManager& m = frmPluginManager();
+  TestHost().modalScript.push_back([&](ui::Form& f) {
+    auto& e = dynamic_cast<FrmPlugin&>(f);
+    EXPECT_EQ(e.Caption(), L"PluginsNoName");
+    EXPECT_TRUE(e.IsNewPlugin);
+    e.txtDescription.Text(L"Logs of my app");
+    e.txtFilePath.Text(L"C:\\Temp");
+    e.txtFileExt.Text(L"*.log");
+    e.chkFileRecurse.Click();
+    e.chkFileDeletesubFolders.Value(1);
+    e.cmdFilesAdd_Click();
+    EXPECT_EQ(e.chkFileDeletesubFolders.Value(), 0);
+    e.optCurrentUser.Click();
+    e.optEntireSubkey.Click();
+    e.txtRegistrySubkey.Text(L"\\");
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    e.cmdRegistryAdd_Click();  // names no subkey: refused
+    EXPECT_EQ(TestHost().messages.back().text, L"Please enter a subkey");
+    e.txtRegistrySubkey.Text(L"Software\\App");
+    e.cmdRegistryAdd_Click();
+    host.answers.push_back(L"\x18");  // cancelled: nothing happens
+    e.cmdSave_Click();
+    EXPECT_TRUE(e.IsNewPlugin);
+    host.answers.push_back(L"..\\Escape");
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    e.cmdSave_Click();
+    EXPECT_TRUE(e.IsNewPlugin);
+    EXPECT_FALSE(Exists(AppPath() + L"\\Escape.spg"));
+    host.answers.push_back(L"Logs");
+    e.cmdSave_Click();
+    EXPECT_FALSE(e.IsNewPlugin);
+    EXPECT_EQ(e.Caption(), L"Plugin: Logs.spg");
+  });
+  m.mnuCreate_Click();
+  EXPECT_EQ(ReadBytes(Plugins() + L"Logs.spg"),
+            "D\x01Logs of my app\r\n"
+            "F\x01Yes\x01No\x01" "C:\\Temp\\*.log\r\n"
+            "R\x01Yes\x01No\x01HKEY_CURRENT_USER\\Software\\App\x01\r\n");
+  EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+Logs.spg|Logs of my app"});
+  EXPECT_EQ(m.lblStatus.Caption(), L"1 plug-in(s) listed");
+}
+
+TEST_F(PluginWindowsTest, ANewPluginThatCannotBeWrittenIsNotListed) {
+  // No Plugins folder: the file cannot be written.
+  FrmPluginManager& m = frmPluginManager();
+  TestHost().modalScript.push_back([&](ui::Form& f) {
+    auto& e = dynamic_cast<FrmPlugin&>(f);
+    host.answers.push_back(L"Logs");
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    e.cmdSave_Click();
+    EXPECT_TRUE(e.IsNewPlugin);
+    EXPECT_NE(TestHost().messages.back().text.find(L"could not be saved"), std::wstring::npos);
+  });
+  m.mnuCreate_Click();
+  EXPECT_EQ(m.lstvPlugin.ListItems.Count(), 0);
+}
+
+TEST_F(PluginWindowsTest, OverwriteQuestionAndEditingAnExistingPlugin) {
+  WritePlugin(L"Logs.spg", L"C:\\Old", L"old");
+  WriteBytes(AppFile(L"plg.txt"), "1\x01Logs.spg\x01old\r\n");
+  FrmPluginManager& m = frmPluginManager();
+  TestHost().modalScript.push_back([&](ui::Form& f) {
+    auto& e = dynamic_cast<FrmPlugin&>(f);
+    host.answers.push_back(L"Logs");
+    TestHost().msgBoxAnswers.push_back(IDNO);
+    e.cmdSave_Click();
+    EXPECT_EQ(TestHost().messages.back().text, L"This plugin already exists. Overwrite?");
+    EXPECT_TRUE(e.IsNewPlugin);
+  });
+  m.mnuCreate_Click();
+  EXPECT_EQ(plugins::LoadPlugin(Plugins() + L"Logs.spg").description, L"old");
+  m.lstvPlugin.Selected(0, true);
+  TestHost().modalScript.push_back([&](ui::Form& f) {
+    auto& e = dynamic_cast<FrmPlugin&>(f);
+    EXPECT_EQ(e.Caption(), L"Plugins");
+    EXPECT_EQ(e.txtDescription.Text(), L"old");
+    ASSERT_EQ(e.lstvFiles.ListItems.Count(), 1);
+    EXPECT_EQ(e.lstvFiles.SubItem(0, 2), L"C:\\Old\\*.*");
+    e.txtDescription.Text(L"new");
+    e.cmdSave_Click();
+  });
+  m.mnuEdit_Click();
+  EXPECT_EQ(plugins::LoadPlugin(Plugins() + L"Logs.spg").description, L"new");
+  EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+Logs.spg|new"});
+}
+
+TEST_F(PluginWindowsTest, TheSecondWayPicksOneFileFromTheFolderLists) {
+  const std::wstring root = Dir() + L"pick\\";
+  WriteBytes(root + L"b.log", "x");
+  WriteBytes(root + L"a.txt", "x");
+  MakeDirs(root + L"empty");
+  FrmPlugin& e = frmPlugin();
+  EXPECT_GT(e.drvFileAlternate.ListCount(), 0);
+  e.OpenAlternateFolder(root);
+  ASSERT_EQ(e.dirFileAlternate.ListCount(), 2);  // "..", "empty"
+  EXPECT_EQ(e.flFileAlternate.ListCount(), 2);
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  e.cmdFileAddAlternate_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"Please select a file to add.");
+  e.flFileAlternate.ListIndex(1);
+  e.chkFileRecurse.Value(1);
+  e.cmdFileAddAlternate_Click();
+  ASSERT_EQ(e.lstvFiles.ListItems.Count(), 1);
+  EXPECT_EQ(e.lstvFiles.Text(0), L"Yes");
+  EXPECT_EQ(e.lstvFiles.SubItem(0, 2), root + L"b.log");
+  e.dirFileAlternate.ListIndex(1);
+  e.dirFileAlternate_Change();  // the file list shows the chosen folder
+  EXPECT_EQ(e.AlternateFolder(), root + L"empty\\");
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  e.cmdFileAddAlternate_Click();
+  EXPECT_EQ(TestHost().messages.back().text, L"No files to add");
+  e.dirFileAlternate.ListIndex(0);
+  e.dirFileAlternate_DblClick();  // ".." goes up
+  EXPECT_EQ(e.AlternateFolder(), Dir());
+  e.Unload();
+}
+
+TEST_F(PluginWindowsTest, TheEditorsListsFollowTheWindowSize) {
+  FrmPlugin& e = frmPlugin();
+  RECT r;
+  GetWindowRect(e.hwnd(), &r);
+  const int registryW = e.lstvRegistry.Width(), iniH = e.lstvINI.Height(), saveLeft = e.cmdSave.Left();
+  SetWindowPos(e.hwnd(), nullptr, 0, 0, r.right - r.left + 150, r.bottom - r.top + 120, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_GT(e.lstvRegistry.Width(), registryW);
+  EXPECT_GT(e.lstvINI.Height(), iniH);
+  EXPECT_GT(e.cmdSave.Left(), saveLeft);
+  // Never smaller than its design size.
+  SetWindowPos(e.hwnd(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  GetWindowRect(e.hwnd(), &r);
+  EXPECT_GE(r.right - r.left, ui::TwipsToPixelsX(9000));
+  e.Unload();
+}
+
+TEST_F(PluginWindowsTest, GeneratorAddsNumberedRowsToTheEditor) {
+  FrmPlugin& e = frmPlugin();
+  e.optCurrentUser.Click();
+  EXPECT_EQ(e.getRoot(), L"HKEY_CURRENT_USER\\");
+  e.txtRegistrySubkey.Text(L"App\\File");
+  e.txtRegistryValue.Text(L"v");
+  TestHost().modalScript.push_back([](ui::Form& f) {
+    auto& k = dynamic_cast<FrmKeygen&>(f);
+    EXPECT_EQ(k.Caption(), L"Generate keys");
+    EXPECT_EQ(k.lblKeyValue.Caption(), L"App\\File");
+    EXPECT_EQ(k.cmbFrom.ListCount(), 256);
+    k.cmbFrom.ListIndex(10);
+    k.cmbTo.ListIndex(2);
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    k.cmdMake_Click();
+    EXPECT_EQ(TestHost().messages.back().text, L"The To value should be greater than from");
+    EXPECT_TRUE(k.IsLoaded());
+    k.cmbFrom.ListIndex(0);
+    k.chkPad.Value(1);
+    k.cmdMake_Click();
+    EXPECT_FALSE(k.IsLoaded());
+  });
+  e.cmdGeneratesubkeys_Click();
+  plugins::Plugin p = e.ToModel();
+  ASSERT_EQ(p.registry.size(), 3u);
+  EXPECT_EQ(p.registry[0], (plugins::RegistryEntry{L"No", L"No", L"HKEY_CURRENT_USER\\App\\File00", L"v"}));
+  EXPECT_EQ(p.registry[2].keyPath, L"HKEY_CURRENT_USER\\App\\File02");
+  e.Unload();
+}
+
+}  // namespace

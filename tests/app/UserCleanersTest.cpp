@@ -1,0 +1,230 @@
+// The categories that work from the user's own lists: user-defined folders,
+// user-defined files and plug-ins.
+#include "AppTestSupport.h"
+#include "common/AppEnv.h"
+#include "common/ProgramState.h"
+#include "common/ExclusionLists.h"
+#include "common/RegistryHelpers.h"
+#include "common/TextFile.h"
+#include "plugins/PluginFile.h"
+
+namespace {
+using namespace testing_support;
+using app_tests::MainWindowTest;
+
+class UserCleanersTest : public MainWindowTest {
+ protected:
+  const std::wstring& Log() { return State().run.CleanupLog; }
+  void WriteList(const wchar_t* name, const std::string& text) { WriteBytes(AppFile(name), text); }
+  std::string A(const std::wstring& s) { return Narrow(s); }
+  // Writes a plug-in that collects every file of `folder` into the Plugins folder.
+  void WritePlugin(const std::wstring& name, const std::wstring& folder) {
+    MakeDirs(plugins::PluginsFolder());
+    ASSERT_TRUE(plugins::SavePlugin(plugins::PluginsFolder() + name,
+                                    {L"desc", {{L"No", L"No", folder + L"\\*.*"}}, {}, {}}));
+  }
+};
+
+TEST_F(UserCleanersTest, UserFoldersFromTheList) {
+  const std::wstring one = Dir() + L"one", two = Dir() + L"two", skip = Dir() + L"skipme";
+  WriteBytes(one + L"\\a.txt", std::string(100, 'a'));
+  WriteBytes(one + L"\\sub\\b.txt", std::string(24, 'b'));
+  WriteBytes(one + L"\\keep.ign", "x");
+  WriteBytes(two + L"\\c.txt", "c");
+  WriteBytes(skip + L"\\d.txt", "d");
+  WriteList(L"IE.txt", "ign\r\n");
+  WriteList(L"UDIFO.txt", "skipme\r\n");
+  WriteList(L"UDFO.txt", "   " + A(one) + "  \r\n   \r\n\r\n" + A(two) + "\\\r\n" + A(skip) + "\r\nC:\\\r\n");
+  WriteBytes(L"C:\\user-folders-root-probe.txt", "x");
+  FrmMain& m = StartMain();
+  m.CleanUserFolders();
+  const bool rootProbeKept = Exists(L"C:\\user-folders-root-probe.txt");
+  DeleteFileW(L"C:\\user-folders-root-probe.txt");
+  EXPECT_TRUE(rootProbeKept);  // a drive root is never emptied
+  EXPECT_FALSE(Exists(one + L"\\a.txt"));
+  EXPECT_FALSE(Exists(one + L"\\sub\\b.txt"));
+  EXPECT_TRUE(Exists(one + L"\\sub"));  // files only
+  EXPECT_TRUE(Exists(one + L"\\keep.ign"));
+  EXPECT_FALSE(Exists(two + L"\\c.txt"));
+  EXPECT_TRUE(Exists(skip + L"\\d.txt"));
+  EXPECT_EQ(Log(), L"User-defined folders... Files Deleted: 3 Space Gained: 125 Bytes\r\n");
+}
+
+TEST_F(UserCleanersTest, AnEmptyFolderListScansNothingNotEvenTheDefaults) {
+  const std::wstring tmp = Dir() + L"tmp\\";
+  WriteBytes(tmp + L"t.tmp", "x");
+  WriteList(L"UDFO.txt", "");
+  FrmMain& m = StartMain();
+  m.CleanUserFolders();
+  EXPECT_TRUE(Exists(tmp + L"t.tmp"));
+  EXPECT_EQ(Log(), L"User-defined folders... Files Deleted: 0 Space Gained: 0 Bytes\r\n");
+}
+
+TEST_F(UserCleanersTest, WithoutAFolderListTheDefaultFoldersLoseTheirFiles) {
+  RegistrySandbox sandbox({HKEY_CURRENT_USER});
+  const std::wstring appData = Dir() + L"AppData";
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                             L"AppData", appData);
+  const std::wstring recent = appData + L"\\Microsoft\\Office\\Recent\\";
+  WriteBytes(recent + L"doc.lnk", "l");
+  const std::wstring tmp = Dir() + L"tmp\\";
+  WriteBytes(tmp + L"t.tmp", "x");
+  WriteBytes(tmp + L"sub\\u.tmp", "x");
+  FrmMain& m = StartMain();
+  m.CleanUserFolders();
+  EXPECT_FALSE(Exists(tmp + L"t.tmp"));
+  EXPECT_FALSE(Exists(tmp + L"sub\\u.tmp"));
+  EXPECT_TRUE(Exists(tmp + L"sub"));
+  EXPECT_FALSE(Exists(recent + L"doc.lnk"));
+  EXPECT_EQ(Log().rfind(L"User-defined folders... Files Deleted: ", 0), 0u);
+}
+
+TEST_F(UserCleanersTest, StopBetweenListedFoldersRemovesNothingAndWritesNoLine) {
+  const std::wstring one = Dir() + L"one", two = Dir() + L"two", three = Dir() + L"three";
+  WriteBytes(one + L"\\a.txt", "a");
+  WriteBytes(two + L"\\b.txt", "b");
+  WriteBytes(three + L"\\c.txt", "c");
+  WriteList(L"UDFO.txt", A(one) + "\r\n" + A(two) + "\r\n" + A(three) + "\r\n");
+  FrmMain& m = StartMain();
+  TestHost().onDoEvents = [&] {
+    for (const std::wstring& f : State().found.FoundFiles)
+      if (f.find(L"\\two\\") != std::wstring::npos) State().found.StopRequested = true;
+  };
+  m.CleanUserFolders();
+  TestHost().onDoEvents = nullptr;
+  EXPECT_TRUE(Exists(one + L"\\a.txt"));
+  EXPECT_TRUE(Exists(two + L"\\b.txt"));
+  EXPECT_TRUE(Exists(three + L"\\c.txt"));
+  for (const std::wstring& f : State().found.FoundFiles) EXPECT_EQ(f.find(L"\\three\\"), std::wstring::npos);
+  EXPECT_EQ(m.lblStatus.Caption(), L"Aborted by user");
+  EXPECT_EQ(Log(), L"");
+}
+
+TEST_F(UserCleanersTest, UserFilesSkipIgnoredExcludedMissingAndRelativeEntries) {
+  const std::wstring d = Dir();
+  WriteBytes(d + L"gone.txt", std::string(1000, 'x'));
+  WriteBytes(d + L"also.dat", std::string(24, 'x'));
+  WriteBytes(d + L"keep.bak", "x");
+  WriteBytes(d + L"private\\secret.txt", "x");
+  WriteBytes(d + L"named.txt", "x");
+  WriteList(L"IE.txt", "bak\r\n");
+  WriteList(L"UDIFO.txt", "private\r\n");
+  WriteList(L"IFI.txt", "named.txt\r\n");
+  WriteList(L"UDFI.txt", A(d) + "gone.txt\r\n" + A(d) + "keep.bak\r\n" + A(d) + "private\\secret.txt\r\n" + A(d) +
+                             "missing.txt\r\n" + A(d) + "named.txt\r\nrelative.txt\r\n" + A(d) + "also.dat\r\n");
+  FrmMain& m = StartMain();
+  State().run.TotalFilesDeleted = 5;
+  m.CleanUserFiles();
+  EXPECT_FALSE(Exists(d + L"gone.txt"));
+  EXPECT_FALSE(Exists(d + L"also.dat"));
+  EXPECT_TRUE(Exists(d + L"keep.bak"));
+  EXPECT_TRUE(Exists(d + L"private\\secret.txt"));
+  EXPECT_TRUE(Exists(d + L"named.txt"));
+  EXPECT_EQ(State().run.TotalFilesDeleted, 7);
+  EXPECT_EQ(Log(), L"User-defined files... Files Deleted: 2 Space Gained: 1.00 KB\r\n");
+}
+
+TEST_F(UserCleanersTest, PluginsRunOnlyWhenEnabledAndListedInsideThePluginsFolder) {
+  const std::wstring a = Dir() + L"a", b = Dir() + L"b", off = Dir() + L"off", outside = Dir() + L"outside";
+  WriteBytes(a + L"\\1.txt", std::string(1000, 'x'));
+  WriteBytes(a + L"\\2.txt", std::string(24, 'x'));
+  WriteBytes(b + L"\\3.txt", "x");
+  WriteBytes(off + L"\\4.txt", "x");
+  WriteBytes(outside + L"\\5.txt", "x");
+  WritePlugin(L"a.spg", a);
+  WritePlugin(L"b.spg", b);
+  WritePlugin(L"off.spg", off);
+  // A plug-in outside the Plugins folder that a crafted list line would reach.
+  ASSERT_TRUE(plugins::SavePlugin(AppFile(L"evil.spg"), {L"", {{L"No", L"No", outside + L"\\*.*"}}, {}, {}}));
+  WriteList(L"plg.txt",
+            "1\x01" "a.spg\x01" "A\r\n"
+            "0\x01off.spg\x01Off\r\n"
+            "1\x01missing.spg\x01Gone\r\n"
+            "\r\nno separator\r\n"
+            "1\x01..\\evil.spg\x01" "Evil\r\n"
+            "1\x01" "b.spg\x01" "B\r\n");
+  FrmMain& m = StartMain();
+  m.CleanPlugins();
+  EXPECT_FALSE(Exists(a + L"\\1.txt"));
+  EXPECT_FALSE(Exists(a + L"\\2.txt"));
+  EXPECT_FALSE(Exists(b + L"\\3.txt"));
+  EXPECT_TRUE(Exists(off + L"\\4.txt"));
+  EXPECT_TRUE(Exists(outside + L"\\5.txt"));
+  EXPECT_EQ(Log(), L"Plugins... Files Deleted: 3 Space Gained: 1.00 KB\r\n");
+}
+
+TEST_F(UserCleanersTest, APluginFlagThatIsNotANumberEndsTheCategoryWithItsMessage) {
+  const std::wstring a = Dir() + L"a";
+  WriteBytes(a + L"\\1.txt", "x");
+  WritePlugin(L"a.spg", a);
+  WriteList(L"plg.txt", "yes\x01" "a.spg\x01" "A\r\n");
+  FrmMain& m = StartMain();
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  m.CleanPlugins();
+  ASSERT_EQ(TestHost().messages.size(), 1u);
+  EXPECT_EQ(TestHost().messages[0].text.rfind(L"There was an error in cleaning the plugins. . ", 0), 0u);
+  EXPECT_EQ(TestHost().messages[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_TRUE(Exists(a + L"\\1.txt"));
+  EXPECT_EQ(Log(), L"");
+}
+
+TEST_F(UserCleanersTest, AFullRunCleansEveryListCategory) {
+  const std::wstring folder = Dir() + L"folder", files = Dir() + L"files", plug = Dir() + L"plug";
+  WriteBytes(folder + L"\\f.txt", "x");
+  WriteBytes(files + L"\\g.txt", "x");
+  WriteBytes(plug + L"\\h.txt", "x");
+  WriteList(L"UDFO.txt", A(folder) + "\r\n");
+  WriteList(L"UDFI.txt", A(files) + "\\g.txt\r\n");
+  WritePlugin(L"p.spg", plug);
+  WriteList(L"plg.txt", "1\x01p.spg\x01P\r\n");
+  FrmMain& m = StartMain();
+  Tick({L"chkUserDefinedFolders", L"chkUserDefinedFiles", L"chkPlugins"});
+  ExpectSummary();
+  m.cmdClean_Click();
+  ASSERT_TRUE(summaryShown);
+  EXPECT_FALSE(Exists(folder + L"\\f.txt"));
+  EXPECT_FALSE(Exists(files + L"\\g.txt"));
+  EXPECT_FALSE(Exists(plug + L"\\h.txt"));
+  EXPECT_EQ(summaryLog.find(L"User-defined folders... Files Deleted: 1 Space Gained: 1 Bytes\r\n"
+                            L"User-defined files... Files Deleted: 1 Space Gained: 1 Bytes\r\n"
+                            L"Plugins... Files Deleted: 1 Space Gained: 1 Bytes\r\n"),
+            0u)
+      << Narrow(summaryLog);
+  EXPECT_EQ(summaryFiles, L"3");
+}
+
+TEST_F(UserCleanersTest, PluginsMenuProcessRunsThePluginsAloneWithItsOwnTotalsLine) {
+  const std::wstring a = Dir() + L"a";
+  WriteBytes(a + L"\\1.txt", std::string(1024, 'x'));
+  WriteBytes(a + L"\\2.txt", std::string(512, 'x'));
+  WritePlugin(L"a.spg", a);
+  WriteList(L"plg.txt", "1\x01" "a.spg\x01" "A\r\n");
+  FrmMain& m = StartMain();
+  Tick({L"chkTemp"});
+  ExpectSummary();
+  m.mnuProcessPlugin_Click();
+  ASSERT_TRUE(summaryShown);
+  EXPECT_EQ(summaryLog, L"Plugins... Files Deleted: 2 Space Gained: 1.50 KB\r\n"
+                        L"\r\n\r\nFiles Deleted:  2  Files Space Gained 1.5  KB");
+  EXPECT_EQ(summaryFiles, L"0");
+  EXPECT_EQ(m.PLGValue.Value(), 0);
+  EXPECT_FALSE(State().run.RunInProgress);
+  EXPECT_TRUE(m.cmdClean.Enabled());
+  EXPECT_TRUE(m.mnuPlugins.Enabled());
+  EXPECT_EQ(m.lblStatus.Caption(), L"");
+}
+
+TEST_F(UserCleanersTest, PluginsMenuProcessIsRefusedDuringARun) {
+  const std::wstring a = Dir() + L"a";
+  WriteBytes(a + L"\\1.txt", "x");
+  WritePlugin(L"a.spg", a);
+  WriteList(L"plg.txt", "1\x01" "a.spg\x01" "A\r\n");
+  FrmMain& m = StartMain();
+  State().run.RunInProgress = true;
+  m.mnuProcessPlugin_Click();
+  State().run.RunInProgress = false;
+  EXPECT_TRUE(Exists(a + L"\\1.txt"));
+  EXPECT_TRUE(TestHost().modalShown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Carrying out plug-in files: the file collector, registry and INI entries,
+// and the entries refused because they would reach too far.
+#include <algorithm>
+
+#include "TestSupport.h"
+#include "common/MainLink.h"
+#include "common/ProgramState.h"
+#include "common/ShellHelpers.h"
+#include "common/TextFile.h"
+#include "plugins/PluginFile.h"
+#include "plugins/PluginProcessing.h"
+
+namespace {
+using namespace testing_support;
+using namespace plugins;
+
+class RecordingLink final : public IMainLink {
+ public:
+  std::vector<std::wstring> stops;
+  void SetStatus(const std::wstring&) override {}
+  void stopOperation(const std::wstring& message) override { stops.push_back(message); }
+  void AddReviewRow(const ReviewRow&) override {}
+  void ReleaseReviewWindow() override {}
+};
+
+class PluginProcessingTest : public SweeporaTest {
+ protected:
+  void SetUp() override {
+    SweeporaTest::SetUp();
+    SetMainLink(&link);
+  }
+  void TearDown() override {
+    SetMainLink(nullptr);
+    SweeporaTest::TearDown();
+  }
+  // Writes a plug-in of the given entries and runs it.
+  bool Run(const Plugin& p) {
+    const std::wstring path = Dir() + L"run.spg";
+    EXPECT_TRUE(SavePlugin(path, p));
+    return ProcessPlugin(path);
+  }
+  static std::vector<std::wstring> Sorted(std::vector<std::wstring> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  const std::vector<std::wstring>& Files() { return State().found.FoundFiles; }
+  const std::vector<std::wstring>& Folders() { return State().found.FoundFolders; }
+  RecordingLink link;
+};
+
+TEST_F(PluginProcessingTest, AMissingPluginDoesNothing) { EXPECT_FALSE(ProcessPlugin(Dir() + L"none.spg")); }
+
+TEST_F(PluginProcessingTest, FileEntryWithoutRecursionTakesMatchingFilesOfTheFolderOnly) {
+  const std::wstring logs = Dir() + L"Logs";
+  WriteBytes(logs + L"\\a.log", "a");
+  WriteBytes(logs + L"\\B.Log", "b");
+  WriteBytes(logs + L"\\c.txt", "c");
+  WriteBytes(logs + L"\\sub\\d.log", "d");
+  EXPECT_TRUE(Run({L"", {{L"No", L"No", logs + L"\\*.LOG"}}, {}, {}}));
+  EXPECT_EQ(Sorted(Files()), Sorted({logs + L"\\a.log", logs + L"\\B.Log"}));
+  EXPECT_TRUE(Folders().empty());
+  EXPECT_TRUE(Exists(logs + L"\\a.log"));  // collected, not deleted
+}
+
+TEST_F(PluginProcessingTest, RecursionCollectsSubfoldersDeepestFirstAndNeverTheEntrysFolder) {
+  const std::wstring t = Dir() + L"T";
+  WriteBytes(t + L"\\top.tmp", "x");
+  WriteBytes(t + L"\\A\\B\\deep.tmp", "x");
+  WriteBytes(t + L"\\A\\mid.tmp", "x");
+  MakeDirs(t + L"\\C");
+  EXPECT_TRUE(Run({L"", {{L"Yes", L"Yes", t + L"\\*.*"}}, {}, {}}));
+  EXPECT_EQ(Sorted(Files()), Sorted({t + L"\\top.tmp", t + L"\\A\\B\\deep.tmp", t + L"\\A\\mid.tmp"}));
+  ASSERT_EQ(Folders().size(), 3u);
+  auto pos = [&](const std::wstring& f) { return std::find(Folders().begin(), Folders().end(), f) - Folders().begin(); };
+  EXPECT_LT(pos(t + L"\\A\\B"), pos(t + L"\\A"));
+  EXPECT_LT(pos(t + L"\\C"), 3);
+  EXPECT_EQ(std::count(Folders().begin(), Folders().end(), t), 0);
+}
+
+TEST_F(PluginProcessingTest, DeleteSubfoldersWithoutRecursionAddsNoFolder) {
+  const std::wstring t = Dir() + L"T";
+  WriteBytes(t + L"\\A\\x.tmp", "x");
+  WriteBytes(t + L"\\y.tmp", "x");
+  EXPECT_TRUE(Run({L"", {{L"No", L"Yes", t + L"\\*.*"}}, {}, {}}));
+  EXPECT_EQ(Files(), std::vector<std::wstring>{t + L"\\y.tmp"});
+  EXPECT_TRUE(Folders().empty());
+}
+
+TEST_F(PluginProcessingTest, FolderLinksAreNeitherEnteredNorCollected) {
+  const std::wstring t = Dir() + L"T";
+  const std::wstring outside = Dir() + L"outside";
+  WriteBytes(outside + L"\\precious.txt", "x");
+  WriteBytes(t + L"\\a.txt", "x");
+  if (!MakeLink(t + L"\\link", outside, true)) GTEST_SKIP() << "no folder link here";
+  EXPECT_TRUE(Run({L"", {{L"Yes", L"Yes", t + L"\\*.*"}}, {}, {}}));
+  EXPECT_EQ(Files(), std::vector<std::wstring>{t + L"\\a.txt"});
+  EXPECT_TRUE(Folders().empty());
+  RemoveLink(t + L"\\link");
+}
+
+TEST_F(PluginProcessingTest, MacrosExpandInAnyLetterCase) {
+  const std::wstring windows = GetWindowsDir();
+  EXPECT_EQ(ExpandPathMacros(L"%windir%\\Temp"), windows + L"\\Temp");
+  EXPECT_EQ(ExpandPathMacros(L"%WinDir%\\a\\%WINDIR%"), windows + L"\\a\\" + windows);
+  EXPECT_EQ(ExpandPathMacros(L"%SYSDIR%"), GetSystemDir());
+  EXPECT_FALSE(ExpandPathMacros(L"%PROGDIR%\\x").empty());
+  EXPECT_EQ(ExpandPathMacros(L"C:\\plain"), L"C:\\plain");
+}
+
+TEST_F(PluginProcessingTest, FileEntriesThatWouldScanTooFarAreSkipped) {
+  // The current folder holds a file that a relative entry would reach.
+  const std::wstring cwd = Dir() + L"cwd";
+  WriteBytes(cwd + L"\\here.txt", "x");
+  wchar_t old[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, old);
+  SetCurrentDirectoryW(cwd.c_str());
+  const std::wstring good = Dir() + L"good";
+  WriteBytes(good + L"\\g.txt", "x");
+  Plugin p{L"", {{L"No", L"No", L"\\*.txt"},           // empty folder
+                 {L"No", L"No", L"relative\\*.txt"},  // relative
+                 {L"No", L"No", L".\\*.txt"},
+                 {L"No", L"No", L"C:\\*.txt"},         // a drive root
+                 {L"No", L"No", L"C:\\.\\*.txt"},
+                 {L"No", L"No", L"%NOSUCH%\\*.txt"},   // an unknown macro leaves a relative path
+                 {L"No", L"No", good + L"\\*.txt"}},
+           {}, {}};
+  WriteBytes(L"C:\\plugin-root-probe.txt", "x");
+  EXPECT_TRUE(Run(p));
+  SetCurrentDirectoryW(old);
+  DeleteFileW(L"C:\\plugin-root-probe.txt");
+  EXPECT_EQ(Files(), std::vector<std::wstring>{good + L"\\g.txt"});
+}
+
+TEST_F(PluginProcessingTest, AFileLineWithoutBackslashEndsTheFilePassOnly) {
+  const std::wstring a = Dir() + L"a";
+  WriteBytes(a + L"\\1.txt", "x");
+  WriteBytes(a + L"\\2.txt", "x");
+  RegistrySandbox sandbox({HKEY_CURRENT_USER});
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App", L"v", L"1");
+  WriteBytes(Dir() + L"p.spg", "F\x01No\x01No\x01" + Narrow(a) + "\\1.txt\r\n"
+                               "F\x01No\x01No\x01nobackslash\r\n"
+                               "F\x01No\x01No\x01" + Narrow(a) + "\\2.txt\r\n"
+                               "R\x01No\x01No\x01HKEY_CURRENT_USER\\Software\\App\x01v\r\n");
+  EXPECT_TRUE(ProcessPlugin(Dir() + L"p.spg"));
+  EXPECT_EQ(Files(), std::vector<std::wstring>{a + L"\\1.txt"});
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\App", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_NE(RegQueryValueExW(key, L"v", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+bool KeyExists(const std::wstring& path) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+bool ValueExists(const std::wstring& path, const wchar_t* name) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  bool found = RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return found;
+}
+
+TEST_F(PluginProcessingTest, RegistryEntries) {
+  RegistrySandbox sandbox({HKEY_CURRENT_USER});
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App", L"keep", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App\\Sub\\Deeper", L"x", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App\\Other", L"y", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Vals", L"one", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Vals", L"two", L"2");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Vals", L"", L"default");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Case", L"v", L"1");
+  EXPECT_TRUE(Run({L"",
+                   {},
+                   {{L"Yes", L"No", L"HKEY_CURRENT_USER\\Software\\App", L""},
+                    {L"No", L"No", L"HKEY_CURRENT_USER\\Software\\Vals", L"one"},
+                    {L"No", L"No", L"HKEY_CURRENT_USER\\Software\\Vals", L""},
+                    {L"No", L"No", L"HKEY_Current_User\\Software\\Case", L"v"}},
+                   {}}));
+  EXPECT_TRUE(KeyExists(L"Software\\App"));
+  EXPECT_TRUE(ValueExists(L"Software\\App", L"keep"));
+  EXPECT_FALSE(KeyExists(L"Software\\App\\Sub"));
+  EXPECT_FALSE(KeyExists(L"Software\\App\\Other"));
+  EXPECT_FALSE(ValueExists(L"Software\\Vals", L"one"));
+  EXPECT_TRUE(ValueExists(L"Software\\Vals", L"two"));
+  EXPECT_FALSE(ValueExists(L"Software\\Vals", L""));
+  EXPECT_TRUE(ValueExists(L"Software\\Case", L"v"));  // root names are exact
+}
+
+TEST_F(PluginProcessingTest, RegistryEntriesNamingNoSubkeyAreRefused) {
+  RegistrySandbox sandbox({HKEY_CURRENT_USER});
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App\\Sub", L"x", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Top", L"t", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Later\\Child", L"c", L"1");
+  EXPECT_TRUE(Run({L"",
+                   {},
+                   {{L"Yes", L"No", L"HKEY_CURRENT_USER\\", L""},
+                    {L"Yes", L"No", L"HKEY_CURRENT_USER\\ \\\\ ", L""},
+                    {L"Yes", L"No", L"HKEY_CURRENT_USER\\Later", L""}},
+                   {}}));
+  EXPECT_TRUE(KeyExists(L"Software\\App\\Sub"));
+  EXPECT_TRUE(KeyExists(L"Top"));
+  EXPECT_FALSE(KeyExists(L"Later\\Child"));  // the entries after a refused one still run
+}
+
+TEST_F(PluginProcessingTest, IniSectionVersusKey) {
+  const std::wstring folder = Dir() + L"ini\\";
+  const std::wstring ini = folder + L"app.ini";
+  WriteBytes(ini, "[Recent]\r\nFile1=a\r\nFile2=b\r\n[Cache]\r\nx=1\r\n[Keep]\r\nk=1\r\n=empty\r\n");
+  EXPECT_TRUE(Run({L"",
+                   {},
+                   {},
+                   {{L"app.ini", L"Recent", L"No", L"File1", folder},
+                    {L"app.ini", L"Cache", L"Yes", L"", folder},
+                    {L"app.ini", L"Keep", L"No", L"", folder}}}));
+  std::string text = ReadBytes(ini);
+  EXPECT_EQ(text.find("File1"), std::string::npos) << text;
+  EXPECT_NE(text.find("File2=b"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[Cache]"), std::string::npos) << text;
+  // An empty key with erase-section "No" never erases the section.
+  EXPECT_NE(text.find("[Keep]"), std::string::npos) << text;
+  EXPECT_NE(text.find("k=1"), std::string::npos) << text;
+}
+
+TEST_F(PluginProcessingTest, IniEntriesInUnsafeFoldersOrMissingFilesAreLeftAlone) {
+  EXPECT_TRUE(Run({L"",
+                   {},
+                   {},
+                   {{L"new.ini", L"S", L"Yes", L"", L""},
+                    {L"new.ini", L"S", L"Yes", L"", L"rel\\"},
+                    {L"new.ini", L"S", L"No", L"k", Dir()}}}));
+  EXPECT_FALSE(Exists(Dir() + L"new.ini"));  // not created by the erase
+  EXPECT_FALSE(Exists(L"new.ini"));
+}
+
+TEST_F(PluginProcessingTest, StopEndsTheCollectionButTheRegistryEntriesStillRun) {
+  RegistrySandbox sandbox({HKEY_CURRENT_USER});
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App", L"v", L"1");
+  const std::wstring deep = Dir() + L"deep";
+  for (int i = 0; i < 5; ++i) WriteBytes(deep + L"\\a\\b\\f" + std::to_wstring(i) + L".txt", "x");
+  const std::wstring later = Dir() + L"later";
+  WriteBytes(later + L"\\l.txt", "x");
+  TestHost().onDoEvents = [&] {
+    if (!Files().empty()) State().found.StopRequested = true;
+  };
+  EXPECT_TRUE(Run({L"",
+                   {{L"Yes", L"Yes", deep + L"\\*.*"}, {L"No", L"No", later + L"\\*.*"}},
+                   {{L"No", L"No", L"HKEY_CURRENT_USER\\Software\\App", L"v"}},
+                   {}}));
+  TestHost().onDoEvents = nullptr;
+  EXPECT_EQ(Files().size(), 1u);
+  EXPECT_TRUE(Folders().empty());
+  EXPECT_EQ(link.stops, (std::vector<std::wstring>{L"Aborted by User", L"Aborted by user"}));
+  EXPECT_FALSE(ValueExists(L"Software\\App", L"v"));
+}
+
+}  // namespace
