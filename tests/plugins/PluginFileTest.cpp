@@ -97,7 +97,9 @@ TEST_F(PluginFileTest, EnabledFlagsAreReadAsWholeNumbers) {
   for (const Case& c : cases) {
     long long v = 12345;
     EXPECT_EQ(ReadEnabledFlag(c.text, v), c.number) << Narrow(c.text);
-    if (c.number) EXPECT_EQ(v, c.value) << Narrow(c.text);
+    if (c.number) {
+      EXPECT_EQ(v, c.value) << Narrow(c.text);
+    }
   }
 }
 
