@@ -279,19 +279,20 @@ struct Entry {
 // it is a real folder of that name: not a reparse point, not a name that leads
 // elsewhere. Lists its entries into `files` and `folders` (dot entries left out,
 // unjoinable names counted).
-bool ListFolder(const std::wstring& folderLiteral, uint64_t& index, std::vector<Entry>& files,
+// The walk's root may lie behind a link (a junction on the way to a profile
+// folder is common); every folder met during the walk may not.
+bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index, std::vector<Entry>& files,
                 std::vector<Entry>& folders, size_t& unjoinable) {
   std::wstring name = folderLiteral;
   while (name.size() > 7 && name.back() == L'\\') name.pop_back();
   Handle h(CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                       FILE_FLAG_BACKUP_SEMANTICS | (isRoot ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
   if (!h.valid()) return false;
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
-  if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return false;
-  if (!IsWhereNamed(h.get(), name)) return false;
+  if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (!isRoot && ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsWhereNamed(h.get(), name))) return false;
   if (!QueryFileIndex(h.get(), index)) index = 0;
 
   std::vector<unsigned char> buf(64 * 1024);
@@ -356,10 +357,10 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
   };
   std::vector<Frame> stack;
   std::vector<uint64_t> visited;  // kept sorted
-  auto enter = [&](const std::wstring& folderLiteral) -> int {  // 1 entered, 0 not walkable, -1 stopped
+  auto enter = [&](const std::wstring& folderLiteral, bool isRoot) -> int {  // 1 entered, 0 not walkable, -1 stopped
     uint64_t index = 0;
     std::vector<Entry> files, folders;
-    if (!ListFolder(folderLiteral, index, files, folders, badNames)) return 0;
+    if (!ListFolder(folderLiteral, isRoot, index, files, folders, badNames)) return 0;
     if (index != 0) {
       auto it = std::lower_bound(visited.begin(), visited.end(), index);
       if (it != visited.end() && *it == index) return 0;
@@ -375,7 +376,7 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
     stack.push_back({folderLiteral, std::move(folders), 0});
     return 1;
   };
-  if (enter(rootLiteral) == 0) return false;
+  if (enter(rootLiteral, true) == 0) return false;
   if (stack.empty()) return true;  // stopped among the root's files
   std::wstring path;
   while (!stack.empty()) {
@@ -391,7 +392,7 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
     Visit v = visit(l);
     if (v == Visit::Stop) return true;
     if (v == Visit::SkipFolder || l.IsLink()) continue;
-    if (enter(subLiteral) < 0) return true;  // `top` may be gone now: only the stack is touched after this
+    if (enter(subLiteral, false) < 0) return true;  // `top` may be gone now: only the stack is touched after this
   }
   return true;
 }

@@ -65,7 +65,8 @@ enum class Visit {
 // point, a folder whose handle leads elsewhere than its name, or a folder already
 // walked in this walk (by file index). Names that cannot be joined into a path
 // are passed over and counted in `unjoinable` (optional). False when the root
-// itself is not a folder that can be walked (empty, relative, missing, a link).
+// itself is not a folder (empty, relative, missing). The root itself may lie
+// behind a link; nothing below it is reached through one.
 bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)>& visit,
               size_t* unjoinable = nullptr);
 

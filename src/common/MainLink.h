@@ -4,6 +4,8 @@
 // tests install a recording fake. With no link installed every call does nothing.
 #include <string>
 
+#include "common/FileLayer.h"
+
 // One row of the review list, columns in order.
 struct ReviewRow {
   std::wstring Name;       // the file name without its folder
@@ -13,6 +15,7 @@ struct ReviewRow {
   std::wstring Path;       // folder, ending in "\"
   std::wstring FileType;   // extension in upper case, or empty
   std::wstring Category;   // "Unnecessary Files", "Empty Files" or "Dead Shortcuts"
+  files::Seen Seen;        // what the scan saw: the removal acts only on that same, unchanged file
 };
 
 class IMainLink {

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "common/FileLayer.h"
 
 // Deletion settings and the run's backup state.
 struct RemovalState {
@@ -22,6 +25,10 @@ struct RemovalState {
 // The found lists and the stop flag.
 struct FoundState {
   std::vector<std::wstring> FoundFiles;    // full paths, in the order found
+  // What the scan saw of each found file, beside it (same index), so that its
+  // removal acts only on that same file. Shorter than FoundFiles when a list was
+  // filled by hand: such files get only the name's own checks.
+  std::vector<files::Seen> FoundSeen;
   std::vector<std::wstring> FoundFolders;  // scanner entries end in "\", parents first
   bool StopRequested = false;
   int32_t FoundCount() const { return static_cast<int32_t>(FoundFiles.size()) - 1; }
@@ -53,6 +60,9 @@ struct RunState {
   double MozDeletedCount = 0;
   double MozDeletedBytes = 0;
   std::wstring CleanupLog;
+  // Files and folders a run left in place, each with why: shown after the log's
+  // own lines in the detailed log.
+  std::vector<std::pair<std::wstring, std::wstring>> NotCleaned;
   // One guard for every entry point of a run: the Clean button, the menu, the
   // auto-clean timer, the single-category runs. True from the run's first step
   // until its summary has closed.
@@ -67,4 +77,9 @@ struct ProgramState {
 };
 
 ProgramState& State();
+
+// Adds one found file with what the scan saw of it.
+void AddFoundFile(const std::wstring& path, const files::Seen& seen);
+// Notes a file or folder the run left in place, and why.
+void NoteNotCleaned(const std::wstring& path, const std::wstring& why);
 void ResetProgramState();

@@ -70,7 +70,7 @@ std::wstring TrimmedSubkey(const std::wstring& subkey) {
 
 const std::wstring& PluginRootFolder() { return gPluginRootFolder; }
 
-void AddFoundFile(const files::Listed& file) { State().found.FoundFiles.push_back(file.path); }
+void AddFoundFile(const files::Listed& file) { ::AddFoundFile(file.path, file.seen); }
 void AddFoundFolder(const std::wstring& folder) { State().found.FoundFolders.push_back(folder); }
 
 bool IsSafePluginFolder(const std::wstring& folder) {

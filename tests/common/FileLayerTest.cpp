@@ -69,7 +69,7 @@ TEST_F(FileLayerTest, WalkKeepsTrailingDotsAndPassesOverNamesThatCannotBeJoined)
   EXPECT_LT(pos(root + L"sub\\"), pos(root + L"sub\\x.tmp"));
 }
 
-TEST_F(FileLayerTest, WalkNeverEntersLinksAndRefusesARootThatIsOne) {
+TEST_F(FileLayerTest, WalkNeverEntersALinkMetBelowItsRoot) {
   const std::wstring root = Dir() + L"w\\";
   const std::wstring outside = Dir() + L"outside\\";
   MakeDirs(root);
@@ -82,7 +82,9 @@ TEST_F(FileLayerTest, WalkNeverEntersLinksAndRefusesARootThatIsOne) {
   EXPECT_TRUE(Has(seen, root + L"link\\"));   // reported, so it can be removed as a link
   EXPECT_TRUE(Has(seen, root + L"link.\\"));
   for (const auto& p : seen) EXPECT_EQ(p.find(L"precious"), std::wstring::npos) << Narrow(p);
-  EXPECT_FALSE(files::WalkTree(root + L"link\\", [](const files::Listed&) { return files::Visit::Continue; }));
+  // A root behind a link is walked (a junction on the way to a profile is
+  // common), but never a link met below it.
+  EXPECT_TRUE(Has(Walk(root + L"link\\"), root + L"link\\precious.txt"));
   for (const wchar_t* bad : {L"", L"rel\\", L"C:", L"C:x\\"})
     EXPECT_FALSE(files::WalkTree(bad, [](const files::Listed&) { return files::Visit::Continue; })) << Narrow(bad);
 }

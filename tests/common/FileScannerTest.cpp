@@ -315,7 +315,7 @@ TEST_F(FileScannerTest, ScanStartedAfterStopCollectsNothingAndReportsOnce) {
   }
 }
 
-TEST_F(FileScannerTest, StopIsSeenAtTheNextFolderEntryByEveryActiveLevel) {
+TEST_F(FileScannerTest, StopIsSeenAtTheNextFolderEntryAndReportedOnce) {
   // R\ holds L1\ and a file, L1\ holds L2\ and a file; L2\ holds two files and L3\ with one.
   const std::wstring r = Dir() + L"R\\";
   File(L"R\\r");
@@ -323,14 +323,9 @@ TEST_F(FileScannerTest, StopIsSeenAtTheNextFolderEntryByEveryActiveLevel) {
   File(L"R\\L1\\L2\\f1");
   File(L"R\\L1\\L2\\f2");
   File(L"R\\L1\\L2\\L3\\g");
-  // A level sees the flag at its next folder entry: L2\ always has one left
-  // (L3\); R\ and L1\ only when their listing has an entry after the folder
-  // that was being walked.
-  auto entriesAfter = [](const std::wstring& folder, const std::wstring& name) {
-    std::vector<std::wstring> order = Listing(folder);
-    return order.back() != name;
-  };
-  const int levels = 1 + entriesAfter(r + L"L1\\", L"L2") + entriesAfter(r, L"L1");
+  // The walk sees the flag at the next folder entry (L3\) and ends the whole
+  // scan there, reporting the stop once.
+  const int levels = 1;
   for (const wchar_t* spec : {L"*.*", L"f*"}) {
     SCOPED_TRACE(Narrow(spec));
     ClearFoundLists();
