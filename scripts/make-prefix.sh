@@ -20,6 +20,10 @@ if [ "$gfx" = null ]; then
 else
   wine reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >/dev/null 2>&1 || true
 fi
+# A crashing program ends at once instead of waiting in the debugger, which
+# nobody attends in a test run.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f >/dev/null 2>&1
 wineserver -w
 rm -f "$WINEPREFIX/dosdevices/z:"
 test ! -e "$WINEPREFIX/dosdevices/z:"

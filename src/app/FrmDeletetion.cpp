@@ -142,6 +142,10 @@ void FrmDeletetion::AddRow(const ReviewRow& row) {
   lstvDeletion.SubItem(i, kColPath, row.Path);
   lstvDeletion.SubItem(i, kColFileType, row.FileType);
   lstvDeletion.SubItem(i, kColCategory, row.Category);
+  // What the scan saw goes with the row (sorting moves it along): the file is
+  // removed only while it is that same file, with the size and time shown.
+  seen_.push_back(row.Seen);
+  lstvDeletion.Data(i, static_cast<LPARAM>(seen_.size()));
 }
 
 std::wstring FrmDeletetion::RowPath(int index) const {
@@ -173,8 +177,13 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
     // The row's own folder and name; a row without a full folder never names
     // a file relative to the current folder.
     const std::wstring path = RowPath(i);
-    const int64_t size = IsFullPath(path) ? FileLength(path) : -1;
-    if (size >= 0 && RemoveFile(path)) {
+    const LPARAM slot = list.Data(i);
+    const files::Seen* seen = slot > 0 && static_cast<size_t>(slot) <= seen_.size() ? &seen_[slot - 1] : nullptr;
+    RemovalOutcome outcome;
+    const bool removed = IsFullPath(path) && RemoveFile(path, seen, true, &outcome);
+    if (!removed && outcome.why != files::Refusal::None) NoteNotCleaned(path, files::RefusalText(outcome.why));
+    const int64_t size = static_cast<int64_t>(outcome.bytes);
+    if (removed) {
       list.Checked(i, true);
       list.ForeColor(i, kBlack);
       ++count;

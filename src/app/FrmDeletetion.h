@@ -78,6 +78,8 @@ class FrmDeletetion final : public ui::Form {
   // (overwrite-and-delete), and a second command must not start meanwhile.
   bool busy_ = false;
   bool hiddenFill_ = false;
+  // What the scan saw of each row's file; a row's data is its place here plus one.
+  std::vector<files::Seen> seen_;
 };
 
 // The program-wide review window, created (loaded, hidden) on first use.

@@ -1,5 +1,7 @@
 #include "app/FrmMain.h"
 
+#include "common/FileLayer.h"
+
 #include <commctrl.h>
 
 #include "app/FrmDeletetion.h"
@@ -281,8 +283,12 @@ void FrmMain::LoadDeleteSettings() {
   r.WipeRandom = extra >= 0 && extra <= 255 ? static_cast<uint8_t>(extra) : 0;
   long long rename = ReadSettingNumber(L"General", L"Rename", 0);
   r.WipeRename = rename >= 0 && rename <= 255 ? static_cast<uint8_t>(rename) : 0;
-  std::wstring path = ReadSetting(L"Backup", L"Path", AppPath() + L"\\Backup\\");
-  if (path.empty() || path.back() != L'\\') path += L'\\';
+  const std::wstring defaultFolder = AppPath() + L"\\Backup\\";
+  std::wstring path = ReadSetting(L"Backup", L"Path", defaultFolder);
+  // An empty or relative folder would put the archives wherever the current
+  // folder happens to be: such a value means the default folder.
+  if (files::Literal(path).empty()) path = defaultFolder;
+  if (path.back() != L'\\') path += L'\\';
   r.BackupFolder = path;
 }
 
@@ -355,12 +361,22 @@ void FrmMain::ApplyStartupSettings() {
     cmdClean_Click();
   } else if (args == L"-h") {
     Hide();
+    // Nobody is there to answer: messages go to the log and questions take their
+    // safe answer, so the run always ends by itself.
+    ui::SetUnattendedSink(&NoteUnattendedMessage);
     cmdClean_Click();
+    ui::SetUnattendedSink(nullptr);
   }
   if (!IsLoaded()) return;  // a hidden run has ended the program
   chkEmptyFiles.Enabled(ReadSettingNumber(L"General", L"Protect1", 0) == 1);
   chkDeadShortcut.Enabled(ReadSettingNumber(L"General", L"Protect2", 0) == 1);
   ShowTipBox(ReadSettingNumber(L"General", L"TipBox", 1) == 1);
+}
+
+void FrmMain::NoteUnattendedMessage(const std::wstring& text) {
+  auto& messages = State().run.Messages;
+  constexpr size_t kMaxMessages = 200;
+  if (messages.size() < kMaxMessages) messages.push_back(text);
 }
 
 void FrmMain::ShowTipBox(bool show) {

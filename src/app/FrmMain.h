@@ -166,6 +166,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   void SaveCheckBoxStates();
   void ShowNextTip();
   void ShowTipBox(bool show);
+  static void NoteUnattendedMessage(const std::wstring& text);
   void SetMenusEnabled(bool on);
   void BindMenuEvents();
 

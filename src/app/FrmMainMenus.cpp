@@ -93,6 +93,7 @@ void FrmMain::mnuProcessPlugin_Click() {
   s.run.CategoryFilesDeleted = 0;
   s.removal.BackupDrive.clear();
   s.run.CleanupLog.clear();
+  s.run.NotCleaned.clear();
   lblStatus.Caption(L"Working...Processing Plugins.");
   CleanPlugins();
   if (!IsLoaded()) {

@@ -29,6 +29,8 @@ void ResetRunState() {
   s.run.CategoryBytesDeleted = 0;
   s.removal.BackupDrive.clear();
   s.run.CleanupLog.clear();
+  s.run.NotCleaned.clear();
+  s.run.Messages.clear();
 }
 }  // namespace
 
@@ -144,6 +146,9 @@ void FrmMain::cmdClean_Click() {
   std::wstring args = CommandArgs();
   for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
   bool hidden = args == L"-h";
+  // From here a person may be present again (the summary of a hidden run with
+  // the box ticked).
+  if (hidden && Check2.Value() == 1) ui::SetUnattendedSink(nullptr);
   if (!hidden || Check2.Value() == 1) {
     std::wstring& log = s.run.CleanupLog;
     log += kCrLf;
@@ -158,6 +163,9 @@ void FrmMain::cmdClean_Click() {
       log += std::wstring(kCrLf) + L"Backed Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
     if (s.removal.DeleteFailed)
       log += std::wstring(kCrLf) + kCrLf + L"Some files were not deleted because they were locked or in use.";
+    // Then, in lines of their own, what stayed and why.
+    for (const auto& [path, why] : s.run.NotCleaned) log += std::wstring(kCrLf) + L"Not deleted: " + path + L" (" + why + L")";
+    for (const auto& text : s.run.Messages) log += std::wstring(kCrLf) + L"Message: " + text;
     summary.txtLog.Text(log);
     summary.ShowModal(this);
   } else {
@@ -233,20 +241,22 @@ void FrmMain::deleteFiles() {
         return;
       }
       const std::wstring& path = files[i];
-      // A file whose length cannot be read counts with 0 bytes.
-      long long length = FileLength(path);
-      if (length < 0) length = 0;
+      const files::Seen* seen = static_cast<size_t>(i) < s.found.FoundSeen.size() ? &s.found.FoundSeen[i] : nullptr;
       ULONGLONG now = GetTickCount64();
       bool show = i == 0 || i + 1 == count || now - lastShown >= kUiRefreshMs;
       if (show) {
         lblStatus.Caption(L"Deleting file: " + path);
         lastShown = now;
       }
-      if (RemoveFile(path)) {
+      RemovalOutcome outcome;
+      if (RemoveFile(path, seen, false, &outcome)) {
+        const double length = static_cast<double>(outcome.bytes);
         s.run.TotalFilesDeleted += 1;
-        s.run.TotalSpaceGained += static_cast<double>(length);
+        s.run.TotalSpaceGained += length;
         s.run.CategoryFilesDeleted += 1;
-        s.run.CategoryBytesDeleted += static_cast<double>(length);
+        s.run.CategoryBytesDeleted += length;
+      } else if (outcome.why != files::Refusal::None && outcome.why != files::Refusal::Missing) {
+        NoteNotCleaned(path, files::RefusalText(outcome.why));
       }
       if (show) pgClean.Value(i + 1);
     }

@@ -67,6 +67,8 @@ bool SameObject(HANDLE a, HANDLE b) {
 
 // True when the handle opened by `literal` is the object of that name in its
 // folder, not something a link leads to.
+}  // namespace
+
 bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS);
   if (!finalPath.empty() && SameTextOrdinal(finalPath, literal)) return true;
@@ -99,6 +101,8 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   if (expected.back() != L'\\') expected.push_back(L'\\');
   return SameTextOrdinal(finalPath, expected + literal.substr(slash + 1));
 }
+
+namespace {
 
 bool MarkForDelete(HANDLE h) {
   FILE_DISPOSITION_INFO disposition{TRUE};
@@ -245,6 +249,8 @@ namespace {
 
 // The file index alone (FileInternalInformation): cheap where a full identity
 // query is a round trip to the mount manager (under Wine).
+}  // namespace
+
 bool QueryFileIndex(HANDLE h, uint64_t& index) {
   using QueryFn = LONG(NTAPI*)(HANDLE, void*, void*, ULONG, int);
   static const QueryFn query =
@@ -269,6 +275,8 @@ bool QueryFileIndex(HANDLE h, uint64_t& index) {
   index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
 }
+
+namespace {
 
 struct Entry {
   std::wstring name;

@@ -101,4 +101,11 @@ bool RemoveEmptyFolder(const std::wstring& fullPath, Refusal* why = nullptr);
 // write never leaves a half file behind. The replaced file must not be a link.
 bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes);
 
+// The file index of an open handle (cheap where a full identity query is not).
+bool QueryFileIndex(HANDLE h, uint64_t& index);
+
+// True when the handle opened by the literal path is the object of that name in
+// its folder, not something a link the platform does not mark leads to.
+bool IsWhereNamed(HANDLE h, const std::wstring& literal);
+
 }  // namespace files

@@ -13,6 +13,7 @@
 #include "common/ProgramState.h"
 #include "common/TextHelpers.h"
 #include "common/ZipArchive.h"
+#include "common/FileLayer.h"
 #include "ui/UiHost.h"
 
 namespace {
@@ -34,109 +35,20 @@ std::wstring FullPath(const std::wstring& path) {
   return out;
 }
 
-// The path a handle really refers to, links resolved; "\\?\" is taken off DOS paths.
-std::wstring FinalPath(HANDLE h, DWORD volumeName) {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (int tries = 0; tries < 3; ++tries) {
-    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), volumeName);
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      if (volumeName == VOLUME_NAME_DOS) {
-        if (buf.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\\\" + buf.substr(8);
-        if (buf.compare(0, 4, L"\\\\?\\") == 0 && buf.size() >= 6 && buf[5] == L':') return buf.substr(4);
-      }
-      return buf;
-    }
-    buf.assign(n + 1, L'\0');
+// The recycle bin keeps its promise: a file the bin cannot take (a drive without
+// a bin, a bin that is full or missing) must stay where it is, never be deleted
+// for good. The shell reports both outcomes alike, so a second name (a hard link
+// beside the file) keeps the data while the shell works: afterwards the bin has
+// the file when that name still shares it with another (the bin's copy), and
+// otherwise the second name is put back under the old one.
+bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, files::Refusal& why) {
+  const size_t slash = literal.find_last_of(L'\\');
+  const std::wstring guard = literal.substr(0, slash + 1) + L"~swpr" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(GetTickCount64()) + L".keep";
+  if (!CreateHardLinkW(guard.c_str(), literal.c_str(), nullptr)) {
+    why = files::Refusal::NotRecycled;  // no second name possible: not safe to hand to the shell
+    return false;
   }
-  return {};
-}
-
-// True when the name `path` leads to a file other than the one of that name in its
-// folder: a link that the file system does not report as a reparse point. Under
-// Wine a Unix symbolic link looks like a plain file, and deleting, renaming or
-// writing through it acts on its target. A name that cannot be confirmed counts
-// as leading elsewhere.
-bool ResolvesElsewhere(HANDLE h, const std::wstring& path) {
-  const std::wstring full = FullPath(path);
-  std::wstring target = FinalPath(h, VOLUME_NAME_DOS);
-  DWORD volumeName = VOLUME_NAME_DOS;
-  if (!target.empty() && SameText(target, full)) return false;
-  if (target.empty()) {
-    volumeName = VOLUME_NAME_NT;  // a volume without a drive letter
-    target = FinalPath(h, volumeName);
-    if (target.empty()) return true;
-  }
-  // The names differ (short names, a linked or substituted folder on the way, or a
-  // link): compare with where the folder leads plus the name as the folder lists it.
-  size_t slash = full.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return true;
-  Handle folder(CreateFileW(full.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!folder.valid()) return true;
-  std::wstring expected = FinalPath(folder.get(), volumeName);
-  if (expected.empty()) return true;
-  WIN32_FIND_DATAW fd;
-  HANDLE find = FindFirstFileW(full.c_str(), &fd);
-  if (find == INVALID_HANDLE_VALUE) return true;
-  FindClose(find);
-  if (expected.back() != L'\\') expected.push_back(L'\\');
-  return !SameText(target, expected + fd.cFileName);
-}
-
-enum class NameKind { Missing, Unavailable, Link, Redirected, Folder, File };
-
-// One handle on the name itself (a link is opened as the link, where the system
-// knows links), with the rights to reset the attributes and to delete. It shares
-// everything, so it fails to open exactly where a delete would fail: the file is
-// missing, or open elsewhere without delete sharing, or access is denied.
-class NameHandle {
- public:
-  explicit NameHandle(const std::wstring& path)
-      : h_(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)) {
-    if (!h_.valid()) {
-      DWORD e = GetLastError();
-      kind_ = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? NameKind::Missing : NameKind::Unavailable;
-      return;
-    }
-    FILE_BASIC_INFO basic{};
-    FILE_STANDARD_INFO standard{};
-    if (!GetFileInformationByHandleEx(h_.get(), FileBasicInfo, &basic, sizeof basic) ||
-        !GetFileInformationByHandleEx(h_.get(), FileStandardInfo, &standard, sizeof standard)) {
-      kind_ = NameKind::Unavailable;
-    } else if (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      kind_ = standard.Directory ? NameKind::Folder : NameKind::Link;
-    } else if (standard.Directory) {
-      kind_ = NameKind::Folder;
-    } else {
-      kind_ = ResolvesElsewhere(h_.get(), path) ? NameKind::Redirected : NameKind::File;
-    }
-  }
-  NameKind kind() const { return kind_; }
-  bool ResetAttributes() {
-    FILE_BASIC_INFO basic{};  // zero times: unchanged
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    return SetFileInformationByHandle(h_.get(), FileBasicInfo, &basic, sizeof basic) != 0;
-  }
-  // The name goes when the handle closes.
-  bool Delete() {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    bool ok = SetFileInformationByHandle(h_.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    h_.Close();
-    return ok;
-  }
-  void Close() { h_.Close(); }
-
- private:
-  Handle h_;
-  NameKind kind_ = NameKind::Unavailable;
-};
-
-bool MoveToRecycleBin(const std::wstring& path) {
   std::wstring from = path;
   from.push_back(L'\0');  // the list of names ends in a second NUL (c_str adds it)
   SHFILEOPSTRUCTW op{};
@@ -144,7 +56,24 @@ bool MoveToRecycleBin(const std::wstring& path) {
   op.pFrom = from.c_str();
   // No dialog of any kind, error messages included: nothing here may wait for a person.
   op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI;
-  return SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+  const bool shellOk = SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+  DWORD links = 0;
+  {
+    Handle g(CreateFileW(guard.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_STANDARD_INFO standard{};
+    if (g.valid() && GetFileInformationByHandleEx(g.get(), FileStandardInfo, &standard, sizeof standard))
+      links = standard.NumberOfLinks;
+  }
+  const bool stillThere = GetFileAttributesW(literal.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (shellOk && !stillThere && links >= 2) {
+    files::DeleteFileNow(guard);  // the bin holds the data under its own name
+    return true;
+  }
+  if (!stillThere) MoveFileExW(guard.c_str(), literal.c_str(), 0);  // deleted for good: put it back
+  else files::DeleteFileNow(guard);
+  why = files::Refusal::NotRecycled;
+  return false;
 }
 
 // xoshiro256**: fast enough to fill the overwrite blocks byte by byte.
@@ -236,7 +165,18 @@ void MakeZipName(const std::wstring& folder, const std::wstring& prefix) {
 }
 
 std::wstring ZipEntryNameForPath(const std::wstring& path) {
-  std::wstring full = FullPath(path);  // resolves "." and ".." parts and "/" separators
+  // A full path is taken as it stands (a trailing dot or blank is part of the
+  // name); only anything else is made full first.
+  auto needsResolving = [](const std::wstring& p) {
+    if (files::Literal(p).empty() || p.find(L'/') != std::wstring::npos) return true;
+    for (size_t i = 0; (i = p.find(L"\\.", i)) != std::wstring::npos; ++i) {
+      size_t end = i + 2;
+      if (end < p.size() && p[end] == L'.') ++end;
+      if (end == p.size() || p[end] == L'\\') return true;
+    }
+    return false;
+  };
+  std::wstring full = needsResolving(path) ? FullPath(path) : path;
   if (full.compare(0, 8, L"\\\\?\\UNC\\") == 0) full = L"\\\\" + full.substr(8);
   else if (full.compare(0, 4, L"\\\\?\\") == 0) full = full.substr(4);
   std::wstring rest;
@@ -260,102 +200,194 @@ bool ZipAddFile(const std::wstring& path) {
   return ZipArchive::AddFile(archive, path, entry);
 }
 
-bool WipeFile(const std::wstring& path) {
-  // Alone on the file while it is overwritten, and only when it may be deleted afterwards.
-  Handle h(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                       nullptr));
-  if (!h.valid()) return false;
-  FILE_BASIC_INFO basic{};
-  FILE_STANDARD_INFO standard{};
-  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard) || standard.Directory)
-    return false;
-  auto deleteName = [&] {
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    bool ok = SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    h.Close();
-    return ok;
-  };
-  // A link's name goes; whatever it points to keeps its data.
-  if (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return deleteName();
-  if (ResolvesElsewhere(h.get(), path)) return false;
-  // The data belongs to the other names as well: only this name goes.
-  if (standard.NumberOfLinks > 1) return deleteName();
+namespace {
 
+bool MarkForDelete(HANDLE h) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Only a read-only file needs its attributes reset before it can go; the others
+// keep theirs (one call less per file).
+bool ClearReadOnly(HANDLE h, DWORD attributes) {
+  if (!(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  FILE_BASIC_INFO basic{};  // zero times: unchanged
+  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
+bool RenameInPlace(HANDLE h, const std::wstring& newName) {
+  std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + newName.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(newName.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, newName.data(), newName.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
+}
+
+// Overwrites through the open handle (zeros, or WipeRandom's values), yielding and
+// testing StopRequested before each block, then deletes through the same handle,
+// after a rename in its folder when WipeRename is exactly 1.
+bool WipeThroughHandle(HANDLE h, const std::wstring& literal, uint64_t length, files::Refusal& why) {
   const auto& removal = State().removal;
-  uint64_t left = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  uint64_t left = length;
   std::vector<unsigned char> block(static_cast<size_t>(std::min<uint64_t>(left, kWipeBlock)), 0);
   std::vector<uint16_t> raw;
   while (left > 0) {
     ui::DoEvents();
-    if (State().found.StopRequested) return false;  // overwritten up to the previous block, name kept
+    if (State().found.StopRequested) {  // overwritten up to the previous block, name kept
+      why = files::Refusal::Stopped;
+      return false;
+    }
     size_t n = static_cast<size_t>(std::min<uint64_t>(left, kWipeBlock));
     if (removal.WipeRandom != 0) FillWipeValues(block.data(), n, raw);
-    if (!WriteAll(h.get(), block.data(), n)) return false;
+    if (!WriteAll(h, block.data(), n)) {
+      why = files::Refusal::Failed;
+      return false;
+    }
     left -= n;
   }
   // The new bytes must reach the disk before the name is gone; a delete with the
   // writes still in the cache could drop them and leave the old data on disk.
-  if (!FlushFileBuffers(h.get())) return false;
-  if (removal.WipeRename != 1) return deleteName();
-  h.Close();
-  size_t slash = path.find_last_of(L'\\');
-  std::wstring renamed = path.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + RandomWipeName();
-  if (!MoveFileW(path.c_str(), renamed.c_str())) return false;
-  return DeleteFileW(renamed.c_str()) != 0;
-}
-
-bool RemoveFile(const std::wstring& path) {
-  auto& removal = State().removal;
-  const uint8_t method = removal.DeleteMethod;
-  if (method < 1 || method > 4) {
-    removal.DeleteFailed = true;
+  if (!FlushFileBuffers(h)) {
+    why = files::Refusal::Failed;
     return false;
   }
-  NameHandle name(path);
-  const NameKind kind = name.kind();
-  // A missing file: resetting its attributes fails, which ends the removal at once
-  // without counting as a failed removal. The backup method looks at it first and
-  // fails like any file it cannot read.
-  if (kind == NameKind::Missing && method != 4) return false;
-
-  bool ok = false;
-  if (kind == NameKind::Link) {
-    // Only the link's own name goes, in every method, never what it points to; its
-    // attributes are left alone (on some systems they are the target's).
-    ok = name.Delete();
-  } else if (kind == NameKind::File && method != 4) {
-    if (!name.ResetAttributes()) return false;
-    switch (method) {
-      case 1:
-        ok = name.Delete();
-        break;
-      case 2:
-        name.Close();
-        ok = MoveToRecycleBin(path);
-        break;
-      case 3:
-        name.Close();
-        ok = WipeFile(path);
-        break;
-    }
-  } else if ((kind == NameKind::File || kind == NameKind::Missing) && method == 4) {
-    name.Close();  // the backup reads the file with no deleter around
-    std::wstring letter = path.substr(0, 1);
-    if (removal.BackupDrive.empty() || !SameText(letter, removal.BackupDrive)) {
-      MakeZipName(removal.BackupFolder, letter + L"_");
-      removal.BackupDrive = letter;
-    }
-    if (ZipAddFile(path)) {
-      ++removal.BackedUpCount;
-      NameHandle again(path);
-      if (again.kind() == NameKind::File) {
-        if (!again.ResetAttributes()) return false;
-        ok = again.Delete();
-      }
+  if (removal.WipeRename == 1) {
+    size_t slash = literal.find_last_of(L'\\');
+    if (!RenameInPlace(h, literal.substr(0, slash + 1) + RandomWipeName())) {
+      why = files::Refusal::Failed;
+      return false;
     }
   }
-  // Anything else (open elsewhere, a folder, a name that leads to another file) fails.
-  if (!ok) removal.DeleteFailed = true;
+  if (!MarkForDelete(h)) {
+    why = files::Refusal::InUse;
+    return false;
+  }
+  return true;
+}
+
+files::Refusal FromOpenError(DWORD e) {
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return files::Refusal::Missing;
+  if (e == ERROR_INVALID_NAME || e == ERROR_BAD_PATHNAME || e == ERROR_FILENAME_EXCED_RANGE)
+    return files::Refusal::BadName;
+  return files::Refusal::InUse;
+}
+
+}  // namespace
+
+bool WipeFile(const std::wstring& path) {
+  const uint8_t method = State().removal.DeleteMethod;
+  State().removal.DeleteMethod = 3;
+  RemovalOutcome outcome;
+  bool ok = RemoveFile(path, nullptr, false, &outcome);
+  State().removal.DeleteMethod = method;
   return ok;
+}
+
+bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchanged, RemovalOutcome* outcome) {
+  RemovalOutcome local;
+  RemovalOutcome& out = outcome ? *outcome : local;
+  out = RemovalOutcome{};
+  auto& removal = State().removal;
+  const uint8_t method = removal.DeleteMethod;
+  auto fail = [&](files::Refusal why) {
+    out.why = why;
+    removal.DeleteFailed = true;
+    return false;
+  };
+  if (method < 1 || method > 4) return fail(files::Refusal::Failed);
+  const std::wstring literal = files::Literal(path);
+  if (literal.empty()) return fail(files::Refusal::BadName);
+
+  // One handle on the name itself, never through a link. The overwrite is alone on
+  // the file; the backup lets only readers (its own reader) share it; the others
+  // share everything, so the open fails exactly where a delete would.
+  DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  if (method == 3) {
+    access |= GENERIC_WRITE;
+    share = 0;
+  } else if (method == 4) {
+    share = FILE_SHARE_READ;
+  }
+  Handle h(CreateFileW(literal.c_str(), access, share, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    files::Refusal why = FromOpenError(GetLastError());
+    // A file that is already gone is no failed removal, except for the backup,
+    // which fails like any file it cannot read.
+    if (why == files::Refusal::Missing && method != 4) {
+      out.why = why;
+      return false;
+    }
+    return fail(why);
+  }
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard))
+    return fail(files::Refusal::Failed);
+  if (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    // A link loses only its own name, by every method: nothing of its target is
+    // touched, not even its attributes.
+    if (!MarkForDelete(h.get())) return fail(files::Refusal::InUse);
+    return true;
+  }
+  if (standard.Directory) return fail(files::Refusal::Failed);
+  const uint64_t length = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  if (seen && seen->known) {
+    // The file the scan found, not one put in its place since.
+    uint64_t index = 0;
+    if (seen->fileId != 0 && files::QueryFileIndex(h.get(), index) && index != 0 && index != seen->fileId)
+      return fail(files::Refusal::Changed);
+    if (unchanged && (length != seen->size ||
+                      (static_cast<uint64_t>(basic.LastWriteTime.QuadPart) !=
+                       ((static_cast<uint64_t>(seen->lastWrite.dwHighDateTime) << 32) | seen->lastWrite.dwLowDateTime))))
+      return fail(files::Refusal::Changed);
+  }
+  if (!files::IsWhereNamed(h.get(), literal)) return fail(files::Refusal::Link);
+  out.bytes = length;
+
+  switch (method) {
+    case 1:
+      if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
+      return true;
+    case 2: {
+      if (!ClearReadOnly(h.get(), basic.FileAttributes)) return fail(files::Refusal::InUse);
+      h.Close();
+      files::Refusal why = files::Refusal::None;
+      if (!MoveToRecycleBin(path, literal, why)) return fail(why);
+      return true;
+    }
+    case 3: {
+      // The data belongs to the other names as well: only this name goes.
+      if (standard.NumberOfLinks > 1) {
+        if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get()))
+          return fail(files::Refusal::InUse);
+        return true;
+      }
+      if (!ClearReadOnly(h.get(), basic.FileAttributes)) return fail(files::Refusal::InUse);
+      files::Refusal why = files::Refusal::None;
+      if (!WipeThroughHandle(h.get(), literal, length, why)) return fail(why);
+      return true;
+    }
+    default: {
+      // The backup reads the file by its literal name while this handle, which
+      // lets nobody else delete, rename or write it, keeps that name on this file.
+      std::wstring letter = path.substr(0, 1);
+      if (removal.BackupDrive.empty() || !SameText(letter, removal.BackupDrive)) {
+        MakeZipName(removal.BackupFolder, letter + L"_");
+        removal.BackupDrive = letter;
+      }
+      const std::wstring& archive = removal.ZipFileName;
+      std::wstring entry = ZipEntryNameForPath(path);
+      if (archive.empty() || entry.empty() || !ZipArchive::AddFile(archive, literal, entry))
+        return fail(files::Refusal::NoBackup);
+      ++removal.BackedUpCount;
+      if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
+      return true;
+    }
+  }
 }

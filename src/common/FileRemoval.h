@@ -17,9 +17,20 @@
 #include <cstdint>
 #include <string>
 
+#include "common/FileLayer.h"
+
+// What one removal did: why a file stayed, and the length of a file that went.
+struct RemovalOutcome {
+  files::Refusal why = files::Refusal::None;
+  uint64_t bytes = 0;
+};
+
 // Removes one file by DeleteMethod; true when it is gone. Read-only, hidden and
-// system files are removed too (their attributes are reset first).
-bool RemoveFile(const std::wstring& path);
+// system files are removed too. Everything acts through one handle opened on the
+// literal name: `seen` (what a scan recorded) makes it act only on that same file,
+// and `unchanged` also only while its size and last write are as recorded.
+bool RemoveFile(const std::wstring& path, const files::Seen* seen = nullptr, bool unchanged = false,
+                RemovalOutcome* outcome = nullptr);
 
 // Overwrites the file in blocks (zeros, or WipeRandom's values 0 to 100), yielding
 // and testing StopRequested before each block, then deletes it (after giving it a

@@ -63,6 +63,8 @@ struct RunState {
   // Files and folders a run left in place, each with why: shown after the log's
   // own lines in the detailed log.
   std::vector<std::pair<std::wstring, std::wstring>> NotCleaned;
+  // Messages of an unattended run, which nobody could answer.
+  std::vector<std::wstring> Messages;
   // One guard for every entry point of a run: the Clean button, the menu, the
   // auto-clean timer, the single-category runs. True from the run's first step
   // until its summary has closed.

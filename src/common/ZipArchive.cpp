@@ -655,7 +655,9 @@ bool ZipArchive::AddFile(const std::wstring& archive, const std::wstring& source
 
   // The source first: the archive is not touched unless the file can be read.
   // Readers may share it; nobody may write to it while it is copied.
-  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  // FILE_SHARE_DELETE lets the caller hold the file's name (with delete access, and
+  // sharing only reading) from before the copy until its removal.
+  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!src.valid()) return fail(ZipError::SourceOpen);
   FILE_BASIC_INFO basic{};

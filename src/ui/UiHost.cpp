@@ -45,9 +45,12 @@ LRESULT CALLBACK CentreMessageBox(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(hook, code, wp, lp);
 }
 
+void (*gUnattendedSink)(const std::wstring&) = nullptr;
+
 class RealUiHost final : public IUiHost {
  public:
   int MsgBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) override {
+    if (int answer = 0; AnswerUnattended(text, flags, answer)) return answer;
     if (owner && IsWindowVisible(owner) && !tCentreHook) {
       tCentreOwner = owner;
       tCentreHook = SetWindowsHookExW(WH_CBT, &CentreMessageBox, nullptr, GetCurrentThreadId());
@@ -158,6 +161,30 @@ class RealUiHost final : public IUiHost {
 RealUiHost gReal;
 IUiHost* gHost = &gReal;
 }  // namespace
+
+void SetUnattendedSink(void (*sink)(const std::wstring& text)) { gUnattendedSink = sink; }
+bool Unattended() { return gUnattendedSink != nullptr; }
+
+bool AnswerUnattended(const std::wstring& text, UINT flags, int& answer) {
+  if (!gUnattendedSink) return false;
+  gUnattendedSink(text);
+  switch (flags & MB_TYPEMASK) {
+    case MB_YESNO:
+      answer = IDNO;
+      break;
+    case MB_YESNOCANCEL:
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+      answer = IDCANCEL;
+      break;
+    case MB_ABORTRETRYIGNORE:
+      answer = IDABORT;
+      break;
+    default:
+      answer = IDOK;
+  }
+  return true;
+}
 
 IUiHost& Host() { return *gHost; }
 void SetHost(IUiHost* host) { gHost = host ? host : &gReal; }

@@ -46,6 +46,14 @@ class IUiHost {
 IUiHost& Host();
 void SetHost(IUiHost* host);  // nullptr restores the real host
 
+// An unattended run (a hidden clean) has nobody to answer: while a sink is set,
+// every message box is handed to it instead of shown, and the box's safe answer
+// is taken (No for a question, Cancel where there is one, else OK).
+void SetUnattendedSink(void (*sink)(const std::wstring& text));
+bool Unattended();
+// For the hosts: true (with the answer) when the box must not be shown.
+bool AnswerUnattended(const std::wstring& text, UINT flags, int& answer);
+
 // Shorthand for Host().DoEvents().
 void DoEvents();
 

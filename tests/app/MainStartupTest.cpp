@@ -28,6 +28,19 @@ TEST_F(MainStartupTest, FirstStartUsesDefaults) {
   EXPECT_EQ(m.Label26.Caption(), L"A file needed is missing. Re-installing this application may fix this problem.");
 }
 
+TEST_F(MainStartupTest, AnEmptyOrRelativeBackupFolderMeansTheDefaultOne) {
+  for (const wchar_t* path : {L"", L"backups\\", L"C:backups", L"\\backups\\"}) {
+    SCOPED_TRACE(Narrow(path));
+    WriteSettings(std::wstring(L"[Backup]\r\nPath=") + path + L"\r\n");
+    StartMain();
+    EXPECT_EQ(State().removal.BackupFolder, ProgramDir() + L"\\Backup\\");
+    ui::FormInstance<FrmMain>::Release();
+  }
+  WriteSettings(L"[Backup]\r\nPath=" + Dir() + L"mine\r\n");
+  StartMain();
+  EXPECT_EQ(State().removal.BackupFolder, Dir() + L"mine\\");
+}
+
 TEST_F(MainStartupTest, DeletionSettingsAreReadKeyByKey) {
   struct Case {
     const wchar_t* general;

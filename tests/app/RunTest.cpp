@@ -80,7 +80,9 @@ TEST_F(RunTest, FailedRemovalAndBackupsAreReportedAtTheEnd) {
   EXPECT_EQ(State().removal.BackedUpCount, 3);
   EXPECT_EQ(summaryLog, L"Temporary files... Files Deleted: 3 Space Gained: 1.02 KB\r\n" + kTotalsRule +
                             L"Files Deleted:  3   Space Gained:  1.02 KB\r\nBacked Up 3 file(s)\r\n\r\n"
-                            L"Some files were not deleted because they were locked or in use.");
+                            L"Some files were not deleted because they were locked or in use.\r\n"
+                            L"Not deleted: " +
+                            tmp + L"a.tmp (it is locked or in use)");
   // The archive is in the backup folder.
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW((ProgramDir() + L"\\Backup\\C_*.zip").c_str(), &fd);

@@ -7,6 +7,9 @@
 
 #include "TestSupport.h"
 #include "common/FileLayer.h"
+#include "common/FileRemoval.h"
+#include "common/ProgramState.h"
+#include "ui/UiHost.h"
 
 using namespace testing_support;
 
@@ -139,6 +142,114 @@ TEST_F(FileLayerTest, ReplacingWriteNeverWritesThroughALink) {
   ASSERT_TRUE(MakeLink(d + L"link.txt", d + L"target.txt", false));
   EXPECT_FALSE(files::WriteFileReplacing(d + L"link.txt", "evil"));
   EXPECT_EQ(ReadBytes(d + L"target.txt"), "precious");
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ removal checks
+
+namespace {
+
+using namespace testing_support;
+
+class RemovalCheckTest : public SweeporaTest {
+ protected:
+  // What a walk of `folder` saw of the entry `path`.
+  static files::Seen SeenBy(const std::wstring& folder, const std::wstring& path) {
+    files::Seen seen;
+    files::WalkTree(folder, [&](const files::Listed& e) {
+      if (e.path == path) seen = e.seen;
+      return files::Visit::Continue;
+    });
+    return seen;
+  }
+};
+
+TEST_F(RemovalCheckTest, AFileReplacedOrChangedAfterTheScanStays) {
+  const std::wstring d = Dir() + L"scan\\";
+  WriteBytes(d + L"replaced.tmp", "old");
+  WriteBytes(d + L"grown.tmp", "");
+  WriteBytes(d + L"same.tmp", "junk");
+  const files::Seen replaced = SeenBy(d, d + L"replaced.tmp");
+  const files::Seen grown = SeenBy(d, d + L"grown.tmp");
+  const files::Seen same = SeenBy(d, d + L"same.tmp");
+  ASSERT_TRUE(replaced.known && grown.known && same.known);
+  // After the scan: another file takes the first name, the empty one is written to.
+  ASSERT_TRUE(DeleteFileW((d + L"replaced.tmp").c_str()));
+  WriteBytes(d + L"keep-id-apart.tmp", "x");  // so the new file cannot reuse the old index
+  WriteBytes(d + L"replaced.tmp", "new and precious");
+  WriteBytes(d + L"grown.tmp", "written after the scan");
+
+  for (uint8_t method : {1, 3, 4}) {
+    SCOPED_TRACE(method);
+    State().removal.DeleteMethod = method;
+    State().removal.BackupFolder = Dir() + L"backup\\";
+    MakeDirs(State().removal.BackupFolder);
+    RemovalOutcome outcome;
+    EXPECT_FALSE(RemoveFile(d + L"replaced.tmp", &replaced, false, &outcome));
+    EXPECT_EQ(outcome.why, files::Refusal::Changed);
+    EXPECT_FALSE(RemoveFile(d + L"grown.tmp", &grown, true, &outcome));
+    EXPECT_EQ(outcome.why, files::Refusal::Changed);
+  }
+  EXPECT_EQ(ReadBytes(d + L"replaced.tmp"), "new and precious");
+  EXPECT_EQ(ReadBytes(d + L"grown.tmp"), "written after the scan");
+  State().removal.DeleteMethod = 1;
+  RemovalOutcome outcome;
+  EXPECT_TRUE(RemoveFile(d + L"same.tmp", &same, true, &outcome));
+  EXPECT_EQ(outcome.bytes, 4u);
+}
+
+TEST_F(RemovalCheckTest, AFolderSwappedForALinkAfterTheScanLeadsNowhere) {
+  const std::wstring d = Dir() + L"scan\\";
+  const std::wstring outside = Dir() + L"outside\\";
+  WriteBytes(d + L"sub\\f.tmp", "junk");
+  WriteBytes(outside + L"f.tmp", "precious");
+  const files::Seen seen = SeenBy(d, d + L"sub\\f.tmp");
+  ASSERT_TRUE(seen.known);
+  ASSERT_TRUE(MoveFileW((d + L"sub").c_str(), (d + L"moved").c_str()));
+  ASSERT_TRUE(MakeLink(d + L"sub", outside, true));
+  for (uint8_t method : {1, 2, 3, 4}) {
+    SCOPED_TRACE(method);
+    State().removal.DeleteMethod = method;
+    State().removal.BackupFolder = Dir() + L"backup\\";
+    MakeDirs(State().removal.BackupFolder);
+    EXPECT_FALSE(RemoveFile(d + L"sub\\f.tmp", &seen));
+    EXPECT_EQ(ReadBytes(outside + L"f.tmp"), "precious");
+  }
+  RemoveLink(d + L"sub");
+}
+
+TEST_F(RemovalCheckTest, TheRecycleBinTakesAFileOrItStays) {
+  const std::wstring d = Dir();
+  WriteBytes(d + L"bin.tmp", "to the bin");
+  State().removal.DeleteMethod = 2;
+  RemovalOutcome outcome;
+  bool recycled = RemoveFile(d + L"bin.tmp", nullptr, false, &outcome);
+  if (recycled) {
+    EXPECT_FALSE(Exists(d + L"bin.tmp"));
+  } else {
+    // Not taken: the file is exactly where it was, and the run says why.
+    EXPECT_EQ(outcome.why, files::Refusal::NotRecycled);
+    EXPECT_EQ(ReadBytes(d + L"bin.tmp"), "to the bin");
+  }
+  // No second name is ever left behind.
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((d + L"~swpr*").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+TEST_F(RemovalCheckTest, AnUnattendedRunAnswersEveryBoxItselfAndKeepsTheText) {
+  static std::vector<std::wstring> seenTexts;
+  seenTexts.clear();
+  ui::SetUnattendedSink([](const std::wstring& text) { seenTexts.push_back(text); });
+  struct Case {
+    UINT flags;
+    int answer;
+  } cases[] = {{MB_OK, IDOK}, {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}, {MB_OKCANCEL, IDCANCEL}};
+  for (const Case& c : cases) EXPECT_EQ(ui::Host().MsgBox(nullptr, L"question", L"Sweepora", c.flags), c.answer);
+  ui::SetUnattendedSink(nullptr);
+  EXPECT_EQ(seenTexts.size(), 4u);
 }
 
 }  // namespace

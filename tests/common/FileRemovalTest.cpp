@@ -505,6 +505,7 @@ TEST_F(FileRemovalTest, EntryNameIsThePathBelowTheRoot) {
       {L"C:\\a/b\\c.txt", L"a/b/c.txt"},
       {L"\\\\srv\\share\\d\\f.txt", L"d/f.txt"},
       {L"C:\\", L""},
+      {L"C:\\a\\report.", L"a/report."},  // a trailing dot is part of the name
   };
   for (const auto& [path, entry] : cases) EXPECT_EQ(ZipEntryNameForPath(path), entry) << Narrow(path);
 }

@@ -22,6 +22,7 @@ void TestUiHost::Reset() { *this = TestUiHost{}; }
 
 int TestUiHost::MsgBox(HWND, const std::wstring& text, const std::wstring& title, UINT flags) {
   messages.push_back({text, title, flags});
+  if (int answer = 0; ui::AnswerUnattended(text, flags, answer)) return answer;
   if (msgBoxAnswers.empty()) {
     ADD_FAILURE() << "unexpected message box: " << Narrow(text);
     return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
