@@ -83,6 +83,7 @@ class BackupArchivesTest : public SweeporaTest {
     backup_ = Dir() + L"backup\\";
     MakeDirs(backup_);
     tab_.Load();
+    ASSERT_NE(tab_.hwnd(), nullptr) << "the tab's window was not made: " << GetLastError();
   }
   void TearDown() override {
     tab_.Discard();
@@ -407,10 +408,11 @@ TEST_F(BackupArchivesTest, DamagedEntriesLeaveExistingFilesIntact) {
 }
 
 TEST_F(BackupArchivesTest, AnArchiveWithoutEntriesRestoresNothingAndSaysSo) {
-  Offer(L"D_10.zip", {});
+  ASSERT_NO_FATAL_FAILURE(Offer(L"D_10.zip", {}));
   TestHost().msgBoxAnswers.push_back(IDOK);
   Restore(OverwritePolicy::Always);
   EXPECT_EQ(LastMessage(), kRestoreOk);
+  ASSERT_FALSE(TestHost().messages.empty());
   EXPECT_EQ(TestHost().messages.back().flags & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
 }
 
