@@ -12,7 +12,7 @@ function(sweepora_add_test name)
   add_executable(${name} ${ARGN} ${CMAKE_SOURCE_DIR}/res/tests.rc)
   target_link_libraries(${name} PRIVATE sweepora_test_support sweepora_core)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} ${${name}_ARGS})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SWEEPORA_PREFIX_ROOT=${SWEEPORA_PREFIX_ROOT};SWEEPORA_BIN=${CMAKE_BINARY_DIR}"
     TIMEOUT 900)
