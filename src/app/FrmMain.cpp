@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "app/ProgramVersion.h"
 
 #include "common/FileLayer.h"
 
@@ -37,22 +38,6 @@ long long ToMinutes(const SYSTEMTIME& st) {
   return static_cast<long long>(u.QuadPart / 600000000ULL);
 }
 
-std::wstring VersionText() {
-  wchar_t exe[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  if (!n) return {};
-  DWORD dummy = 0;
-  DWORD size = GetFileVersionInfoSizeW(exe, &dummy);
-  if (!size) return {};
-  std::vector<BYTE> data(size);
-  if (!GetFileVersionInfoW(exe, 0, size, data.data())) return {};
-  VS_FIXEDFILEINFO* info = nullptr;
-  UINT len = 0;
-  if (!VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&info), &len) || !info) return {};
-  // Major, minor and revision (the last field of the file version).
-  return std::to_wstring(HIWORD(info->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(info->dwFileVersionMS)) +
-         L"." + std::to_wstring(LOWORD(info->dwFileVersionLS));
-}
 }  // namespace
 
 FrmMain& frmMain() { return ui::FormInstance<FrmMain>::Get(); }
@@ -258,7 +243,7 @@ void FrmMain::Form_Load() {
   LoadIgnoredExtensions();
   LoadUnnecessaryPatterns();
   LoadSearchOptions();
-  Label5.Caption(VersionText());
+  Label5.Caption(ProgramVersionText());
   {
     DWORD type = 0;
     wchar_t buf[64] = {};

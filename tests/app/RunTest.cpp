@@ -90,6 +90,23 @@ TEST_F(RunTest, FailedRemovalAndBackupsAreReportedAtTheEnd) {
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
+TEST_F(RunTest, AMissingBackupFolderIsNamedAsTheCause) {
+  std::wstring tmp = Dir() + L"tmp\\";
+  WriteBytes(tmp + L"a.tmp", "x");
+  FrmMain& m = StartMain();
+  State().removal.DeleteMethod = 4;
+  Tick({L"chkTemp"});
+  State().removal.BackupFolder = Dir() + L"no such folder\\";
+  ExpectSummary();
+  m.cmdClean_Click();
+  ASSERT_TRUE(summaryShown);
+  EXPECT_EQ(ReadBytes(tmp + L"a.tmp"), "x");
+  EXPECT_NE(summaryLog.find(L"Some files were not deleted because they were locked or in use.\r\nNot deleted: " +
+                            tmp + L"a.tmp (the backup failed (the backup folder is missing or not writable))"),
+            std::wstring::npos)
+      << Narrow(summaryLog);
+}
+
 TEST_F(RunTest, StopDuringDeleteFilesEndsTheRunWithoutSummary) {
   std::wstring tmp = Dir() + L"tmp\\";
   for (int i = 0; i < 6; ++i) WriteBytes(tmp + L"f" + std::to_wstring(i) + L".tmp", "x");
