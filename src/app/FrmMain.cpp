@@ -1,14 +1,13 @@
 #include "app/FrmMain.h"
-#include "app/ProgramVersion.h"
-
-#include "common/FileLayer.h"
 
 #include <commctrl.h>
 
 #include "app/FrmDeletetion.h"
+#include "app/ProgramVersion.h"
 #include "app/Settings.h"
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
+#include "common/FileLayer.h"
 #include "common/ProgramState.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"

@@ -1,8 +1,11 @@
 // The folder and file category cleaners of the main window.
 #include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
+
+#include "common/FileLayer.h"
 #include "app/MozillaCleaner.h"
 #include "app/RecycleBinSeam.h"
+#include "common/FileLayer.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
@@ -179,9 +182,9 @@ void FrmMain::CleanMemDump() {
   std::wstring dump = RegReadString(HKEY_LOCAL_MACHINE, kCrashKey, L"DumpFile");
   if (Contains(dump, L"%")) ExpandSystemRoot(dump);
   if (PathExists(dump) && Contains(dump, L"\\") && IsFullPath(dump)) {
-    DWORD attrs = GetFileAttributesW(dump.c_str());
-    // The system's dump file goes outright: not by the deletion method, not counted.
-    if (attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(dump.c_str());
+    // The system's dump file goes outright: not by the deletion method, not
+    // counted, and never through a link (the layer refuses folders too).
+    files::DeleteFileNow(dump);
   }
   std::wstring mini = RegReadString(HKEY_LOCAL_MACHINE, kCrashKey, L"MinidumpDir");
   if (Contains(mini, L"%")) ExpandSystemRoot(mini);
