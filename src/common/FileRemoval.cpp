@@ -42,6 +42,16 @@ std::wstring FullPath(const std::wstring& path) {
 // the file when that name still shares it with another (the bin's copy), and
 // otherwise the second name is put back under the old one.
 bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, files::Refusal& why) {
+  // The shell takes plain paths and would drop a trailing dot or blank of any
+  // part, which then names the look-alike: such a name is never handed to it.
+  for (size_t i = 0; i < path.size(); ++i) {
+    const bool endOfPart = i + 1 == path.size() || path[i + 1] == L'\\';
+    if (endOfPart && (path[i] == L'.' || path[i] == L' ') && i > 0 && path[i - 1] != L'\\' &&
+        !(path[i] == L'.' && path[i - 1] == L'.' && (i < 2 || path[i - 2] == L'\\'))) {
+      why = files::Refusal::BadName;
+      return false;
+    }
+  }
   const size_t slash = literal.find_last_of(L'\\');
   const std::wstring guard = literal.substr(0, slash + 1) + L"~swpr" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                              std::to_wstring(GetTickCount64()) + L".keep";

@@ -253,3 +253,19 @@ TEST_F(RemovalCheckTest, AnUnattendedRunAnswersEveryBoxItselfAndKeepsTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RemovalCheckTest, TheBinIsNeverHandedANameWithATrailingDot) {
+  const std::wstring d = Dir();
+  WriteBytes(L"\\\\?\\" + d + L"report.", "junk");
+  WriteBytes(d + L"report", "precious");
+  State().removal.DeleteMethod = 2;
+  RemovalOutcome outcome;
+  EXPECT_FALSE(RemoveFile(d + L"report.", nullptr, false, &outcome));
+  EXPECT_EQ(outcome.why, files::Refusal::BadName);
+  EXPECT_EQ(ReadBytes(d + L"report"), "precious");
+  EXPECT_TRUE(Exists(L"\\\\?\\" + d + L"report."));
+}
+
+}  // namespace
