@@ -13,8 +13,11 @@ function(sweepora_add_test name)
   target_link_libraries(${name} PRIVATE sweepora_test_support sweepora_core)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/wine-run.sh)
   add_test(NAME ${name} COMMAND ${name} ${${name}_ARGS})
+  # The test programs share one Wine desktop: a window that another program
+  # activates takes the keyboard focus from this one's windows, so the programs
+  # that drive windows by key run one at a time.
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "SWEEPORA_PREFIX_ROOT=${SWEEPORA_PREFIX_ROOT};SWEEPORA_BIN=${CMAKE_BINARY_DIR}"
-    TIMEOUT 900)
+    TIMEOUT 900 RUN_SERIAL TRUE)
   add_dependencies(${name} sweepora)
 endfunction()
