@@ -283,7 +283,9 @@ void ScanFolder(const std::wstring& folder, const std::wstring& spec, int16_t mo
       },
       &unjoinable);
   NoteUnjoinable(folder, unjoinable);
-  if (stopped) StopSteps();
+  // A stop pressed while the last folder was walked is seen here, as at the
+  // start of every folder.
+  if (stopped || StopSeen()) StopSteps();
 }
 
 void ScanFolderOwnList(const std::wstring& folder, const std::wstring& spec, std::vector<std::wstring>& out) {
