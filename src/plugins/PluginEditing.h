@@ -9,8 +9,8 @@
 
 namespace plugins {
 
-// A file entry from a folder and a file specification. "Delete subfolders"
-// only goes with "*.*": for any other specification it is cleared (in the
+// A file entry from a folder and a file pattern. "Delete subfolders"
+// only goes with "*.*": for any other pattern it is cleared (in the
 // caller's box too, through `deleteSubfolders`).
 std::wstring AddFileEntry(Plugin& plugin, const std::wstring& path, const std::wstring& spec, bool recurse,
                           bool& deleteSubfolders);

@@ -15,11 +15,11 @@ namespace plugins {
 
 inline constexpr wchar_t kFieldSeparator = L'\x01';
 
-// "F": files in a folder by a file specification.
+// "F": files in a folder by a file pattern.
 struct FileEntry {
   std::wstring recurse;           // "Yes": also search the subfolders
   std::wstring deleteSubfolders;  // "Yes": also remove the visited subfolders
-  std::wstring location;          // folder, "\" and a file specification
+  std::wstring location;          // folder, "\" and a file pattern
   bool operator==(const FileEntry&) const = default;
 };
 

@@ -19,7 +19,7 @@ size_t BracketEnd(std::wstring_view spec, size_t open) {
 }
 
 // Does the single-character token at spec[p] take c (already lower-cased)?
-// `next` receives the index after the token. The specification is valid.
+// `next` receives the index after the token. The pattern is valid.
 bool TokenTakes(std::wstring_view spec, size_t p, wchar_t c, size_t& next) {
   wchar_t t = spec[p];
   if (t == L'?') {

@@ -1,4 +1,4 @@
-// The file specification of plug-in file entries.
+// The file pattern of plug-in file entries.
 #include <gtest/gtest.h>
 
 #include <string>
