@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
+#include "common/FileLayer.h"
+#include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "ui/UiHost.h"
@@ -49,132 +52,31 @@ std::wstring EnvironmentValue(const wchar_t* name) {
   return {};
 }
 
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-
- private:
-  HANDLE h_;
-};
-
-bool SameTextNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
-// The device path a handle really refers to, every link on the way resolved.
-// The device form exists for every volume, drive letter or not.
-std::wstring FinalDevicePath(HANDLE h) {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (int tries = 0; tries < 3; ++tries) {
-    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_NT);
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      return buf;
-    }
-    buf.assign(n + 1, L'\0');
-  }
-  return {};
-}
-
-// Where a walked folder really lies, ending in "\"; worked out on the first
-// file that is to be deleted in it. Empty when it cannot be told.
-class FolderLocation {
- public:
-  explicit FolderLocation(const std::wstring& folder) : folder_(folder) {}
-  const std::wstring& Get() {
-    if (!known_) {
-      known_ = true;
-      Handle h(CreateFileW(folder_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-      if (h.valid()) location_ = FinalDevicePath(h.get());
-      if (!location_.empty() && location_.back() != L'\\') location_.push_back(L'\\');
-    }
-    return location_;
-  }
-
- private:
-  const std::wstring& folder_;
-  std::wstring location_;
-  bool known_ = false;
-};
-
-// Deletes the file of this name in the folder, and only that file: a name that
-// is a reparse point, a folder, or that leads to a file elsewhere (a link the
-// file system does not report as one) is left alone. The check and the delete
-// go through one handle, so the name cannot change in between. A read-only
-// file, a file in use or one without access stays.
-bool DeleteOwnFile(const std::wstring& folder, const std::wstring& name, FolderLocation& folderLocation) {
-  Handle h(CreateFileW((folder + name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h.get(), &info)) return false;
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  const std::wstring& expected = folderLocation.Get();
-  if (expected.empty() || !SameTextNoCase(FinalDevicePath(h.get()), expected + name)) return false;
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
-}
-
-bool IsDotEntry(const std::wstring& name) { return name == L"." || name == L".."; }
-
-// Lists `search` and hands each entry's name (dot entries left out) and find
-// data to `onEntry`. A folder that cannot be listed yields nothing.
-template <class OnEntry>
-void ForEachEntry(const std::wstring& search, OnEntry&& onEntry) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(search.c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    std::wstring name = StripNulls(std::wstring(fd.cFileName, MAX_PATH));
-    if (!IsDotEntry(name)) onEntry(name, fd);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-}
-
+// Deletes the files matching `pattern` in `folder` and below, through the file
+// layer's walk (no link is entered, no name is ever joined that a path cannot
+// carry) and its delete (one handle on the name, never through a link). A link
+// and a read-only file are left as they are. With `cacheOnly`, only files lying
+// directly in a folder whose path ends in "\Cache\" (exact letter case) go.
 void Walk(std::wstring folder, const std::wstring& pattern, bool cacheOnly) {
   if (!IsFullPath(folder)) return;
   if (folder.back() != L'\\') folder.push_back(L'\\');
-
-  // Subfolders first, remembered in the order listed. A folder that is a
-  // reparse point leads into another tree: it is neither remembered nor walked.
-  std::vector<std::wstring> subfolders;
-  ForEachEntry(folder + L"*", [&](const std::wstring& name, const WIN32_FIND_DATAW& fd) {
-    ui::DoEvents();
-    DWORD attributes = GetFileAttributesW((folder + name).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    if ((attributes | fd.dwFileAttributes) & FILE_ATTRIBUTE_REPARSE_POINT) return;
-    subfolders.push_back(name);
-  });
-
-  const bool deleteHere =
-      !cacheOnly || (folder.size() >= 7 && folder.compare(folder.size() - 7, 7, kCacheFolderEnd) == 0);
-  FolderLocation location(folder);
   RunState& run = State().run;
-  ForEachEntry(folder + pattern, [&](const std::wstring& name, const WIN32_FIND_DATAW& fd) {
-    const bool isFile = !(fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    if (isFile && deleteHere && DeleteOwnFile(folder, name, location)) {
-      uint64_t size = (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-      run.MozDeletedCount += 1;
-      run.MozDeletedBytes += static_cast<double>(size);
+  files::WalkTree(folder, [&](const files::Listed& e) {
+    ui::DoEvents();
+    if (e.IsFolder()) return files::Visit::Continue;
+    if (e.IsLink() || (e.seen.attributes & FILE_ATTRIBUTE_READONLY)) return files::Visit::Continue;
+    if (!MatchesFilePattern(pattern, e.name)) return files::Visit::Continue;
+    if (cacheOnly) {
+      const std::wstring_view parent(e.path.data(), e.path.size() - e.name.size());
+      const size_t n = sizeof kCacheFolderEnd / sizeof(wchar_t) - 1;
+      if (parent.size() < n || parent.substr(parent.size() - n) != kCacheFolderEnd) return files::Visit::Continue;
     }
-    ui::DoEvents();
+    if (files::DeleteFileNow(e.path)) {
+      run.MozDeletedCount += 1;
+      run.MozDeletedBytes += static_cast<double>(e.seen.size);
+    }
+    return files::Visit::Continue;
   });
-
-  for (const std::wstring& name : subfolders) {
-    Walk(folder + name + L"\\", pattern, cacheOnly);
-    ui::DoEvents();
-  }
 }
 
 }  // namespace

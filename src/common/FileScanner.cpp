@@ -297,6 +297,11 @@ void ScanFolderOwnList(const std::wstring& folder, const std::wstring& spec, std
   });
 }
 
+bool MatchesFilePattern(const std::wstring& pattern, std::wstring_view name) {
+  SpecMatcher matcher(pattern);
+  return matcher.Matches(name);
+}
+
 void InitShortcutShell(bool create) {
   ReleaseLastShortcut();
   if (gShortcutShell) {

@@ -43,6 +43,10 @@ void ScanFolder(const std::wstring& folder, const std::wstring& spec, int16_t mo
 // the stop flag, the status line or the review window, and it does not yield.
 void ScanFolderOwnList(const std::wstring& folder, const std::wstring& spec, std::vector<std::wstring>& out);
 
+// The scanner's pattern test for one name: "*" any run of characters, "?"
+// exactly one, letter case ignored, "*.*" and "*" every name.
+bool MatchesFilePattern(const std::wstring& pattern, std::wstring_view name);
+
 // true: creates the shortcut reader used by IsDeadShortcut; false: releases it
 // and the last shortcut read. Failures are passed over.
 void InitShortcutShell(bool create);
