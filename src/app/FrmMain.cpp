@@ -98,9 +98,9 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   std::vector<ui::ControlDef> d;
   d.push_back({&lblTitle, L"lblTitle", L"Sweepora", 240, 150, 4000, 420});
   d.push_back({&lblVersionCaption, L"lblVersionCaption", L"Version:", 7200, 240, 900, 255});
-  d.push_back({&Label5, L"Label5", L"", 8100, 240, 1800, 255});
+  d.push_back({&lblVersion, L"lblVersion", L"", 8100, 240, 1800, 255});
   // Group headings with their select-all behaviour (the master box sits left of the first).
-  d.push_back({&Check3, L"Check3", L"", kCol1 - 300, kTop - kRow - 15, 255, kBoxH});
+  d.push_back({&chkSelectAllFolderFiles, L"chkSelectAllFolderFiles", L"", kCol1 - 300, kTop - kRow - 15, 255, kBoxH});
   d.push_back({&lblFolderFiles, L"lblFolderFiles", L"Folders and Files", kCol1, kTop - kRow, kBoxW, kBoxH});
   d.push_back({&lblMiscellaneous, L"lblMiscellaneous", L"Miscellaneous", kCol2, kTop - kRow, kBoxW, kBoxH});
   d.push_back({&lblInternet, L"lblInternet", L"Internet Explorer", kCol3, kTop - kRow, kBoxW, kBoxH});
@@ -116,21 +116,21 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   for (int r = 18; r < 24; ++r) place(r, kCol3, kTop + (r - 18) * kRow);
   // Tip box.
   const int tipTop = kTop + 7 * kRow;
-  d.push_back({&Label4, L"Label4", L"Tip", kCol3 + 420, tipTop, 1500, kBoxH});
-  d.push_back({&Label26, L"Label26",
+  d.push_back({&lblTipHeading, L"lblTipHeading", L"Tip", kCol3 + 420, tipTop, 1500, kBoxH});
+  d.push_back({&lblTip, L"lblTip",
                L"Tip: It is recommended that you perform a cleanup at least once every week.", kCol3 + 120,
                tipTop + 330, 3000, 1080});
-  d.push_back({&Image13, L"Image13", L"", kCol3 + 120, tipTop + 15, 240, 240});
-  d.push_back({&Image14, L"Image14", L"", kCol3 + 2880, tipTop + 30, 120, 120});
-  d.push_back({&Image15, L"Image15", L"", kCol3 + 2880, tipTop + 1290, 120, 120});
-  d.push_back({&Line11, L"Line11", L"", kCol3 + 120, tipTop + 300, 3000, 15});
-  d.push_back({&Shape3, L"Shape3", L"", kCol3, tipTop - 60, 3240, 1560});
+  d.push_back({&imgTipIcon, L"imgTipIcon", L"", kCol3 + 120, tipTop + 15, 240, 240});
+  d.push_back({&imgTipCornerTop, L"imgTipCornerTop", L"", kCol3 + 2880, tipTop + 30, 120, 120});
+  d.push_back({&imgTipCornerBottom, L"imgTipCornerBottom", L"", kCol3 + 2880, tipTop + 1290, 120, 120});
+  d.push_back({&linTipRule, L"linTipRule", L"", kCol3 + 120, tipTop + 300, 3000, 15});
+  d.push_back({&shpTipBox, L"shpTipBox", L"", kCol3, tipTop - 60, 3240, 1560});
   // Options under the boxes.
   const int optTop = kTop + 14 * kRow + 60;
-  d.push_back({&Check1, L"Check1", L"Shut down the PC when done (default settings will be used)", kCol1 - 300,
-               optTop, 6000, kBoxH});
-  d.push_back({&Check2, L"Check2", L"Don't ask me for file deletion confirmation", kCol1 - 300, optTop + kRow,
-               6000, kBoxH});
+  d.push_back({&chkShutDownWhenDone, L"chkShutDownWhenDone",
+               L"Shut down the PC when done (default settings will be used)", kCol1 - 300, optTop, 6000, kBoxH});
+  d.push_back({&chkNoConfirmation, L"chkNoConfirmation", L"Don't ask me for file deletion confirmation", kCol1 - 300,
+               optTop + kRow, 6000, kBoxH});
   d.push_back({&cmdClean, L"cmdClean", L"&Clean", kCol3 + 120, optTop - 60, 1400, 420});
   d.push_back({&cmdStop, L"cmdStop", L"&Stop", kCol3 + 1680, optTop - 60, 1400, 420});
   d.push_back({&cmdExit, L"cmdExit", L"E&xit", kCol3 + 1680, optTop + 480, 1400, 420});
@@ -200,26 +200,26 @@ void FrmMain::BindEvents() {
   mnuClean.onClick.Bind<&FrmMain::mnuClean_Click>(this);
   mnuExit.onClick.Bind<&FrmMain::mnuExit_Click>(this);
   BindMenuEvents();
-  Label26.onClick.Bind<&FrmMain::Label26_Click>(this);
+  lblTip.onClick.Bind<&FrmMain::lblTip_Click>(this);
   lblTitle.Bold(true);
   lblFolderFiles.Bold(true);
   lblMiscellaneous.Bold(true);
   lblInternet.Bold(true);
   lblFirefox.Bold(true);
-  Label4.Bold(true);
+  lblTipHeading.Bold(true);
   for (ui::Label* l : {&lblFolderFiles, &lblMiscellaneous, &lblInternet, &lblFirefox})
     l->ToolTipText(L"Select All/None");
   imgCurrent.Picture(IDI_STEP);
-  Shape3.Color(RGB(255, 255, 225));
-  Line11.Color(RGB(128, 128, 128));
-  Image13.Color(RGB(255, 255, 225));
-  Image13.Picture(IDI_TIP);
-  Image14.Color(RGB(255, 255, 225));
-  Image15.Color(RGB(255, 255, 225));
-  Label26.BackColor(RGB(255, 255, 225));
-  Label4.BackColor(RGB(255, 255, 225));
+  shpTipBox.Color(RGB(255, 255, 225));
+  linTipRule.Color(RGB(128, 128, 128));
+  imgTipIcon.Color(RGB(255, 255, 225));
+  imgTipIcon.Picture(IDI_TIP);
+  imgTipCornerTop.Color(RGB(255, 255, 225));
+  imgTipCornerBottom.Color(RGB(255, 255, 225));
+  lblTip.BackColor(RGB(255, 255, 225));
+  lblTipHeading.BackColor(RGB(255, 255, 225));
   // The tip box's background sits behind its texts.
-  SetWindowPos(Shape3.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowPos(shpTipBox.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   // Initial state before the load handler runs.
   chkEmptyFiles.Enabled(false);
   chkDeadShortcut.Enabled(false);
@@ -242,7 +242,7 @@ void FrmMain::Form_Load() {
   LoadIgnoredExtensions();
   LoadUnnecessaryPatterns();
   LoadSearchOptions();
-  Label5.Caption(ProgramVersionText());
+  lblVersion.Caption(ProgramVersionText());
   {
     DWORD type = 0;
     wchar_t buf[64] = {};
@@ -252,7 +252,7 @@ void FrmMain::Form_Load() {
       if (auto v = ParseWholeNumber(buf); v && *v >= INT_MIN && *v <= INT_MAX) CurrentTip = static_cast<int>(*v);
     }
   }
-  if (!LoadTips(AppPath() + L"\\" + L"tips.txt")) Label26.Caption(kTipMissing);
+  if (!LoadTips(AppPath() + L"\\" + L"tips.txt")) lblTip.Caption(kTipMissing);
   LoadCheckBoxStates();
   std::wstring backup = AppFile(L"Backup");
   if (!PathExists(backup)) CreateDirectoryW(backup.c_str(), nullptr);
@@ -364,8 +364,8 @@ void FrmMain::NoteUnattendedMessage(const std::wstring& text) {
 }
 
 void FrmMain::ShowTipBox(bool show) {
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&Shape3, &Image13, &Image14, &Image15, &Line11, &Label4,
-                                                            &Label26})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&shpTipBox, &imgTipIcon, &imgTipCornerTop,
+                                                            &imgTipCornerBottom, &linTipRule, &lblTipHeading, &lblTip})
     c->Visible(show);
 }
 
@@ -442,10 +442,10 @@ void FrmMain::ShowNextTip() {
 
 void FrmMain::DisplayCurrentTip() {
   if (CurrentTip < 1 || CurrentTip > static_cast<int>(tips_.size())) {
-    Label26.Caption(kTipProblem);
+    lblTip.Caption(kTipProblem);
     return;
   }
-  Label26.Caption(tips_[CurrentTip - 1]);
+  lblTip.Caption(tips_[CurrentTip - 1]);
 }
 
 void FrmMain::AddReviewRow(const ReviewRow& row) { ReviewAddRow(row); }

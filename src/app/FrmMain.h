@@ -22,17 +22,17 @@ class FrmMain final : public ui::Form, public IMainLink {
       chkURLHistory, chkOffline, chkHistory, chkActiveX, chkCleanMozillaCache, chkCleanMozillaCookies,
       chkCleanMozillaForms, chkCleanMozillaPasswords, chkCleanMozillaHistory, chkCleanMozillaDownloads;
   // Shut down when done; don't ask for deletion confirmation; Folders-and-Files master box.
-  ui::CheckBox Check1, Check2, Check3;
+  ui::CheckBox chkShutDownWhenDone, chkNoConfirmation, chkSelectAllFolderFiles;
   // The five hidden group flags of single-category runs.
   ui::CheckBox FoFiValue, MiscValue, IEValue, FFValue, PLGValue;
   ui::Label lblFolderFiles, lblMiscellaneous, lblInternet, lblFirefox;
   ui::CommandButton cmdClean, cmdStop, cmdExit;
   ui::ProgressBar pgClean;
-  ui::Label lblStatusCaption, lblStatus, lblLastCleaned, lblCleanDate, lblVersionCaption, Label5, lblTitle;
+  ui::Label lblStatusCaption, lblStatus, lblLastCleaned, lblCleanDate, lblVersionCaption, lblVersion, lblTitle;
   ui::Image imgCurrent;
   // Tip box.
-  ui::Image Shape3, Image13, Image14, Image15, Line11;
-  ui::Label Label4, Label26;
+  ui::Image shpTipBox, imgTipIcon, imgTipCornerTop, imgTipCornerBottom, linTipRule;
+  ui::Label lblTipHeading, lblTip;
   ui::Timer tmrClean;
   // The menu bar. Items whose window is not built yet stay disabled in Menus().
   ui::MenuItem mnuFile, mnuClean, mnuOptions, mnuTurnOff, mnuPowrOff, mnu_Restart, mnuLogOff, mnuShutDown,
@@ -84,7 +84,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   void mnuIEApplet_Click();
   void mnuHelpIndex_Click();
   void mnuAbout_Click();
-  void Label26_Click() { ShowNextTip(); }
+  void lblTip_Click() { ShowNextTip(); }
 
   // --- tips
   bool LoadTips(const std::wstring& path);

@@ -80,7 +80,7 @@ bool Unattended(FrmMain& m, DriveScan scan, bool single) {
   if (single && scan != DriveScan::Shortcuts) return false;
   std::wstring args = CommandArgs();
   for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
-  return m.Check2.Value() == 1 || args == L"-h";
+  return m.chkNoConfirmation.Value() == 1 || args == L"-h";
 }
 
 std::wstring CountLabel(DriveScan scan, int rows) {

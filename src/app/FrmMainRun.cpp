@@ -141,15 +141,15 @@ void FrmMain::cmdClean_Click() {
 
   // The run reached its end: a ticked "shut down when done" turns the computer
   // off now, after a notice that can still be cancelled (a stopped run never does).
-  if (Check1.Value() == 1) ShutDownAfterRun(this);
+  if (chkShutDownWhenDone.Value() == 1) ShutDownAfterRun(this);
 
   std::wstring args = CommandArgs();
   for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
   bool hidden = args == L"-h";
   // From here a person may be present again (the summary of a hidden run with
   // the box ticked).
-  if (hidden && Check2.Value() == 1) ui::SetUnattendedSink(nullptr);
-  if (!hidden || Check2.Value() == 1) {
+  if (hidden && chkNoConfirmation.Value() == 1) ui::SetUnattendedSink(nullptr);
+  if (!hidden || chkNoConfirmation.Value() == 1) {
     std::wstring& log = s.run.CleanupLog;
     log += kCrLf;
     log += std::wstring(67, L'-');
@@ -184,7 +184,7 @@ void FrmMain::CountCheckedItems() {
   pgClean.Visible(true);
   int count = 0;
   for (ui::CheckBox* b : rowBoxes_) count += b->Value() == 1;
-  for (ui::CheckBox* b : {&Check1, &Check2, &Check3, &FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue})
+  for (ui::CheckBox* b : {&chkShutDownWhenDone, &chkNoConfirmation, &chkSelectAllFolderFiles, &FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue})
     count += b->Value() == 1;
   if (count != 0) pgClean.Max(count);
   pgClean.Visible(false);

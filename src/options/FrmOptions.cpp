@@ -418,8 +418,8 @@ void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
   }
   m.chkEmptyFiles.Enabled(o.protect1 == 1);
   m.chkDeadShortcut.Enabled(o.protect2 == 1);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&m.Shape3, &m.Image13, &m.Image14, &m.Image15, &m.Line11,
-                                                            &m.Label4, &m.Label26})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&m.shpTipBox, &m.imgTipIcon, &m.imgTipCornerTop, &m.imgTipCornerBottom, &m.linTipRule,
+                                                            &m.lblTipHeading, &m.lblTip})
     c->Visible(o.tipBox == 1);
 }
 

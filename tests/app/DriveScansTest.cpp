@@ -193,7 +193,7 @@ TEST_F(DriveScansTest, FixtureShortcutsAreOneDeadOneLive) {
 }
 
 // Which scan shows the review window (or finishes it unattended) for each
-// combination of run kind, ticked boxes, Check2 and command line.
+// combination of run kind, ticked boxes, the no-confirmation box and command line.
 TEST_F(DriveScansTest, WhichScanShowsOrFinishesTheReview) {
   const struct Case {
     const char* what;
@@ -211,12 +211,12 @@ TEST_F(DriveScansTest, WhichScanShowsOrFinishesTheReview) {
       {"full UED", false, L"UED", false, L"", L'D', L"Files 3", L"a.junk,e.txt,dead.lnk", L""},
       {"full ED", false, L"ED", false, L"", L'D', L"Files 2", L"e.txt,dead.lnk", L""},
       {"full UD", false, L"UD", false, L"", L'D', L"Files 2", L"a.junk,dead.lnk", L""},
-      {"full UED Check2", false, L"UED", true, L"", 0, nullptr, nullptr, L"UED"},
+      {"full UED no confirmation", false, L"UED", true, L"", 0, nullptr, nullptr, L"UED"},
       {"full UE -H", false, L"UE", false, L"-H", 0, nullptr, nullptr, L"UE"},
       {"full U -h with more", false, L"U", false, L"-h x", L'U', L"Files Found: 1", L"a.junk", L""},
-      {"single U Check2", true, L"U", true, L"", L'U', L"Files Found: 1", L"a.junk", L""},
+      {"single U no confirmation", true, L"U", true, L"", L'U', L"Files Found: 1", L"a.junk", L""},
       {"single E -h", true, L"E", false, L"-h", L'E', L"Files 1", L"e.txt", L""},
-      {"single D Check2", true, L"D", true, L"", 0, nullptr, nullptr, L"D"},
+      {"single D no confirmation", true, L"D", true, L"", 0, nullptr, nullptr, L"D"},
       {"single D", true, L"D", false, L"", L'D', L"Files 1", L"dead.lnk", L""},
   };
   FrmMain& m = Start();
@@ -230,7 +230,7 @@ TEST_F(DriveScansTest, WhichScanShowsOrFinishesTheReview) {
     Tick({L"chkUnNecessaryFiles", L"chkEmptyFiles", L"chkDeadShortcut"});
     if (!c.single)
       for (wchar_t s : std::wstring(L"UED")) m.BoxByName(ScanOf(s).box)->Value(c.scans.find(s) != std::wstring::npos);
-    m.Check2.Value(c.check2 ? 1 : 0);
+    m.chkNoConfirmation.Value(c.check2 ? 1 : 0);
     SetCommandArgsForTest(std::wstring(c.args));
     if (c.shownBy) ExpectReview();
 
@@ -285,7 +285,7 @@ TEST_F(DriveScansTest, RowsLeftByAnEarlierRunAreNeverRemovedUnseen) {
   WriteBytes(files_ + L"stale.junk", "keep me");
   ReviewAddRow({L"stale.junk", L"7", L"", L"A", files_, L"JUNK", L"Unnecessary Files"});
   Tick({L"chkDeadShortcut"});
-  m.Check2.Value(1);
+  m.chkNoConfirmation.Value(1);
   RunScans(m, L"D", false);
   EXPECT_TRUE(Exists(files_ + L"stale.junk"));
   EXPECT_FALSE(Exists(files_ + L"dead.lnk"));
@@ -304,7 +304,7 @@ TEST_F(DriveScansTest, ScansNeverFollowAFolderLink) {
   // The scans must meet a real link, or this test shows nothing.
   ASSERT_TRUE(IsFolderLink(files_ + L"link"));
   Tick({L"chkUnNecessaryFiles", L"chkEmptyFiles", L"chkDeadShortcut"});
-  m.Check2.Value(1);
+  m.chkNoConfirmation.Value(1);
   RunScans(m, L"UED", false);
   EXPECT_FALSE(Exists(files_ + L"a.junk"));
   EXPECT_FALSE(Exists(files_ + L"e.txt"));

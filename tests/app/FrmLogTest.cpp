@@ -34,14 +34,14 @@ class FrmLogTest : public testing_support::SweeporaTest {
     SweeporaTest::TearDown();
   }
 
-  // The main window with every category box, Check1..3 and group flag clear.
+  // The main window with every category box, option box and group flag clear.
   FrmMain& CleanMain() {
     FrmMain& m = frmMain();
     for (const CategoryInfo& c : Categories()) {
       ui::CheckBox* box = m.BoxByName(c.box);
       if (box) box->Value(0);
     }
-    for (ui::CheckBox* box : {&m.Check1, &m.Check2, &m.Check3}) box->Value(0);
+    for (ui::CheckBox* box : {&m.chkShutDownWhenDone, &m.chkNoConfirmation, &m.chkSelectAllFolderFiles}) box->Value(0);
     for (GroupFlag f : {GroupFlag::FoFi, GroupFlag::Misc, GroupFlag::IE, GroupFlag::FF, GroupFlag::PLG})
       m.GroupFlagBox(f).Value(0);
     return m;
@@ -51,7 +51,7 @@ class FrmLogTest : public testing_support::SweeporaTest {
     ui::CheckBox* box = frmMain().BoxByName(name);
     if (!box) {
       ADD_FAILURE() << "no main-window box " << Narrow(name);
-      return frmMain().Check1;
+      return frmMain().chkShutDownWhenDone;
     }
     return *box;
   }
@@ -130,7 +130,7 @@ TEST_F(FrmLogTest, GroupRowsComeFromTheFlagsElseFromTheTickedBoxes) {
        {true, false, false, false, false}},
       {"greyed boxes do not count", {{L"chkTemp", 2}, {L"chkClipBoard", 2}, {L"chkPlugins", 2}}, {}, {},
        {false, false, false, false, false}},
-      {"the option boxes belong to no group", {{L"Check1", 1}, {L"Check2", 1}, {L"Check3", 1}}, {}, {},
+      {"the option boxes belong to no group", {{L"chkShutDownWhenDone", 1}, {L"chkNoConfirmation", 1}, {L"chkSelectAllFolderFiles", 1}}, {}, {},
        {false, false, false, false, false}},
       {"a single clipboard run, every box ticked", everyBox, {}, {GroupFlag::Misc},
        {false, true, false, false, false}},
@@ -143,7 +143,10 @@ TEST_F(FrmLogTest, GroupRowsComeFromTheFlagsElseFromTheTickedBoxes) {
     FrmMain& m = CleanMain();
     for (const auto& [name, value] : c.boxes) {
       std::wstring n = name;
-      ui::CheckBox& box = n == L"Check1" ? m.Check1 : n == L"Check2" ? m.Check2 : n == L"Check3" ? m.Check3 : Box(name);
+      ui::CheckBox& box = n == L"chkShutDownWhenDone"       ? m.chkShutDownWhenDone
+                          : n == L"chkNoConfirmation"       ? m.chkNoConfirmation
+                          : n == L"chkSelectAllFolderFiles" ? m.chkSelectAllFolderFiles
+                                                            : Box(name);
       box.Value(value);
     }
     for (const wchar_t* name : c.disabled) Box(name).Enabled(false);

@@ -207,7 +207,7 @@ class ShutDownBoxTest : public MainWindowTest {
 TEST_F(ShutDownBoxTest, NormalRunShutsDownAfterTheNotice) {
   FrmMain& m = StartMain();
   Tick({});
-  m.Check1.Value(1);
+  m.chkShutDownWhenDone.Value(1);
   ExpectNotice(false);
   ExpectSummary();
   m.cmdClean_Click();
@@ -219,7 +219,7 @@ TEST_F(ShutDownBoxTest, NormalRunShutsDownAfterTheNotice) {
 TEST_F(ShutDownBoxTest, CancelledNoticeLeavesTheComputerOn) {
   FrmMain& m = StartMain();
   Tick({});
-  m.Check1.Value(1);
+  m.chkShutDownWhenDone.Value(1);
   ExpectNotice(true);
   ExpectSummary();
   m.cmdClean_Click();
@@ -231,7 +231,7 @@ TEST_F(ShutDownBoxTest, CancelledNoticeLeavesTheComputerOn) {
 TEST_F(ShutDownBoxTest, UntickedBoxShowsNoNotice) {
   FrmMain& m = StartMain();
   Tick({});
-  m.Check1.Value(0);
+  m.chkShutDownWhenDone.Value(0);
   ExpectSummary();
   m.cmdClean_Click();
   EXPECT_EQ(TestHost().modalShown, std::vector<std::wstring>{L"FrmLog"});
@@ -243,7 +243,7 @@ TEST_F(ShutDownBoxTest, StoppedRunNeverShutsDown) {
   for (int i = 0; i < 4; ++i) WriteBytes(tmp + L"f" + std::to_wstring(i) + L".tmp", "x");
   FrmMain& m = StartMain();
   Tick({L"chkTemp", L"chkClipBoard"});
-  m.Check1.Value(1);
+  m.chkShutDownWhenDone.Value(1);
   TestHost().onDoEvents = [&] { State().found.StopRequested = true; };
   m.cmdClean_Click();
   TestHost().onDoEvents = nullptr;

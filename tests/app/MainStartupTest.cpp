@@ -16,8 +16,8 @@ TEST_F(MainStartupTest, FirstStartUsesDefaults) {
   for (int r = 0; r < kCategoryCount; ++r) EXPECT_EQ(m.CategoryBox(r)->Value(), 0) << r;
   EXPECT_FALSE(m.chkEmptyFiles.Enabled());
   EXPECT_FALSE(m.chkDeadShortcut.Enabled());
-  EXPECT_TRUE(m.Label26.Visible());
-  EXPECT_TRUE(m.Shape3.Visible());
+  EXPECT_TRUE(m.lblTip.Visible());
+  EXPECT_TRUE(m.shpTipBox.Visible());
   EXPECT_EQ(State().removal.DeleteMethod, 1);
   EXPECT_EQ(State().removal.BackupFolder, ProgramDir() + L"\\Backup\\");
   EXPECT_TRUE(Exists(ProgramDir() + L"\\Backup"));
@@ -25,7 +25,7 @@ TEST_F(MainStartupTest, FirstStartUsesDefaults) {
   EXPECT_FALSE(m.tmrClean.Enabled());
   EXPECT_FALSE(m.cmdStop.Enabled());
   // No tips file.
-  EXPECT_EQ(m.Label26.Caption(), L"A file needed is missing. Re-installing this application may fix this problem.");
+  EXPECT_EQ(m.lblTip.Caption(), L"A file needed is missing. Re-installing this application may fix this problem.");
 }
 
 TEST_F(MainStartupTest, AnEmptyOrRelativeBackupFolderMeansTheDefaultOne) {
@@ -127,8 +127,8 @@ TEST_F(MainStartupTest, OptionsEnableCategoriesAndHideTheTipBox) {
   FrmMain& m = StartMain();
   EXPECT_TRUE(m.chkEmptyFiles.Enabled());
   EXPECT_FALSE(m.chkDeadShortcut.Enabled());
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&m.Shape3, &m.Image13, &m.Image14, &m.Image15,
-                                                            &m.Line11, &m.Label4, &m.Label26})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&m.shpTipBox, &m.imgTipIcon, &m.imgTipCornerTop, &m.imgTipCornerBottom,
+                                                            &m.linTipRule, &m.lblTipHeading, &m.lblTip})
     EXPECT_FALSE(c->Visible()) << Narrow(c->Name());
 }
 
@@ -136,20 +136,20 @@ TEST_F(MainStartupTest, TipsAdvanceFromTheStoredIndex) {
   RegistrySandbox sandbox({HKEY_CURRENT_USER});
   WriteBytes(AppFile(L"tips.txt"), "A\r\n   \r\n  B\r\nC\r\n");
   FrmMain& m = StartMain();
-  EXPECT_EQ(m.Label26.Caption(), L"  B");  // the second tip; leading blanks kept
-  m.Label26_Click();
-  EXPECT_EQ(m.Label26.Caption(), L"C");
-  m.Label26_Click();
-  EXPECT_EQ(m.Label26.Caption(), L"A");
+  EXPECT_EQ(m.lblTip.Caption(), L"  B");  // the second tip; leading blanks kept
+  m.lblTip_Click();
+  EXPECT_EQ(m.lblTip.Caption(), L"C");
+  m.lblTip_Click();
+  EXPECT_EQ(m.lblTip.Caption(), L"A");
   m.Unload();  // stores the index of the tip on screen
   ui::FormInstance<FrmMain>::Release();
-  EXPECT_EQ(StartMain().Label26.Caption(), L"  B");
+  EXPECT_EQ(StartMain().lblTip.Caption(), L"  B");
 }
 
 TEST_F(MainStartupTest, TipsFileWithoutTipsShowsTheProblemText) {
   RegistrySandbox sandbox({HKEY_CURRENT_USER});
   WriteBytes(AppFile(L"tips.txt"), "  \r\n\r\n");
-  EXPECT_EQ(StartMain().Label26.Caption(),
+  EXPECT_EQ(StartMain().lblTip.Caption(),
             L"Tip: There is a problem with the Tips file. Re-installing this application may fix this problem.");
 }
 

@@ -188,7 +188,7 @@ TEST_F(RunTest, HiddenRunEndsTheProgramUnlessCheck2IsTicked) {
   SetCommandArgsForTest(L"");
   FrmMain& again = StartMain();
   SetCommandArgsForTest(L"-h");
-  again.Check2.Value(1);
+  again.chkNoConfirmation.Value(1);
   ExpectSummary();
   again.cmdClean_Click();
   EXPECT_TRUE(summaryShown);
@@ -198,9 +198,9 @@ TEST_F(RunTest, HiddenRunEndsTheProgramUnlessCheck2IsTicked) {
 TEST_F(RunTest, ProgressFollowsTheTickedBoxesAndFiles) {
   FrmMain& m = StartMain();
   Tick({L"chkTemp", L"chkClipBoard"});
-  m.Check1.Value(1);
+  m.chkShutDownWhenDone.Value(1);
   m.CountCheckedItems();
-  EXPECT_EQ(m.pgClean.Max(), 3);  // every ticked box counts, Check1 too
+  EXPECT_EQ(m.pgClean.Max(), 3);  // every ticked box counts, the shut-down box too
   EXPECT_FALSE(m.pgClean.Visible());
   m.BeginCategoryStep(100, 200);
   EXPECT_EQ(m.pgClean.Value(), 1);

@@ -67,7 +67,7 @@ TEST_F(ShippedTipsTest, EveryTipIsShownWholeInTheTipBox) {
   ASSERT_TRUE(ReadAnsiLines(AppFile(L"tips.txt"), tips));
   ASSERT_FALSE(tips.empty());
   FrmMain& m = StartMain();
-  ui::Label& box = m.Label26;
+  ui::Label& box = m.lblTip;
   RECT client{};
   GetClientRect(box.hwnd(), &client);
   HDC dc = GetDC(box.hwnd());
@@ -85,7 +85,7 @@ TEST_F(ShippedTipsTest, EveryTipIsShownWholeInTheTipBox) {
     RECT need = client;
     DrawTextW(dc, tip.c_str(), static_cast<int>(tip.size()), &need, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     EXPECT_LE(need.bottom - need.top, client.bottom - client.top);
-    m.Label26_Click();
+    m.lblTip_Click();
   }
   SelectObject(dc, old);
   ReleaseDC(box.hwnd(), dc);

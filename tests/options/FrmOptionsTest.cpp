@@ -224,8 +224,8 @@ TEST_F(FrmOptionsTest, AcceptAppliesTheSettingsToTheRunningProgram) {
     }
     EXPECT_EQ(m.chkEmptyFiles.Enabled(), c.check1 == 1);
     EXPECT_EQ(m.chkDeadShortcut.Enabled(), c.check2 == 1);
-    for (ui::Control* tipPart : std::initializer_list<ui::Control*>{&m.Shape3, &m.Image13, &m.Image14, &m.Image15,
-                                                                    &m.Line11, &m.Label4, &m.Label26})
+    for (ui::Control* tipPart : std::initializer_list<ui::Control*>{&m.shpTipBox, &m.imgTipIcon, &m.imgTipCornerTop, &m.imgTipCornerBottom,
+                                                                    &m.linTipRule, &m.lblTipHeading, &m.lblTip})
       EXPECT_EQ(tipPart->Visible(), c.tip == 1);
     const RemovalState& r = State().removal;
     EXPECT_EQ(r.DeleteMethod, c.deleteMethod);
