@@ -1,5 +1,6 @@
 #include "ui/BrowserView.h"
 
+#include <commctrl.h>
 #include <exdisp.h>
 #include <ole2.h>
 #include <oleidl.h>
@@ -107,7 +108,11 @@ class BrowserSite final : public IOleClientSite, public IOleInPlaceSite, public 
 class WebBrowserEngine final : public IBrowserEngine {
  public:
   ~WebBrowserEngine() override {
-    if (browser_) browser_->Release();
+    if (container_) RemoveWindowSubclass(container_, &WebBrowserEngine::ContainerProc, 0);
+    if (browser_) {
+      browser_->Stop();
+      browser_->Release();
+    }
     if (object_) {
       object_->Close(OLECLOSE_NOSAVE);
       object_->SetClientSite(nullptr);
@@ -126,7 +131,11 @@ class WebBrowserEngine final : public IBrowserEngine {
     RECT r{};
     GetClientRect(container, &r);
     if (FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, site_, 0, container, &r))) return false;
-    return SUCCEEDED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_)));
+    if (FAILED(object_->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser_)))) return false;
+    // The browser fills its container whatever size the form gives it later.
+    if (SetWindowSubclass(container, &WebBrowserEngine::ContainerProc, 0, reinterpret_cast<DWORD_PTR>(this)))
+      container_ = container;
+    return true;
   }
 
   bool Navigate(const std::wstring& url) override {
@@ -140,13 +149,30 @@ class WebBrowserEngine final : public IBrowserEngine {
   }
   bool GoBack() override { return browser_ && SUCCEEDED(browser_->GoBack()); }
   bool GoForward() override { return browser_ && SUCCEEDED(browser_->GoForward()); }
-  void Resize(int width, int height) override {
-    if (!browser_) return;
-    browser_->put_Width(width);
-    browser_->put_Height(height);
+  void Refresh() override {
+    if (browser_) browser_->Refresh();
+  }
+  void Offline(bool on) override {
+    if (browser_) browser_->put_Offline(on ? VARIANT_TRUE : VARIANT_FALSE);
   }
 
  private:
+  void FitToContainer() {
+    IOleInPlaceObject* inPlace = nullptr;
+    if (!object_ || FAILED(object_->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace))))
+      return;
+    RECT r{};
+    GetClientRect(container_, &r);
+    inPlace->SetObjectRects(&r, &r);
+    inPlace->Release();
+  }
+
+  static LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+    if (msg == WM_SIZE) reinterpret_cast<WebBrowserEngine*>(self)->FitToContainer();
+    return DefSubclassProc(hwnd, msg, wp, lp);
+  }
+
+  HWND container_ = nullptr;
   IOleObject* object_ = nullptr;
   IWebBrowser2* browser_ = nullptr;
   BrowserSite* site_ = nullptr;

@@ -21,15 +21,17 @@ class IBrowserEngine {
   virtual bool Navigate(const std::wstring& url) = 0;
   virtual bool GoBack() = 0;
   virtual bool GoForward() = 0;
-  // The container's client area changed size.
-  virtual void Resize(int width, int height) {}
+  virtual void Refresh() {}
+  // Offline: pages come only from the cache, never from the network.
+  virtual void Offline(bool /*on*/) {}
 };
 
 // Makes the engine of a new view inside its container window.
 using BrowserEngineFactory = std::function<std::unique_ptr<IBrowserEngine>(HWND container)>;
 // Replaces the engine of every view created afterwards; empty: the real browser.
 void SetBrowserEngineFactoryForTest(BrowserEngineFactory factory);
-// The real one: the WebBrowser control (nullptr when it cannot be created).
+// The real one: the WebBrowser control, filling the container's client area
+// and following its size (nullptr when it cannot be created).
 std::unique_ptr<IBrowserEngine> CreateWebBrowserEngine(HWND container);
 
 class BrowserView : public Control {
