@@ -1,6 +1,5 @@
 #include "app/FrmAbout.h"
 
-#include "app/FormPlacement.h"
 #include "app/FrmUpdates.h"
 #include "app/ProgramVersion.h"
 
@@ -35,7 +34,7 @@ void FrmAbout::BindEvents() {
 void FrmAbout::Form_Load() {
   Label1.Bold(true);
   Label2.Caption(ProgramVersionText());
-  CenterWindowOver(hwnd(), GetWindow(hwnd(), GW_OWNER));
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
 }
 
 void FrmAbout::OK_Click() { Unload(); }

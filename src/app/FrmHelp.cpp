@@ -1,7 +1,6 @@
 #include "app/FrmHelp.h"
 
 #include "app/DialogKeys.h"
-#include "app/FormPlacement.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 
@@ -32,7 +31,7 @@ void FrmHelp::BindEvents() {
 // A missing help file is not looked for first: the browser shows its own page.
 void FrmHelp::Form_Load() {
   Label1.Bold(true);
-  CenterWindowOver(hwnd(), frmMainExists() ? frmMain().hwnd() : nullptr);
+  CenterOn(frmMainExists() ? frmMain().hwnd() : nullptr);
   EnableDialogKeys(hwnd(), WebBrowser1.hwnd());
   WebBrowser1.Navigate(HelpStartPage());
 }

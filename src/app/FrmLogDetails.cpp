@@ -26,7 +26,7 @@ void FrmLogDetails::BindEvents() {
 // Reads the summary once, as it stands now; later changes to it do not show here.
 void FrmLogDetails::Form_Load() {
   Label21.Bold(true);
-  CenterOverOwner();
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
   FrmLog& summary = frmLog();
   txtLog.Text(summary.txtLog.Text());
   lblStatus.Caption(L"Files Deleted: " + summary.Label3.Caption() + L", Space Gained: " + summary.Label4.Caption());
@@ -43,20 +43,3 @@ void FrmLogDetails::cmdSave_Click() {
 }
 
 void FrmLogDetails::cmdClose_Click() { Unload(); }
-
-// Opens over the summary that asked for it, kept inside the owner's screen.
-void FrmLogDetails::CenterOverOwner() {
-  HWND owner = GetWindow(hwnd(), GW_OWNER);
-  if (!owner) return;
-  RECT o{}, w{};
-  if (!GetWindowRect(owner, &o) || !GetWindowRect(hwnd(), &w)) return;
-  const int width = w.right - w.left, height = w.bottom - w.top;
-  int x = o.left + ((o.right - o.left) - width) / 2;
-  int y = o.top + ((o.bottom - o.top) - height) / 2;
-  MONITORINFO mi{sizeof mi};
-  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi)) {
-    x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - width));
-    y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - height));
-  }
-  SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}

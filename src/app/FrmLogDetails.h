@@ -22,5 +22,4 @@ class FrmLogDetails final : public ui::Form {
   void Form_Load() override;
 
  private:
-  void CenterOverOwner();
 };

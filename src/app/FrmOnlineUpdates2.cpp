@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/FormPlacement.h"
 #include "app/FrmMain.h"
 #include "app/UpdateCheck.h"
 #include "common/TextHelpers.h"
@@ -54,7 +53,7 @@ void FrmOnlineUpdates2::BindEvents() {
 
 void FrmOnlineUpdates2::Form_Load() {
   cmdInstall.Enabled(false);
-  CenterWindowOver(hwnd(), GetWindow(hwnd(), GW_OWNER));
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
   Timer1.Interval(1);
   Timer1.Enabled(true);
 }

@@ -1,6 +1,5 @@
 #include "app/FrmShutdownNotice.h"
 
-#include "app/FormPlacement.h"
 #include "common/TurnOff.h"
 
 bool ShutDownAfterRun(ui::Form* owner) {
@@ -33,7 +32,7 @@ void FrmShutdownNotice::BindEvents() {
 }
 
 void FrmShutdownNotice::Form_Load() {
-  CenterWindowOver(hwnd(), GetWindow(hwnd(), GW_OWNER));
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
   secondsLeft_ = kSeconds;
   confirmed_ = false;
   ShowCountdown();

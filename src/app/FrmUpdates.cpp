@@ -1,12 +1,11 @@
 #include "app/FrmUpdates.h"
 
 #include "app/DialogKeys.h"
-#include "app/FormPlacement.h"
 
 FrmUpdates& ShowUpdatesWindow(HWND over) {
   bool existed = ui::FormInstance<FrmUpdates>::Exists();
   FrmUpdates& f = ui::FormInstance<FrmUpdates>::Get();
-  if (!existed) CenterWindowOver(f.hwnd(), over);
+  if (!existed) ui::CenterWindow(f.hwnd(), over);
   f.Show();
   f.page.Open();
   return f;

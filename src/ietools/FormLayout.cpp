@@ -16,25 +16,6 @@ RECT ChildRect(HWND form, HWND child) {
 }
 }  // namespace
 
-void CenterWindowOver(HWND window, HWND over) {
-  if (!window) return;
-  RECT w{};
-  if (!GetWindowRect(window, &w)) return;
-  const int width = w.right - w.left, height = w.bottom - w.top;
-  MONITORINFO mi{sizeof mi};
-  HMONITOR monitor = over ? MonitorFromWindow(over, MONITOR_DEFAULTTONEAREST)
-                          : MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
-  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (GetMonitorInfoW(monitor, &mi)) area = mi.rcWork;
-  RECT o = area;
-  if (over) GetWindowRect(over, &o);
-  int x = o.left + ((o.right - o.left) - width) / 2;
-  int y = o.top + ((o.bottom - o.top) - height) / 2;
-  x = std::max<int>(area.left, std::min<int>(x, area.right - width));
-  y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void AnchorLayout::Attach(HWND form, std::vector<std::pair<ui::Control*, unsigned>> anchors) {
   Detach();
   form_ = form;

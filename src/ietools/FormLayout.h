@@ -1,7 +1,6 @@
 #pragma once
-// Placement helpers for the Internet Explorer tools' windows: open centred over
-// a window, and keep the controls anchored to the window's edges as it is
-// resized (the lists grow, the buttons below and beside them follow).
+// Layout helper for the Internet Explorer tools' windows: keep the controls
+// anchored to the window's edges as it is resized (the lists grow, the buttons below and beside them follow).
 #include <windows.h>
 
 #include <vector>
@@ -9,10 +8,6 @@
 #include "ui/Controls.h"
 
 namespace ietools {
-
-// Centres `window` over `over` (or over the work area when `over` is null),
-// kept inside the work area of that monitor.
-void CenterWindowOver(HWND window, HWND over);
 
 // Which edges of the window a control keeps its distance to.
 enum Anchor : unsigned {

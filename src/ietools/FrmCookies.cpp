@@ -16,7 +16,7 @@ void ShowCookieViewer(const std::wstring& cookieFile, HWND owner) {
   viewer.CookieFile = cookieFile;
   viewer.Load(owner);
   if (!viewer.IsLoaded()) return;
-  ietools::CenterWindowOver(viewer.hwnd(), owner);
+  ui::CenterWindow(viewer.hwnd(), owner);
   // Modal to the window that asked, whichever kind of window that is.
   const bool disableOwner = owner && IsWindowEnabled(owner);
   if (disableOwner) EnableWindow(owner, FALSE);

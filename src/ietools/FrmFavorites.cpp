@@ -49,7 +49,7 @@ FrmFavorites& frmFavorites() { return ui::FormInstance<FrmFavorites>::Get(); }
 void ShowFavorites(HWND over) {
   const bool isNew = !ui::FormInstance<FrmFavorites>::Exists();
   FrmFavorites& window = frmFavorites();
-  if (isNew) ietools::CenterWindowOver(window.hwnd(), over);
+  if (isNew) ui::CenterWindow(window.hwnd(), over);
   window.Show();
   SetForegroundWindow(window.hwnd());
 }

@@ -42,7 +42,7 @@ FrmIECache& frmIECache() { return ui::FormInstance<FrmIECache>::Get(); }
 void ShowIECache(HWND over) {
   const bool isNew = !ui::FormInstance<FrmIECache>::Exists();
   FrmIECache& viewer = frmIECache();
-  if (isNew) ietools::CenterWindowOver(viewer.hwnd(), over);
+  if (isNew) ui::CenterWindow(viewer.hwnd(), over);
   viewer.Show();
   SetForegroundWindow(viewer.hwnd());
 }

@@ -287,7 +287,7 @@ void FrmOptions::Form_Initialize() {
 // tab in its initial state and the other tabs still load.
 void FrmOptions::Form_Load() {
   PlaceOnPages();
-  CenterOverOwner();
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
   lstvUnnecessaryFiles.CheckBoxes(true);
   lstvUnnecessaryFiles.AddColumn(L"File type", 2000);
   lstvUnnecessaryFiles.AddColumn(L"Description", 4200);
@@ -328,23 +328,6 @@ void FrmOptions::Form_Load() {
   BackupToControls(LoadBackupSettings());
   GeneralToControls(LoadGeneralOptions());
   ListBackups(lstvZip, txtBackup.Text());
-}
-
-// Opens over the window that asked for it, kept on its screen.
-void FrmOptions::CenterOverOwner() {
-  HWND owner = GetWindow(hwnd(), GW_OWNER);
-  if (!owner) return;
-  RECT o{}, w{};
-  if (!GetWindowRect(owner, &o) || !GetWindowRect(hwnd(), &w)) return;
-  const int width = w.right - w.left, height = w.bottom - w.top;
-  int x = o.left + ((o.right - o.left) - width) / 2;
-  int y = o.top + ((o.bottom - o.top) - height) / 2;
-  MONITORINFO mi{sizeof mi};
-  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi)) {
-    x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - width));
-    y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - height));
-  }
-  SetWindowPos(hwnd(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FrmOptions::Info(const std::wstring& text) {

@@ -175,7 +175,6 @@ class FrmOptions final : public ui::Form {
 
  private:
   void PlaceOnPages();
-  void CenterOverOwner();
   void LoadUnnecessaryList();
   void AddUnnecessaryRow(const UnnecessaryType& t);
   void AddKeepRow(const KeptCookie& k);
@@ -189,5 +188,3 @@ class FrmOptions final : public ui::Form {
   std::unordered_set<std::wstring> unnecessaryKeys_;
   std::unordered_set<std::wstring> keepKeys_;
 };
-
-

@@ -31,7 +31,7 @@ void FrmOverwrite::Form_Load() {
   lblCaption.Caption(caption_);
   if (imgIcon.hwnd())
     SendMessageW(imgIcon.hwnd(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
-  CenterOverOwner(hwnd());
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
   SetWindowSubclass(hwnd(), &FrmOverwrite::KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
   cmdYes.SetFocus();
 }
@@ -64,21 +64,4 @@ void FrmOverwrite::cmdNo_Click() {
 void FrmOverwrite::cmdCancel_Click() {
   applyToAll_ = true;
   Unload();
-}
-
-void CenterOverOwner(HWND window) {
-  if (!window) return;
-  HWND owner = GetWindow(window, GW_OWNER);
-  RECT o{}, w{};
-  if (!GetWindowRect(window, &w)) return;
-  MONITORINFO mi{sizeof mi};
-  HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
-  if (!GetMonitorInfoW(monitor, &mi)) return;
-  if (!owner || !GetWindowRect(owner, &o)) o = mi.rcWork;
-  const int width = w.right - w.left, height = w.bottom - w.top;
-  int x = o.left + ((o.right - o.left) - width) / 2;
-  int y = o.top + ((o.bottom - o.top) - height) / 2;
-  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - width));
-  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - height));
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

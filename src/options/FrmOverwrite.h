@@ -37,6 +37,3 @@ class FrmOverwrite final : public ui::Form {
   int32_t response_ = IDCANCEL;
   bool applyToAll_ = false;
 };
-
-// Places a window centred over its owner (or the screen), inside the work area.
-void CenterOverOwner(HWND window);

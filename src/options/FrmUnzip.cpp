@@ -56,7 +56,7 @@ void FrmUnzip::Form_Load() {
   ListZipContents();
   lblStatus.Caption(std::to_wstring(lvwZip.ListItems.Count()) + L" " + L"files(s)");
   SetWindowSubclass(hwnd(), &FrmUnzip::SizeProc, 1, reinterpret_cast<DWORD_PTR>(this));
-  CenterOverOwner(hwnd());
+  CenterOn(GetWindow(hwnd(), GW_OWNER));
   Form_Resize();
 }
 
