@@ -70,7 +70,6 @@ void FrmCookies::Form_Load() {
     if (icons) Lst_Cook.Icon(i, info.iIcon);
   }
   Lst_Cook.EndUpdate();
-  using namespace ietools;
-  layout_.Attach(hwnd(), {{&Lst_Cook, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
-                          {&cmdOK, kAnchorRight | kAnchorBottom}});
+  Anchor(Lst_Cook, ui::kAnchorAll);
+  Anchor(cmdOK, ui::kAnchorRight | ui::kAnchorBottom);
 }

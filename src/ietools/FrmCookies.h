@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "ietools/FormLayout.h"
 #include "ui/Form.h"
 #include "ui/ListView.h"
 
@@ -28,10 +27,6 @@ class FrmCookies final : public ui::Form {
   std::vector<ui::ControlDef> Layout() override;
   void BindEvents() override;
   void Form_Load() override;
-  void Form_Unload() override { layout_.Detach(); }
-
- private:
-  ietools::AnchorLayout layout_;
 };
 
 // Shows the records of `cookieFile` in a modal window over `owner` (which may

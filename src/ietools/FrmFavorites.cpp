@@ -114,15 +114,13 @@ void FrmFavorites::Form_Load() {
   LoadFavorites();
   lblTotalFiles.Caption(std::wstring(L"Total number of Favorites") + L": " +
                         std::to_wstring(lstvFavorites.ListItems.Count()));
-  using namespace ietools;
-  layout_.Attach(hwnd(), {
-                             {&lstvFavorites, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
-                             {&lblTotalFiles, kAnchorLeft | kAnchorRight | kAnchorBottom},
-                             {&cmdSelectAll, kAnchorLeft | kAnchorBottom},
-                             {&cmdDeselectAll, kAnchorLeft | kAnchorBottom},
-                             {&cmdDeleteSelected, kAnchorRight | kAnchorBottom},
-                             {&cmdExit, kAnchorRight | kAnchorBottom},
-                         });
+  using namespace ui;
+  Anchor(lstvFavorites, kAnchorAll);
+  Anchor(lblTotalFiles, kAnchorLeft | kAnchorRight | kAnchorBottom);
+  Anchor(cmdSelectAll, kAnchorLeft | kAnchorBottom);
+  Anchor(cmdDeselectAll, kAnchorLeft | kAnchorBottom);
+  Anchor(cmdDeleteSelected, kAnchorRight | kAnchorBottom);
+  Anchor(cmdExit, kAnchorRight | kAnchorBottom);
 }
 
 // ------------------------------------------------------------------ listing

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "ietools/FormLayout.h"
 #include "ui/Form.h"
 #include "ui/ListView.h"
 
@@ -58,14 +57,12 @@ class FrmFavorites final : public ui::Form {
   std::vector<ui::MenuDef> Menus() override;
   void BindEvents() override;
   void Form_Load() override;
-  void Form_Unload() override { layout_.Detach(); }
 
  private:
   void LoadFavorites();
   void AddFavorite(const std::wstring& path);
   void DeleteRows(bool tickedOnly);
 
-  ietools::AnchorLayout layout_;
 };
 
 // The address of an Internet shortcut: the "URL" value of its

@@ -66,6 +66,7 @@ std::vector<ui::ControlDef> FrmIECache::Layout() {
       {&fraDisplay, L"fraDisplay", L"Display", kMargin, kFrameTop, kWidth - 2 * kMargin, kFrameHeight},
       {&lblDisplaying, L"lblDisplaying", L"Displaying: None", browserLeft, kFrameTop + 270,
        kWidth - 2 * browserLeft, 255},
+      {&picPreview, L"picPreview", L"", browserLeft, kFrameTop + 600, kWidth - 2 * browserLeft, kFrameHeight - 720},
       {&lblStatus, L"lblStatus", L"", kMargin, kBottomTop + 60, kRight - 5 * kStep - kMargin, 255},
       {&cmdView, L"cmdView", L"&View", kRight - 5 * kStep + 120, kBottomTop, kButtonW, kButtonH},
       {&cmdRefresh, L"cmdRefresh", L"&Refresh", kRight - 4 * kStep + 120, kBottomTop, kButtonW, kButtonH},
@@ -120,36 +121,22 @@ void FrmIECache::Form_Load() {
   optAll.Value(true);
   LoadFiltered(kMaskAll);
 
-  const int left = ui::TwipsToPixelsX(kMargin + 120), top = ui::TwipsToPixelsY(kFrameTop + 600);
-  RECT area{left, top, left + ui::TwipsToPixelsX(kWidth - 2 * (kMargin + 120)),
-            top + ui::TwipsToPixelsY(kFrameHeight - 720)};
-  wbCache = ietools::CreatePreviewBrowser(hwnd(), area);
+  wbCache = ietools::CreatePreviewBrowser(picPreview.hwnd());
   wbCache->Offline(true);
   wbCache->Navigate(L"about:blank");
 
-  using namespace ietools;
-  layout_.Attach(hwnd(), {
-                             {&lstvCache, kAnchorLeft | kAnchorTop | kAnchorRight | kAnchorBottom},
-                             {&optAll, kAnchorLeft | kAnchorBottom},
-                             {&optCookies, kAnchorLeft | kAnchorBottom},
-                             {&optHistory, kAnchorLeft | kAnchorBottom},
-                             {&optURL, kAnchorLeft | kAnchorBottom},
-                             {&cmdSelectAll, kAnchorRight | kAnchorBottom},
-                             {&cmdDeselectAll, kAnchorRight | kAnchorBottom},
-                             {&fraDisplay, kAnchorLeft | kAnchorRight | kAnchorBottom},
-                             {&lblDisplaying, kAnchorLeft | kAnchorRight | kAnchorBottom},
-                             {&lblStatus, kAnchorLeft | kAnchorBottom},
-                             {&cmdView, kAnchorRight | kAnchorBottom},
-                             {&cmdRefresh, kAnchorRight | kAnchorBottom},
-                             {&cmdClear, kAnchorRight | kAnchorBottom},
-                             {&cmdDelete, kAnchorRight | kAnchorBottom},
-                             {&cmdClose, kAnchorRight | kAnchorBottom},
-                         });
-  layout_.AddWindow(wbCache->Window(), kAnchorLeft | kAnchorRight | kAnchorBottom);
+  using namespace ui;
+  Anchor(lstvCache, kAnchorAll);
+  for (Control* c : std::initializer_list<Control*>{&optAll, &optCookies, &optHistory, &optURL, &lblStatus})
+    Anchor(*c, kAnchorLeft | kAnchorBottom);
+  for (Control* c : std::initializer_list<Control*>{&cmdSelectAll, &cmdDeselectAll, &cmdView, &cmdRefresh, &cmdClear,
+                                                    &cmdDelete, &cmdClose})
+    Anchor(*c, kAnchorRight | kAnchorBottom);
+  for (Control* c : std::initializer_list<Control*>{&fraDisplay, &lblDisplaying, &picPreview})
+    Anchor(*c, kAnchorLeft | kAnchorRight | kAnchorBottom);
 }
 
 void FrmIECache::Form_Unload() {
-  layout_.Detach();
   if (wbCache) {
     wbCache->Offline(false);
     wbCache.reset();

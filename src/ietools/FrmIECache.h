@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "ietools/FormLayout.h"
 #include "ietools/OptionButton.h"
 #include "ietools/PreviewBrowser.h"
 #include "ui/Form.h"
@@ -33,6 +32,7 @@ class FrmIECache final : public ui::Form {
   ui::CommandButton cmdSelectAll, cmdDeselectAll, cmdView, cmdRefresh, cmdClear, cmdDelete, cmdClose;
   ui::Frame fraDisplay;
   ui::Label lblDisplaying, lblStatus;
+  ui::Image picPreview;  // holds the preview browser
   ui::MenuItem mnuOptions, mnuDeleteAll, mnuDeleteSelected, mnuSep1, mnuSelectAll, mnuDeselectAll;
   // The preview browser (what it was asked to show is what a test checks).
   std::unique_ptr<ietools::IPreviewBrowser> wbCache;
@@ -80,7 +80,6 @@ class FrmIECache final : public ui::Form {
   void DeleteRows(bool tickedOnly);
   void EnableListCommands(bool on);
 
-  ietools::AnchorLayout layout_;
   bool deleting_ = false;
   bool closeWhenDone_ = false;
 };

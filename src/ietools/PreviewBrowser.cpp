@@ -6,20 +6,10 @@ namespace ietools {
 namespace {
 PreviewBrowserFactory gFactory = nullptr;
 
-// The system's browser in a plain child window of its own, which the form
-// places and sizes; the browser follows that window's size.
 class SystemPreviewBrowser final : public IPreviewBrowser {
  public:
-  SystemPreviewBrowser(HWND parent, const RECT& area) {
-    container_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, area.left, area.top,
-                                 area.right - area.left, area.bottom - area.top, parent, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+  explicit SystemPreviewBrowser(HWND container) : container_(container) {
     if (container_) engine_ = ui::CreateWebBrowserEngine(container_);
-  }
-
-  ~SystemPreviewBrowser() override {
-    engine_.reset();
-    if (container_) DestroyWindow(container_);
   }
 
   void Navigate(const std::wstring& address) override {
@@ -39,9 +29,9 @@ class SystemPreviewBrowser final : public IPreviewBrowser {
 };
 }  // namespace
 
-std::unique_ptr<IPreviewBrowser> CreatePreviewBrowser(HWND parent, const RECT& area) {
-  if (gFactory) return gFactory(parent, area);
-  return std::make_unique<SystemPreviewBrowser>(parent, area);
+std::unique_ptr<IPreviewBrowser> CreatePreviewBrowser(HWND container) {
+  if (gFactory) return gFactory(container);
+  return std::make_unique<SystemPreviewBrowser>(container);
 }
 
 void SetPreviewBrowserFactoryForTest(PreviewBrowserFactory factory) { gFactory = factory; }

@@ -16,15 +16,16 @@ class IPreviewBrowser {
   virtual void Refresh() = 0;
   // Offline: pages come only from the cache, never from the network.
   virtual void Offline(bool on) = 0;
-  // The browser's own window (null when there is none), for placing it.
+  // The window the browser sits in (null when there is none).
   virtual HWND Window() const = 0;
 };
 
-// Creates the browser as a child of `parent` over `area` (client pixels).
+// Creates the browser inside `container`, a child window of the form that the
+// form places and sizes; the browser fills it and follows its size.
 // When the system's browser cannot be created, the object does nothing.
-std::unique_ptr<IPreviewBrowser> CreatePreviewBrowser(HWND parent, const RECT& area);
+std::unique_ptr<IPreviewBrowser> CreatePreviewBrowser(HWND container);
 
-using PreviewBrowserFactory = std::unique_ptr<IPreviewBrowser> (*)(HWND parent, const RECT& area);
+using PreviewBrowserFactory = std::unique_ptr<IPreviewBrowser> (*)(HWND container);
 // Replaces what CreatePreviewBrowser makes; null restores the real browser.
 void SetPreviewBrowserFactoryForTest(PreviewBrowserFactory factory);
 

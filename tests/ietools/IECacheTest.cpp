@@ -313,6 +313,18 @@ TEST_F(PreviewBrowserTest, SystemBrowserSitsInTheViewer) {
   HWND browser = w.wbCache->Window();
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(IsChild(w.hwnd(), browser));
+  // The browser's own window fills the preview area, also after the viewer grows.
+  HWND inner = GetWindow(browser, GW_CHILD);
+  ASSERT_NE(inner, nullptr);
+  RECT frame{};
+  GetWindowRect(w.hwnd(), &frame);
+  SetWindowPos(w.hwnd(), nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top + 60,
+               SWP_NOMOVE | SWP_NOZORDER);
+  RECT area{}, shown{};
+  GetClientRect(browser, &area);
+  GetWindowRect(inner, &shown);
+  EXPECT_EQ(shown.right - shown.left, area.right);
+  EXPECT_EQ(shown.bottom - shown.top, area.bottom);
   w.lstvCache.ListItems.Clear();
   w.lstvCache.Selected(w.lstvCache.ListItems.Add(L"http://127.0.0.1:9/none.html"), true);
   w.cmdView_Click();

@@ -16,7 +16,7 @@ std::vector<std::wstring>& BrowserCalls() {
   return calls;
 }
 
-std::unique_ptr<ietools::IPreviewBrowser> MakeRecordingBrowser(HWND, const RECT&) {
+std::unique_ptr<ietools::IPreviewBrowser> MakeRecordingBrowser(HWND) {
   return std::make_unique<RecordingBrowser>();
 }
 

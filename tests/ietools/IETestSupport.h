@@ -13,7 +13,7 @@ namespace ietools_tests {
 
 // What the recording browser was asked, in order: "offline:1", "navigate:ADDRESS", "refresh".
 std::vector<std::wstring>& BrowserCalls();
-std::unique_ptr<ietools::IPreviewBrowser> MakeRecordingBrowser(HWND parent, const RECT& area);
+std::unique_ptr<ietools::IPreviewBrowser> MakeRecordingBrowser(HWND container);
 
 struct ShellStart {
   std::wstring operation, file;
