@@ -1,31 +1,13 @@
 #include "regtools/ToolForm.h"
 
-
-#include <algorithm>
-
 #include "ui/UiHost.h"
 
 namespace regtools {
 
-void CenterOver(HWND window, HWND owner) {
-  RECT w{}, o{};
-  if (!GetWindowRect(window, &w)) return;
-  MONITORINFO mi{sizeof mi};
-  HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
-  GetMonitorInfoW(monitor, &mi);
-  if (!owner || !GetWindowRect(owner, &o) || IsIconic(owner) || !IsWindowVisible(owner)) o = mi.rcWork;
-  const int width = w.right - w.left, height = w.bottom - w.top;
-  int x = o.left + ((o.right - o.left) - width) / 2;
-  int y = o.top + ((o.bottom - o.top) - height) / 2;
-  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - width));
-  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - height));
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void ToolForm::ShowOver(HWND owner) {
   if (!IsLoaded()) return;
   if (owner) SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-  CenterOver(hwnd(), owner);
+  CenterOn(owner);
   Show();
   SetForegroundWindow(hwnd());
   if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);
@@ -75,7 +57,7 @@ LRESULT CALLBACK ToolForm::SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void ShowDialogOver(ui::Form& dialog, ui::Form& owner) {
   if (!dialog.IsLoaded()) dialog.Load(owner.hwnd());
-  if (dialog.IsLoaded()) CenterOver(dialog.hwnd(), owner.hwnd());
+  if (dialog.IsLoaded()) dialog.CenterOn(owner.hwnd());
   dialog.ShowModal(&owner);
 }
 

@@ -29,9 +29,6 @@ class ToolForm : public ui::Form {
   static LRESULT CALLBACK SizeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };
 
-// Centres the window over its owner (or the screen), kept inside the work area.
-void CenterOver(HWND window, HWND owner);
-
 // The program-wide instance of a tool window: an open one only comes to the
 // front, a closed one is created afresh.
 template <class F>
