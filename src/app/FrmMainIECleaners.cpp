@@ -9,6 +9,7 @@
 #include "app/FrmMain.h"
 #include "app/UrlHistorySeam.h"
 #include "common/AppEnv.h"
+#include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
@@ -27,11 +28,6 @@ constexpr DWORD kCookieEntryType = COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY;
 std::wstring UpperCase(std::wstring text) {
   if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
-}
-
-bool IsSafeFolder(const std::wstring& folder) {
-  std::wstring why;
-  return IsSafeCleanTarget(folder, why);
 }
 
 // The system's text for an HRESULT, without its line end.
@@ -95,7 +91,7 @@ void FrmMain::CleanCookieFiles() {
   folder = WithSlash(folder);
   if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
   // A folder that is not safe to scan holds no cookies as far as this cleaner goes.
-  if (!IsSafeFolder(folder) || !PathExists(folder)) return;
+  if (!files::CheckPath(folder, files::PathUse::Clean) || !PathExists(folder)) return;
   ClearFoundLists();
   ScanFolder(folder, L"*.txt", 0);
   // A copy: the loop yields to the message loop between files.

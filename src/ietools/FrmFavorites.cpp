@@ -132,7 +132,7 @@ void FrmFavorites::LoadFavorites() {
   if (folder.size() <= 1) return;
   if (folder.back() != L'\\') folder += L'\\';
   if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
-  if (!IsFullPath(folder) || !PathExists(folder)) return;
+  if (!files::CheckPath(folder, files::PathUse::List) || !PathExists(folder)) return;
   FavoritesFolder = folder;
   lstvFavorites.BeginUpdate();
   FindURL(folder);

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "common/FileLayer.h"
 #include "common/MainLink.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
@@ -73,13 +74,6 @@ const std::wstring& PluginRootFolder() { return gPluginRootFolder; }
 void AddFoundFile(const files::Listed& file) { ::AddFoundFile(file.path, file.seen); }
 void AddFoundFolder(const std::wstring& folder) { State().found.FoundFolders.push_back(folder); }
 
-bool IsSafePluginFolder(const std::wstring& folder) {
-  if (!IsFullPath(folder)) return false;
-  std::vector<wchar_t> full(32768);
-  DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  return n != 0 && n < full.size() && !IsDriveRoot(full.data());
-}
-
 HKEY RootKeyFromName(const std::wstring& name) { return RegRootFromName(name); }
 
 std::wstring ExpandPathMacros(const std::wstring& path) {
@@ -120,7 +114,7 @@ void ProcessPluginIni(const std::wstring& path) {
   for (const auto& f : entries) {
     if (f.size() < 6) return;  // a damaged line ends the pass
     const std::wstring& folder = f[5];
-    if (!IsSafePluginFolder(folder)) continue;
+    if (!files::CheckPath(folder, files::PathUse::Clean)) continue;
     std::wstring iniFile = folder + f[1];
     if (IsYes(f[3]))
       EraseIniEntry(f[2], L"", iniFile, true);
@@ -143,7 +137,7 @@ void ProcessPluginFiles(const std::wstring& path) {
       folder = ExpandPathMacros(folder);
       if (folder.empty()) continue;
     }
-    if (!IsSafePluginFolder(folder)) continue;
+    if (!files::CheckPath(folder, files::PathUse::Clean)) continue;
     gPluginRootFolder = folder;
     CollectPluginFiles(folder, IsYes(f[2]), IsYes(f[1]), spec);
   }
