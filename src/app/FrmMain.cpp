@@ -425,7 +425,7 @@ void FrmMain::SetMenusEnabled(bool on) {
 bool FrmMain::LoadTips(const std::wstring& path) {
   if (path.empty() || !PathExists(path)) return false;
   std::vector<std::wstring> lines;
-  ReadAnsiLines(path, lines);
+  if (!ReadAnsiLines(path, lines)) return false;
   for (const auto& line : lines) {
     size_t a = line.find_first_not_of(L' ');
     if (a != std::wstring::npos) tips_.push_back(line);
