@@ -59,7 +59,9 @@ TEST_F(TextFileTest, DecodesInTheAnsiCodePage) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::wstring(L"caf") + expected[0]);
   EXPECT_EQ(lines[1], std::wstring(1, expected[1]));
-  if (GetACP() == 1252) EXPECT_EQ(lines[0], L"caf\x00e9");
+  if (GetACP() == 1252) {
+    EXPECT_EQ(lines[0], L"caf\x00e9");
+  }
 }
 
 TEST_F(TextFileTest, ACallerMayStopEarly) {
