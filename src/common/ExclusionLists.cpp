@@ -148,13 +148,6 @@ void AssignUpper(std::wstring& buffer, std::wstring_view text) {
   UpperCaseInPlace(buffer);
 }
 
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ pattern
@@ -308,7 +301,7 @@ void LoadSearchOptions() {
 
 bool IsIgnoredFile(std::wstring_view name) {
   for (const auto& entry : State().lists.IgnoredFiles)
-    if (EqualsIgnoreCase(entry, name)) return true;
+    if (SameTextNoCase(entry, name)) return true;
   return false;
 }
 
@@ -317,7 +310,7 @@ bool IsIgnoredExtension(std::wstring_view name) {
   if (dot == std::wstring_view::npos) return false;
   std::wstring_view ext = name.substr(dot + 1);
   for (const auto& entry : State().lists.IgnoredExtensions)
-    if (EqualsIgnoreCase(entry, ext)) return true;
+    if (SameTextNoCase(entry, ext)) return true;
   return false;
 }
 

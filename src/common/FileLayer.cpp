@@ -1,17 +1,13 @@
 #include "common/FileLayer.h"
 
 #include "common/Handle.h"
+#include "common/TextHelpers.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace files {
 namespace {
-
-bool SameTextOrdinal(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 // The path a handle really refers to, in literal DOS form ("\\?\C:\..."), or the
 // NT form for a volume without a drive letter. Empty on failure.
@@ -71,13 +67,13 @@ bool SameObject(HANDLE a, HANDLE b) {
 
 bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS);
-  if (!finalPath.empty() && SameTextOrdinal(finalPath, literal)) return true;
+  if (!finalPath.empty() && SameTextNoCase(finalPath, literal)) return true;
   if (!finalPath.empty()) {
     // Wine reports final paths without trailing dots and blanks. Such a name is its
     // own object only when the look-alike without them is not that same object
     // (a link from "ledger." to "ledger" is).
     const std::wstring stripped = StripSegmentEnds(literal);
-    if (stripped != literal && SameTextOrdinal(finalPath, stripped)) {
+    if (stripped != literal && SameTextNoCase(finalPath, stripped)) {
       Handle twin(CreateFileW(stripped.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -99,7 +95,7 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   std::wstring expected = FinalPathOf(folder.get(), flags);
   if (expected.empty()) return false;
   if (expected.back() != L'\\') expected.push_back(L'\\');
-  return SameTextOrdinal(finalPath, expected + literal.substr(slash + 1));
+  return SameTextNoCase(finalPath, expected + literal.substr(slash + 1));
 }
 
 namespace {
@@ -141,7 +137,7 @@ PathRoot SplitRoot(std::wstring_view s) {
                         ((IsSep(s[1]) && (s[2] == L'?' || s[2] == L'.')) || (s[1] == L'?' && s[2] == L'?'));
   if (prefixed) {
     start = 4;
-    if (s.size() >= 8 && SameTextOrdinal(s.substr(4, 3), L"UNC") && IsSep(s[7])) {
+    if (s.size() >= 8 && SameTextNoCase(s.substr(4, 3), L"UNC") && IsSep(s[7])) {
       unc = true;
       start = 8;
     }
@@ -157,6 +153,8 @@ PathRoot SplitRoot(std::wstring_view s) {
     size_t j = shareStart;
     while (j < s.size() && !IsSep(s[j])) ++j;
     if (j == shareStart) return {};
+    auto isDots = [](std::wstring_view part) { return part == L"." || part == L".."; };
+    if (isDots(s.substr(start, i - start)) || isDots(s.substr(shareStart, j - shareStart))) return {};
     return {RootKind::Unc, prefixed ? start : 0, j};
   }
   if (s.size() >= start + 2 && IsLetter(s[start]) && s[start + 1] == L':') {

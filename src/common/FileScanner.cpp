@@ -235,8 +235,7 @@ bool ReadShortcut(const std::wstring& path, std::wstring& target, std::wstring& 
 }
 
 bool IsFloppyRoot(const std::wstring& t) {
-  return t.size() == 3 && (t[0] == L'A' || t[0] == L'a' || t[0] == L'B' || t[0] == L'b') && t[1] == L':' &&
-         t[2] == L'\\';
+  return SameTextNoCase(t, L"A:\\") || SameTextNoCase(t, L"B:\\");
 }
 
 }  // namespace

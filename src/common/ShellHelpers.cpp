@@ -23,15 +23,6 @@ std::wstring QueryDir(Fn call) {
   return std::wstring(buf, n);
 }
 
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
-
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 void OpenInternetOptions() {
@@ -85,8 +76,8 @@ std::wstring DriveTypeText(UINT driveType, const std::wstring& root) {
     case DRIVE_NO_ROOT_DIR:
       return L"The root directory does not exist";
     case DRIVE_REMOVABLE: {
-      wchar_t letter = root.empty() ? L'\0' : AsciiUpper(root[0]);
-      return (letter == L'A' || letter == L'B') ? L"Floppy drive" : L"Removable drive";
+      const bool floppy = StartsWithNoCase(root, L"A") || StartsWithNoCase(root, L"B");
+      return floppy ? L"Floppy drive" : L"Removable drive";
     }
     case DRIVE_FIXED:
       return L"Hard drive";
@@ -174,11 +165,7 @@ std::wstring GetFileNameFromPath(const std::wstring& path) {
 
 void ExpandSystemRoot(std::wstring& path) {
   static constexpr std::wstring_view kVar = L"%SYSTEMROOT%";
-  auto findFrom = [&path](size_t from) {
-    for (size_t i = from; i + kVar.size() <= path.size(); ++i)
-      if (EqualsNoCase(std::wstring_view(path).substr(i, kVar.size()), kVar)) return i;
-    return std::wstring::npos;
-  };
+  auto findFrom = [&path](size_t from) { return FindNoCase(path, kVar, from); };
   size_t at = findFrom(0);
   if (at == std::wstring::npos) return;
   std::wstring windows = GetWindowsDir();

@@ -9,6 +9,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 #include "plugins/PluginFile.h"
 #include "plugins/PluginWildcard.h"
 #include "ui/UiHost.h"
@@ -39,17 +40,11 @@ bool ReadEntries(const std::wstring& path, wchar_t kind, std::vector<std::vector
   return true;
 }
 
-std::wstring Lowered(std::wstring text) {
-  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
 // Replaces every occurrence of `macro` (any case) by `value`.
 void ReplaceAll(std::wstring& path, const std::wstring& macro, const std::wstring& value) {
-  const std::wstring lowMacro = Lowered(macro);
   size_t from = 0;
   for (;;) {
-    size_t at = Lowered(path).find(lowMacro, from);
+    size_t at = FindNoCase(path, macro, from);
     if (at == std::wstring::npos) return;
     path.replace(at, macro.size(), value);
     from = at + value.size();
@@ -57,7 +52,7 @@ void ReplaceAll(std::wstring& path, const std::wstring& macro, const std::wstrin
 }
 
 bool ContainsMacro(const std::wstring& path, const std::wstring& macro) {
-  return Lowered(path).find(Lowered(macro)) != std::wstring::npos;
+  return FindNoCase(path, macro) != std::wstring::npos;
 }
 
 std::wstring TrimmedSubkey(const std::wstring& subkey) {

@@ -35,6 +35,8 @@ TEST(PathCheckTest, EachUseRefusesWhatWouldBeUnsafeForIt) {
       {L"\\\\?\\C:", kNotFull, kNotFull, kNotFull},  // the volume itself
       {L"\\\\?\\UNC\\srv", kNotFull, kNotFull, kNotFull},
       {L"\\\\.\\CON", kNotFull, kNotFull, kNotFull},
+      {L"\\\\..\\share\\x", kNotFull, kNotFull, kNotFull},  // no server is named ".."
+      {L"\\\\srv\\.\\x", kNotFull, kNotFull, kNotFull},
       {L"CON", kNotFull, kNotFull, kNotFull},
       {L"\\\\?\\GLOBALROOT\\Device\\x", kNotFull, kNotFull, kNotFull},
       // Drive and share roots, however written: walked, never emptied.
