@@ -30,6 +30,7 @@ TEST(PathCheckTest, EachUseRefusesWhatWouldBeUnsafeForIt) {
       {L"C:", kNotFull, kNotFull, kNotFull},
       {L"C:foo", kNotFull, kNotFull, kNotFull},
       {L"1:\\x", kNotFull, kNotFull, kNotFull},
+      {L"?:\\x", kNotFull, kNotFull, kNotFull},  // an unset drive letter some settings hold
       {L"\\\\srv", kNotFull, kNotFull, kNotFull},
       {L"\\\\srv\\", kNotFull, kNotFull, kNotFull},
       {L"\\\\?\\C:", kNotFull, kNotFull, kNotFull},  // the volume itself
