@@ -7,8 +7,8 @@
 std::string ToAnsi(const std::wstring& text);
 std::wstring FromAnsi(const std::string& bytes);
 
-// The one reader of the program's own text files (lists, settings, tips, plug-in
-// files, srch.txt): decoded in the ANSI code page and split into lines at CR LF;
+// The one reader of the program's own text files (lists, tips, plug-ins and the
+// ini files they edit, srch.txt): decoded in the ANSI code page, split at CR LF;
 // a lone CR or LF also ends a line, so files edited elsewhere still read. Blank
 // lines are kept; a final line without a line end is a line, and a final line
 // end adds no empty line. False when the file cannot be opened or a read fails:
