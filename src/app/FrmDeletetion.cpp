@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "app/FrmMain.h"
+#include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
@@ -180,7 +181,7 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
     const LPARAM slot = list.Data(i);
     const files::Seen* seen = slot > 0 && static_cast<size_t>(slot) <= seen_.size() ? &seen_[slot - 1] : nullptr;
     RemovalOutcome outcome;
-    const bool removed = IsFullPath(path) && RemoveFile(path, seen, true, &outcome);
+    const bool removed = files::CheckPath(path, files::PathUse::Name) && RemoveFile(path, seen, true, &outcome);
     if (!removed && outcome.why != files::Refusal::None) NoteNotCleaned(path, files::RefusalText(outcome.why));
     const int64_t size = static_cast<int64_t>(outcome.bytes);
     if (removed) {

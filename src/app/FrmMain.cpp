@@ -333,17 +333,16 @@ void FrmMain::ApplyStartupSettings() {
     LastAutoClean = NowLocal();
     tmrClean.Enabled(true);
   }
-  std::wstring args = CommandArgs();
-  for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
-  if (args == L"-s") {
+  const std::wstring args = CommandArgs();
+  if (SameTextNoCase(args, L"-s")) {
     Show();
     lblStatus.Caption(L"");
     if (ReadSettingNumber(L"General", L"StartupClean", 0) == 1) cmdClean_Click();
-  } else if (args == L"-c") {
+  } else if (SameTextNoCase(args, L"-c")) {
     Show();
     lblStatus.Caption(L"");
     cmdClean_Click();
-  } else if (args == L"-h") {
+  } else if (SameTextNoCase(args, L"-h")) {
     Hide();
     // Nobody is there to answer: messages go to the log and questions take their
     // safe answer, so the run always ends by itself.
@@ -425,7 +424,7 @@ void FrmMain::SetMenusEnabled(bool on) {
 bool FrmMain::LoadTips(const std::wstring& path) {
   if (path.empty() || !PathExists(path)) return false;
   std::vector<std::wstring> lines;
-  ReadAnsiLines(path, lines);
+  if (!ReadAnsiLines(path, lines)) return false;
   for (const auto& line : lines) {
     size_t a = line.find_first_not_of(L' ');
     if (a != std::wstring::npos) tips_.push_back(line);

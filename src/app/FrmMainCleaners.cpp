@@ -55,7 +55,10 @@ void FrmMain::ShowCleanerError(const std::wstring& message, const std::wstring& 
 
 bool FrmMain::CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders,
                           std::wstring& error) {
-  if (!IsSafeCleanTarget(folder, error)) return false;
+  if (files::PathCheck check = files::CheckPath(folder, files::PathUse::Clean); !check) {
+    error = check.why;
+    return false;
+  }
   if (!PathExists(folder)) return true;
   ClearFoundLists();
   ScanFolder(folder, pattern, 0);
@@ -181,7 +184,7 @@ void FrmMain::CleanMemDump() {
   State().run.CategoryBytesDeleted = 0;
   std::wstring dump = RegReadString(HKEY_LOCAL_MACHINE, kCrashKey, L"DumpFile");
   if (Contains(dump, L"%")) ExpandSystemRoot(dump);
-  if (PathExists(dump) && Contains(dump, L"\\") && IsFullPath(dump)) {
+  if (PathExists(dump) && Contains(dump, L"\\") && files::CheckPath(dump, files::PathUse::Name)) {
     // The system's dump file goes outright: not by the deletion method, not
     // counted, and never through a link (the layer refuses folders too).
     files::DeleteFileNow(dump);

@@ -10,6 +10,7 @@
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 #include "ui/UiHost.h"
 
 namespace {
@@ -78,9 +79,7 @@ bool FinishesReview(FrmMain& m, DriveScan scan, bool single) {
 // unnecessary or empty files always asks.
 bool Unattended(FrmMain& m, DriveScan scan, bool single) {
   if (single && scan != DriveScan::Shortcuts) return false;
-  std::wstring args = CommandArgs();
-  for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
-  return m.chkNoConfirmation.Value() == 1 || args == L"-h";
+  return m.chkNoConfirmation.Value() == 1 || SameTextNoCase(CommandArgs(), L"-h");
 }
 
 std::wstring CountLabel(DriveScan scan, int rows) {

@@ -9,12 +9,14 @@
 #include "app/FrmMain.h"
 #include "app/UrlHistorySeam.h"
 #include "common/AppEnv.h"
+#include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 #include "common/UrlCache.h"
 #include "ui/UiHost.h"
 
@@ -23,16 +25,6 @@ constexpr wchar_t kShellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVe
 constexpr wchar_t kActiveXCacheKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ActiveX Cache\\";
 // A normal entry that is a cookie: those are left for the cookies category.
 constexpr DWORD kCookieEntryType = COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY;
-
-std::wstring UpperCase(std::wstring text) {
-  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
-bool IsSafeFolder(const std::wstring& folder) {
-  std::wstring why;
-  return IsSafeCleanTarget(folder, why);
-}
 
 // The system's text for an HRESULT, without its line end.
 std::wstring HResultText(HRESULT hr) {
@@ -95,13 +87,13 @@ void FrmMain::CleanCookieFiles() {
   folder = WithSlash(folder);
   if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
   // A folder that is not safe to scan holds no cookies as far as this cleaner goes.
-  if (!IsSafeFolder(folder) || !PathExists(folder)) return;
+  if (!files::CheckPath(folder, files::PathUse::Clean) || !PathExists(folder)) return;
   ClearFoundLists();
   ScanFolder(folder, L"*.txt", 0);
   // A copy: the loop yields to the message loop between files.
   const std::vector<std::wstring> files = State().found.FoundFiles;
   if (files.empty()) return;
-  const std::wstring keep = UpperCase(ReadKeepList());
+  const std::wstring keep = ReadKeepList();
   pgClean.Max(static_cast<int>(files.size()));
   for (size_t i = 0; i < files.size(); ++i) {
     ui::DoEvents();
@@ -109,7 +101,7 @@ void FrmMain::CleanCookieFiles() {
     const std::wstring path = files[i];
     long long length = FileLength(path);
     if (length < 0) length = 0;
-    if (keep.find(UpperCase(path)) == std::wstring::npos && RemoveFile(path)) {
+    if (FindNoCase(keep, path) == std::wstring::npos && RemoveFile(path)) {
       run.TotalFilesDeleted += 1;
       run.TotalSpaceGained += static_cast<double>(length);
       run.CategoryFilesDeleted += 1;

@@ -143,9 +143,7 @@ void FrmMain::cmdClean_Click() {
   // off now, after a notice that can still be cancelled (a stopped run never does).
   if (chkShutDownWhenDone.Value() == 1) ShutDownAfterRun(this);
 
-  std::wstring args = CommandArgs();
-  for (auto& c : args) c = static_cast<wchar_t>(towlower(c));
-  bool hidden = args == L"-h";
+  bool hidden = SameTextNoCase(CommandArgs(), L"-h");
   // From here a person may be present again (the summary of a hidden run with
   // the box ticked).
   if (hidden && chkNoConfirmation.Value() == 1) ui::SetUnattendedSink(nullptr);

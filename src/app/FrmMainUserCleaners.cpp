@@ -6,6 +6,7 @@
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
+#include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
@@ -44,8 +45,7 @@ bool ReadListFile(const std::wstring& path, std::vector<std::wstring>& lines) {
 // that is empty, relative or a drive root is passed over: a stray line must not
 // empty a whole drive or the current folder.
 void FrmMain::ScanUserFolder(const std::wstring& folder) {
-  std::wstring why;
-  if (!IsSafeCleanTarget(folder, why)) return;
+  if (!files::CheckPath(folder, files::PathUse::Clean)) return;
   ScanFolder(WithSlash(folder), L"*.*", 4);
 }
 
@@ -124,7 +124,7 @@ void FrmMain::CleanUserFiles() {
       std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
       if (IsIgnoredFile(name) || IsIgnoredExtension(path)) continue;
       // Only full paths: a relative line would name a file of the current folder.
-      if (!IsFullPath(path) || !PathExists(path)) continue;
+      if (!files::CheckPath(path, files::PathUse::Name) || !PathExists(path)) continue;
       long long length = FileLength(path);
       if (length < 0) length = 0;
       if (RemoveFile(path)) {

@@ -58,7 +58,7 @@ std::wstring EnvironmentValue(const wchar_t* name) {
 // and a read-only file are left as they are. With `cacheOnly`, only files lying
 // directly in a folder whose path ends in "\Cache\" (exact letter case) go.
 void Walk(std::wstring folder, const std::wstring& pattern, bool cacheOnly) {
-  if (!IsFullPath(folder)) return;
+  if (!files::CheckPath(folder, files::PathUse::Clean)) return;
   if (folder.back() != L'\\') folder.push_back(L'\\');
   RunState& run = State().run;
   files::WalkTree(folder, [&](const files::Listed& e) {
@@ -120,7 +120,7 @@ std::wstring GetFirefoxProfilesPath() {
   std::wstring path = EnvironmentValue(variable) + kProfilesBelowRoot;
   // An unset or relative variable would anchor the walk at the current drive
   // or folder: that is no profiles folder.
-  if (!IsFullPath(path)) return {};
+  if (!files::CheckPath(path, files::PathUse::Name)) return {};
   return path;
 }
 

@@ -14,11 +14,6 @@ namespace {
 VerifySignatureFn gVerifyForTest;
 StartInstallerFn gStartForTest;
 
-bool IsFullPath(const std::wstring& p) {
-  return (p.size() >= 3 && iswalpha(p[0]) && p[1] == L':' && (p[2] == L'\\' || p[2] == L'/')) ||
-         (p.size() >= 3 && p[0] == L'\\' && p[1] == L'\\');
-}
-
 std::wstring WithSlash(std::wstring p) {
   if (!p.empty() && p.back() != L'\\') p.push_back(L'\\');
   return p;
@@ -43,11 +38,11 @@ std::wstring InstallerFolder() {
   std::wstring local = RegReadString(HKEY_CURRENT_USER,
                                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                                      L"Local AppData");
-  if (!IsFullPath(local)) {
+  if (!files::CheckPath(local, files::PathUse::Name)) {
     wchar_t path[MAX_PATH] = {};
     if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) local = path;
   }
-  if (!IsFullPath(local)) return {};
+  if (!files::CheckPath(local, files::PathUse::Name)) return {};
   return WithSlash(local) + L"Temp\\";
 }
 
@@ -55,7 +50,7 @@ InstallerFile::~InstallerFile() { Discard(); }
 
 bool InstallerFile::Create(const std::wstring& folder, std::wstring& error) {
   Discard();
-  if (!IsFullPath(folder) || !EnsureFolder(folder)) {
+  if (!files::CheckPath(folder, files::PathUse::Name) || !EnsureFolder(folder)) {
     error = L"The folder \"" + folder + L"\" cannot hold the update.";
     return false;
   }

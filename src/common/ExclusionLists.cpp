@@ -15,49 +15,6 @@ namespace {
 constexpr size_t kMaxListEntries = 32768;
 constexpr wchar_t kFieldSeparator = L'\x01';
 
-// Reads an ANSI text file line by line and hands each line to `onLine` until it
-// returns false. CR LF, a lone CR or a lone LF ends a line; a final line end
-// adds no empty line. The file is read in chunks, so a huge or binary file costs
-// no more memory than its longest line, and reading stops as soon as the caller
-// has what it needs. Returns false when the file could not be opened or a read
-// failed; the lines handed over before the failure stay with the caller.
-template <class OnLine>
-bool ReadLines(const std::wstring& path, OnLine&& onLine) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  std::string pending;
-  char buf[65536];
-  bool more = true;
-  bool ok = true;
-  bool afterCr = false;
-  while (more) {
-    DWORD got = 0;
-    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    for (DWORD i = 0; i < got && more; ++i) {
-      char c = buf[i];
-      if (c == '\n' && afterCr) {
-        afterCr = false;
-        continue;
-      }
-      afterCr = (c == '\r');
-      if (c == '\r' || c == '\n') {
-        more = onLine(FromAnsi(pending));
-        pending.clear();
-      } else {
-        pending.push_back(c);
-      }
-    }
-  }
-  if (ok && more && !pending.empty()) onLine(FromAnsi(pending));
-  CloseHandle(h);
-  return ok;
-}
-
 // Plain list: the first of the candidate files that exists; lines of length 0
 // are skipped, every other line is taken unchanged.
 void LoadPlainList(std::vector<std::wstring>& list, const wchar_t* fileName, const wchar_t* defaultFileName) {
@@ -68,7 +25,7 @@ void LoadPlainList(std::vector<std::wstring>& list, const wchar_t* fileName, con
     path = AppFile(defaultFileName);
     if (!PathExists(path)) return;
   }
-  ReadLines(path, [&](std::wstring line) {
+  ReadAnsiLines(path, [&](std::wstring&& line) {
     if (line.empty()) return true;
     list.push_back(std::move(line));
     return list.size() < kMaxListEntries;
@@ -191,13 +148,6 @@ void AssignUpper(std::wstring& buffer, std::wstring_view text) {
   UpperCaseInPlace(buffer);
 }
 
-bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  if (a.empty()) return true;
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ pattern
@@ -316,7 +266,7 @@ void LoadUnnecessaryPatterns() {
   std::wstring path = AppFile(L"UNFI.txt");
   if (!PathExists(path)) path = AppFile(L"DefUNFI.txt");
   if (PathExists(path)) {
-    ReadLines(path, [&](std::wstring line) {
+    ReadAnsiLines(path, [&](std::wstring&& line) {
       if (line.empty()) return true;
       std::wstring_view view(line);
       size_t sep1 = view.find(kFieldSeparator);
@@ -341,7 +291,7 @@ void LoadSearchOptions() {
     return;
   }
   int lineNo = 0;
-  ReadLines(path, [&](std::wstring line) {
+  ReadAnsiLines(path, [&](std::wstring&& line) {
     ReadSearchLine(++lineNo, line, l);
     return lineNo < 5;
   });
@@ -351,7 +301,7 @@ void LoadSearchOptions() {
 
 bool IsIgnoredFile(std::wstring_view name) {
   for (const auto& entry : State().lists.IgnoredFiles)
-    if (EqualsIgnoreCase(entry, name)) return true;
+    if (SameTextNoCase(entry, name)) return true;
   return false;
 }
 
@@ -360,7 +310,7 @@ bool IsIgnoredExtension(std::wstring_view name) {
   if (dot == std::wstring_view::npos) return false;
   std::wstring_view ext = name.substr(dot + 1);
   for (const auto& entry : State().lists.IgnoredExtensions)
-    if (EqualsIgnoreCase(entry, ext)) return true;
+    if (SameTextNoCase(entry, ext)) return true;
   return false;
 }
 

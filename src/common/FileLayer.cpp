@@ -1,17 +1,13 @@
 #include "common/FileLayer.h"
 
 #include "common/Handle.h"
+#include "common/TextHelpers.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace files {
 namespace {
-
-bool SameTextOrdinal(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 // The path a handle really refers to, in literal DOS form ("\\?\C:\..."), or the
 // NT form for a volume without a drive letter. Empty on failure.
@@ -71,13 +67,13 @@ bool SameObject(HANDLE a, HANDLE b) {
 
 bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS);
-  if (!finalPath.empty() && SameTextOrdinal(finalPath, literal)) return true;
+  if (!finalPath.empty() && SameTextNoCase(finalPath, literal)) return true;
   if (!finalPath.empty()) {
     // Wine reports final paths without trailing dots and blanks. Such a name is its
     // own object only when the look-alike without them is not that same object
     // (a link from "ledger." to "ledger" is).
     const std::wstring stripped = StripSegmentEnds(literal);
-    if (stripped != literal && SameTextOrdinal(finalPath, stripped)) {
+    if (stripped != literal && SameTextNoCase(finalPath, stripped)) {
       Handle twin(CreateFileW(stripped.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -99,7 +95,7 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
   std::wstring expected = FinalPathOf(folder.get(), flags);
   if (expected.empty()) return false;
   if (expected.back() != L'\\') expected.push_back(L'\\');
-  return SameTextOrdinal(finalPath, expected + literal.substr(slash + 1));
+  return SameTextNoCase(finalPath, expected + literal.substr(slash + 1));
 }
 
 namespace {
@@ -119,14 +115,116 @@ bool ClearReadOnly(HANDLE h, DWORD attributes) {
 
 }  // namespace
 
-std::wstring Literal(const std::wstring& p) {
-  if (p.size() >= 4 && (p.compare(0, 4, L"\\\\?\\") == 0 || p.compare(0, 4, L"\\??\\") == 0)) return p;
-  if (p.size() >= 3 && p[1] == L':' && p[2] == L'\\' &&
-      ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')))
-    return L"\\\\?\\" + p;
-  if (p.size() > 2 && p[0] == L'\\' && p[1] == L'\\' && p[2] != L'\\' && p[2] != L'.' && p[2] != L'?')
-    return L"\\\\?\\UNC\\" + p.substr(2);
+namespace {
+
+bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// How a path is anchored: by a drive letter and "\", by a server and share, or
+// not at all; `prefix` is the length of a "\\?\", "\??\" or "\\.\" form's
+// prefix ("UNC\" included), `rest` where the part below the root begins.
+enum class RootKind { None, DriveRelative, Drive, Unc };
+struct PathRoot {
+  RootKind kind = RootKind::None;
+  size_t prefix = 0;
+  size_t rest = 0;
+};
+
+PathRoot SplitRoot(std::wstring_view s) {
+  size_t start = 0;
+  bool unc = false;
+  const bool prefixed = s.size() >= 4 && IsSep(s[0]) && IsSep(s[3]) &&
+                        ((IsSep(s[1]) && (s[2] == L'?' || s[2] == L'.')) || (s[1] == L'?' && s[2] == L'?'));
+  if (prefixed) {
+    start = 4;
+    if (s.size() >= 8 && SameTextNoCase(s.substr(4, 3), L"UNC") && IsSep(s[7])) {
+      unc = true;
+      start = 8;
+    }
+  } else if (s.size() >= 2 && IsSep(s[0]) && IsSep(s[1])) {
+    unc = true;
+    start = 2;
+  }
+  if (unc) {
+    size_t i = start;
+    while (i < s.size() && !IsSep(s[i])) ++i;
+    if (i == start || i == s.size()) return {};  // no server, or no share
+    size_t shareStart = i + 1;
+    size_t j = shareStart;
+    while (j < s.size() && !IsSep(s[j])) ++j;
+    if (j == shareStart) return {};
+    auto isDots = [](std::wstring_view part) { return part == L"." || part == L".."; };
+    if (isDots(s.substr(start, i - start)) || isDots(s.substr(shareStart, j - shareStart))) return {};
+    return {RootKind::Unc, prefixed ? start : 0, j};
+  }
+  if (s.size() >= start + 2 && IsLetter(s[start]) && s[start + 1] == L':') {
+    if (s.size() >= start + 3 && IsSep(s[start + 2])) return {RootKind::Drive, start, start + 2};
+    return {RootKind::DriveRelative, start, start + 2};
+  }
   return {};
+}
+
+// The segments below a root, resolved as the platform would resolve a plain
+// path: empty segments, "." and names made only of dots and blanks vanish, ".."
+// goes up one level (never above the root). True when nothing is left.
+bool ResolvesToRoot(std::wstring_view rest) {
+  int depth = 0;
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    size_t begin = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    std::wstring_view seg = rest.substr(begin, i - begin);
+    if (seg.empty()) continue;
+    if (seg == L"..") {
+      if (depth > 0) --depth;
+    } else if (seg.find_first_not_of(L". ") != std::wstring_view::npos) {
+      ++depth;
+    }
+  }
+  return depth == 0;
+}
+
+bool HasDotSegment(std::wstring_view rest) {
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    size_t begin = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    std::wstring_view seg = rest.substr(begin, i - begin);
+    if (seg == L"." || seg == L"..") return true;
+  }
+  return false;
+}
+
+bool IsFull(const PathRoot& r) { return r.kind == RootKind::Drive || r.kind == RootKind::Unc; }
+
+}  // namespace
+
+PathCheck CheckPath(const std::wstring& path, PathUse use) {
+  const PathRoot r = SplitRoot(path);
+  PathCheck out;
+  auto refuse = [&](PathCheck::Fault fault, const wchar_t* what) {
+    out.fault = fault;
+    out.why = (use == PathUse::Name ? L"The path \"" : L"The folder \"") + path + L"\" " + what;
+    return out;
+  };
+  if (!IsFull(r)) return refuse(PathCheck::NotFull, L"is not a full path.");
+  if (use == PathUse::Name) return out;
+  const std::wstring_view rest = std::wstring_view(path).substr(r.rest);
+  if (use == PathUse::Clean && ResolvesToRoot(rest)) return refuse(PathCheck::Root, L"is a drive root.");
+  if (HasDotSegment(rest)) return refuse(PathCheck::DotSegment, L"holds a \".\" or \"..\" segment.");
+  return out;
+}
+
+std::wstring Literal(const std::wstring& p) {
+  const PathRoot r = SplitRoot(p);
+  if (!IsFull(r)) return {};
+  // Taken as it is when already literal; "\\.\" names devices, not files.
+  if (r.prefix) return p.compare(0, 4, L"\\\\?\\") == 0 || p.compare(0, 4, L"\\??\\") == 0 ? p : std::wstring();
+  if (r.kind == RootKind::Drive) return p[2] == L'\\' ? L"\\\\?\\" + p : std::wstring();
+  if (p[0] != L'\\' || p[1] != L'\\') return {};
+  return L"\\\\?\\UNC\\" + p.substr(2);
 }
 
 bool IsJoinableName(std::wstring_view name) {

@@ -23,9 +23,34 @@
 
 namespace files {
 
+// What a path is about to be used for.
+enum class PathUse {
+  Name,   // names one file or folder to act on
+  List,   // a folder to walk; a drive or share root may be walked
+  Clean,  // a folder to empty; never a drive or share root
+};
+
+// The one check of a path before it is used. Every use needs a full path: a
+// drive letter with "\" ("C:\x") or a server with its share ("\\server\share\x"),
+// also in the "\\?\", "\??\" and "\\.\" forms. Empty, relative ("x", "\x") and
+// drive-relative ("C:", "C:x") text is refused: it would name something of the
+// current folder or drive. A folder to list or clean may not hold a "." or ".."
+// segment (the file layer never collapses one, and the platform might), and a
+// folder to clean may not be a drive or share root, however it is written
+// ("C:\", "C:\Temp\..", "\\server\share\."). Trailing dots and blanks are part of
+// a literal name and are kept.
+struct PathCheck {
+  enum Fault { None, NotFull, DotSegment, Root };
+  Fault fault = None;
+  std::wstring why;  // for a refusal, the sentence a user reads
+  explicit operator bool() const { return fault == None; }
+};
+PathCheck CheckPath(const std::wstring& path, PathUse use);
+
 // The literal form of a full path: "C:\a" -> "\\?\C:\a", "\\server\share\a" ->
 // "\\?\UNC\server\share\a"; a path already literal is returned as it is. Empty
-// for anything that is not a full path (relative, drive-relative, empty).
+// for anything CheckPath does not take as a full path, and for a "\\.\" device
+// path or "/" after the drive or server, which have no literal form.
 std::wstring Literal(const std::wstring& fullPath);
 
 // True for a name a folder listing may hand on: not empty, not "." or "..", and

@@ -21,10 +21,6 @@ namespace {
 // The overwrite pass writes this much between two yields.
 constexpr size_t kWipeBlock = 64 * 1024;
 
-bool SameText(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 std::wstring FullPath(const std::wstring& path) {
   DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -387,7 +383,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       // The backup reads the file by its literal name while this handle, which
       // lets nobody else delete, rename or write it, keeps that name on this file.
       std::wstring letter = path.substr(0, 1);
-      if (removal.BackupDrive.empty() || !SameText(letter, removal.BackupDrive)) {
+      if (removal.BackupDrive.empty() || !SameTextNoCase(letter, removal.BackupDrive)) {
         MakeZipName(removal.BackupFolder, letter + L"_");
         removal.BackupDrive = letter;
       }

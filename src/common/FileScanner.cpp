@@ -62,14 +62,9 @@ class SpecMatcher {
   bool everything_ = false;
 };
 
-// Only a full path ending in "\" names a folder to scan: an empty or relative
-// text would list the current folder, and "C:" without "\" its current folder.
+// A folder to scan is a full path ending in "\" (how every caller names one).
 bool IsScannableFolder(const std::wstring& f) {
-  if (f.size() < 3 || f.back() != L'\\') return false;
-  wchar_t d = f[0] | 0x20;
-  bool drive = d >= L'a' && d <= L'z' && f[1] == L':' && f[2] == L'\\';
-  bool unc = f.size() >= 5 && f[0] == L'\\' && f[1] == L'\\' && f[2] != L'\\';
-  return drive || unc;
+  return !f.empty() && f.back() == L'\\' && files::CheckPath(f, files::PathUse::List);
 }
 
 
@@ -240,8 +235,7 @@ bool ReadShortcut(const std::wstring& path, std::wstring& target, std::wstring& 
 }
 
 bool IsFloppyRoot(const std::wstring& t) {
-  return t.size() == 3 && (t[0] == L'A' || t[0] == L'a' || t[0] == L'B' || t[0] == L'b') && t[1] == L':' &&
-         t[2] == L'\\';
+  return SameTextNoCase(t, L"A:\\") || SameTextNoCase(t, L"B:\\");
 }
 
 }  // namespace

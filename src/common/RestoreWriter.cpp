@@ -10,14 +10,11 @@
 
 #include "common/FileLayer.h"
 #include "common/Handle.h"
+#include "common/TextHelpers.h"
 
 namespace restore {
 namespace {
 
-bool SameText(std::wstring_view a, std::wstring_view b) {
-  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 std::wstring FinalPathOf(HANDLE h) {
   std::wstring buf(MAX_PATH, L'\0');
@@ -38,11 +35,9 @@ std::wstring FinalPathOf(HANDLE h) {
 bool IsDeviceName(const std::wstring& part) {
   std::wstring base = part.substr(0, part.find(L'.'));
   while (!base.empty() && base.back() == L' ') base.pop_back();
-  for (auto& c : base) c = static_cast<wchar_t>(std::towupper(c));
-  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
-      base == L"CONOUT$")
-    return true;
-  if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (SameTextNoCase(base, device)) return true;
+  if (base.size() == 4 && (StartsWithNoCase(base, L"COM") || StartsWithNoCase(base, L"LPT")) &&
       ((base[3] >= L'1' && base[3] <= L'9') || base[3] == 0xB9 || base[3] == 0xB2 || base[3] == 0xB3))
     return true;
   return false;
@@ -204,7 +199,7 @@ bool IsBackupArchiveName(const std::wstring& fileName) {
   wchar_t letter = fileName[0];
   if (!((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))) return false;
   if (fileName[1] != L'_') return false;
-  if (!SameText(fileName.substr(fileName.size() - 4), L".zip")) return false;
+  if (!SameTextNoCase(fileName.substr(fileName.size() - 4), L".zip")) return false;
   std::wstring digits = fileName.substr(2, fileName.size() - 6);
   if (digits.empty()) return false;
   return std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
@@ -266,7 +261,7 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
     return false;
   }
   std::wstring actual = FinalPathOf(h.get());
-  if (actual.empty() || !SameText(actual, finalPath + L"\\" + name)) {
+  if (actual.empty() || !SameTextNoCase(actual, finalPath + L"\\" + name)) {
     why = Refusal::Link;
     return false;
   }
@@ -293,7 +288,7 @@ HANDLE RestoreFile::Confirm(const std::wstring& literal, const WayCache::Folder&
     if (FileNumber(h.get()) != known.fileNumber) return nullptr;
   } else {
     std::wstring actual = FinalPathOf(h.get());
-    if (actual.empty() || !SameText(actual, known.finalPath)) return nullptr;
+    if (actual.empty() || !SameTextNoCase(actual, known.finalPath)) return nullptr;
   }
   return h.release();
 }
@@ -324,7 +319,7 @@ bool RestoreFile::CheckTarget(Refusal& why) {
   }
   // A link the platform does not mark (a Unix link under Wine) leads elsewhere.
   std::wstring actual = FinalPathOf(h.get());
-  if (actual.empty() || !SameText(actual, folderFinal_ + L"\\" + fileName_)) {
+  if (actual.empty() || !SameTextNoCase(actual, folderFinal_ + L"\\" + fileName_)) {
     why = Refusal::Link;
     return false;
   }
@@ -361,7 +356,7 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
   if (n == 0 || n >= full.size()) return fail(Refusal::OutsideRoot);
   full.resize(n);
   rootLiteral_ = L"\\\\?\\" + root;
-  if (full.size() <= root.size() || !SameText(full.substr(0, root.size()), root) || !SameText(full, target_))
+  if (full.size() <= root.size() || !SameTextNoCase(full.substr(0, root.size()), root) || !SameTextNoCase(full, target_))
     return fail(Refusal::OutsideRoot);
 
   size_t start = 0;

@@ -23,76 +23,6 @@ std::wstring QueryDir(Fn call) {
   return std::wstring(buf, n);
 }
 
-bool IsSep(wchar_t c) { return c == L'\\' || c == L'/'; }
-bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
-
-bool EqualsNoCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
-// How a path is anchored, and where the part below its root begins.
-enum class RootKind { None, DriveRelative, Drive, Unc };
-struct PathRoot {
-  RootKind kind = RootKind::None;
-  size_t rest = 0;
-};
-
-PathRoot SplitRoot(std::wstring_view s) {
-  size_t start = 0;
-  bool unc = false;
-  // Win32 name-space prefixes: "\\?\C:\x", "\\.\C:\x", "\\?\UNC\server\share\x".
-  if (s.size() >= 4 && IsSep(s[0]) && IsSep(s[1]) && (s[2] == L'?' || s[2] == L'.') && IsSep(s[3])) {
-    start = 4;
-    if (s.size() >= 8 && EqualsNoCase(s.substr(4, 3), L"UNC") && IsSep(s[7])) {
-      unc = true;
-      start = 8;
-    }
-  } else if (s.size() >= 2 && IsSep(s[0]) && IsSep(s[1])) {
-    unc = true;
-    start = 2;
-  }
-  if (unc) {
-    size_t i = start;
-    while (i < s.size() && !IsSep(s[i])) ++i;
-    if (i == start || i == s.size()) return {};  // no server, or no share
-    size_t shareStart = i + 1;
-    size_t j = shareStart;
-    while (j < s.size() && !IsSep(s[j])) ++j;
-    if (j == shareStart) return {};
-    return {RootKind::Unc, j};
-  }
-  if (s.size() >= start + 2 && IsLetter(s[start]) && s[start + 1] == L':') {
-    if (s.size() >= start + 3 && IsSep(s[start + 2])) return {RootKind::Drive, start + 2};
-    return {RootKind::DriveRelative, start + 2};
-  }
-  return {};
-}
-
-// True when the part below a root names no folder once Windows has resolved it:
-// empty segments, "." and names made only of dots and blanks vanish, ".." goes
-// up one level (never above the root).
-bool ResolvesToRoot(std::wstring_view rest) {
-  int depth = 0;
-  size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsSep(rest[i])) ++i;
-    size_t begin = i;
-    while (i < rest.size() && !IsSep(rest[i])) ++i;
-    std::wstring_view seg = rest.substr(begin, i - begin);
-    if (seg.empty()) continue;
-    if (seg == L"..") {
-      if (depth > 0) --depth;
-    } else if (seg.find_first_not_of(L". ") != std::wstring_view::npos) {
-      ++depth;
-    }
-  }
-  return depth == 0;
-}
-
 }  // namespace
 
 void OpenInternetOptions() {
@@ -146,8 +76,8 @@ std::wstring DriveTypeText(UINT driveType, const std::wstring& root) {
     case DRIVE_NO_ROOT_DIR:
       return L"The root directory does not exist";
     case DRIVE_REMOVABLE: {
-      wchar_t letter = root.empty() ? L'\0' : AsciiUpper(root[0]);
-      return (letter == L'A' || letter == L'B') ? L"Floppy drive" : L"Removable drive";
+      const bool floppy = StartsWithNoCase(root, L"A") || StartsWithNoCase(root, L"B");
+      return floppy ? L"Floppy drive" : L"Removable drive";
     }
     case DRIVE_FIXED:
       return L"Hard drive";
@@ -235,11 +165,7 @@ std::wstring GetFileNameFromPath(const std::wstring& path) {
 
 void ExpandSystemRoot(std::wstring& path) {
   static constexpr std::wstring_view kVar = L"%SYSTEMROOT%";
-  auto findFrom = [&path](size_t from) {
-    for (size_t i = from; i + kVar.size() <= path.size(); ++i)
-      if (EqualsNoCase(std::wstring_view(path).substr(i, kVar.size()), kVar)) return i;
-    return std::wstring::npos;
-  };
+  auto findFrom = [&path](size_t from) { return FindNoCase(path, kVar, from); };
   size_t at = findFrom(0);
   if (at == std::wstring::npos) return;
   std::wstring windows = GetWindowsDir();
@@ -257,23 +183,4 @@ void AutoSizeColumns(HWND listView) {
   HWND header = reinterpret_cast<HWND>(SendMessageW(listView, LVM_GETHEADER, 0, 0));
   int count = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
   for (int i = 0; i < count; ++i) SendMessageW(listView, LVM_SETCOLUMNWIDTH, i, LVSCW_AUTOSIZE_USEHEADER);
-}
-
-bool IsFullPath(const std::wstring& path) {
-  PathRoot r = SplitRoot(path);
-  return r.kind == RootKind::Drive || r.kind == RootKind::Unc;
-}
-
-bool IsDriveRoot(const std::wstring& path) {
-  PathRoot r = SplitRoot(path);
-  std::wstring_view rest = std::wstring_view(path).substr(r.rest);
-  switch (r.kind) {
-    case RootKind::DriveRelative:
-      return rest.empty();
-    case RootKind::Drive:
-    case RootKind::Unc:
-      return ResolvesToRoot(rest);
-    default:
-      return false;
-  }
 }

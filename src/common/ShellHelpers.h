@@ -32,9 +32,3 @@ std::wstring AttributesToString(DWORD attributes);  // letters R, A, S, H in thi
 std::wstring GetFileNameFromPath(const std::wstring& path);
 void ExpandSystemRoot(std::wstring& path);    // replaces %SYSTEMROOT% (any case) by the Windows folder
 void AutoSizeColumns(HWND listView);
-
-// True for a full local path with a drive letter ("C:\x"), or a UNC path
-// ("\\server\share\x"); false for empty, relative or drive-relative text.
-bool IsFullPath(const std::wstring& path);
-// True when the path names a drive root ("C:", "C:\") or a UNC share root.
-bool IsDriveRoot(const std::wstring& path);

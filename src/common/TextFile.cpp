@@ -21,36 +21,50 @@ std::wstring FromAnsi(const std::string& bytes) {
   return out;
 }
 
-bool ReadAnsiLines(const std::wstring& path, std::vector<std::wstring>& lines) {
-  lines.clear();
+bool ReadAnsiLines(const std::wstring& path, const std::function<bool(std::wstring&& line)>& onLine) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  std::string data;
+  std::string pending;
   char buf[65536];
-  DWORD got = 0;
+  bool more = true;
   bool ok = true;
-  for (;;) {
+  bool afterCr = false;
+  while (more) {
+    DWORD got = 0;
     if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
       ok = false;
       break;
     }
     if (got == 0) break;
-    data.append(buf, got);
-  }
-  CloseHandle(h);
-  if (!ok) return false;
-  size_t start = 0;
-  for (size_t i = 0; i < data.size(); ++i) {
-    char c = data[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(FromAnsi(data.substr(start, i - start)));
-      if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-      start = i + 1;
+    for (DWORD i = 0; i < got && more; ++i) {
+      char c = buf[i];
+      if (c == '\n' && afterCr) {  // the LF of a CR LF
+        afterCr = false;
+        continue;
+      }
+      afterCr = (c == '\r');
+      if (c == '\r' || c == '\n') {
+        more = onLine(FromAnsi(pending));
+        pending.clear();
+      } else {
+        pending.push_back(c);
+      }
     }
   }
-  if (start < data.size()) lines.push_back(FromAnsi(data.substr(start)));
-  return true;
+  if (ok && more && !pending.empty()) onLine(FromAnsi(pending));
+  CloseHandle(h);
+  return ok;
+}
+
+bool ReadAnsiLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+  lines.clear();
+  const bool ok = ReadAnsiLines(path, [&lines](std::wstring&& line) {
+    lines.push_back(std::move(line));
+    return true;
+  });
+  if (!ok) lines.clear();
+  return ok;
 }
 
 bool WriteAnsiFile(const std::wstring& path, const std::wstring& text) {

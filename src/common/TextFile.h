@@ -1,14 +1,26 @@
 #pragma once
 // Text files of the program folder: the system's ANSI code page, CR LF line ends.
+#include <functional>
 #include <string>
 #include <vector>
 
 std::string ToAnsi(const std::wstring& text);
 std::wstring FromAnsi(const std::string& bytes);
 
-// Reads the whole file and splits it into lines at CR LF (a lone CR or LF also
-// ends a line, so files edited elsewhere still read). A final line end adds no
-// empty line. False when the file cannot be opened or read.
+// The one reader of the program's own text files (lists, tips, plug-ins and the
+// ini files they edit, srch.txt): decoded in the ANSI code page, split at CR LF;
+// a lone CR or LF also ends a line, so files edited elsewhere still read. Blank
+// lines are kept; a final line without a line end is a line, and a final line
+// end adds no empty line. False when the file cannot be opened or a read fails:
+// the caller says so, instead of taking it for an empty file.
+
+// Hands each line to `onLine` until it returns false. The file is read in
+// chunks, so a huge or binary file costs no more memory than its longest line,
+// and reading ends as soon as the caller has what it needs. On a read failure
+// the lines handed over before it stay with the caller.
+bool ReadAnsiLines(const std::wstring& path, const std::function<bool(std::wstring&& line)>& onLine);
+
+// Every line of the file; empty on failure.
 bool ReadAnsiLines(const std::wstring& path, std::vector<std::wstring>& lines);
 
 // Replaces the file's content with the text in the ANSI code page. False on failure.

@@ -268,3 +268,26 @@ void SwapItems(std::vector<std::wstring>& a, int i, int j) {
   a[i] = std::move(a[j]);
   a[j] = std::move(tmp);
 }
+
+bool SameTextNoCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+  return text.size() >= prefix.size() && SameTextNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
+  return text.size() >= suffix.size() && SameTextNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+size_t FindNoCase(std::wstring_view text, std::wstring_view what, size_t from) {
+  if (from > text.size()) return std::wstring_view::npos;
+  if (what.empty()) return from;
+  for (size_t i = from; i + what.size() <= text.size(); ++i)
+    if (SameTextNoCase(text.substr(i, what.size()), what)) return i;
+  return std::wstring_view::npos;
+}

@@ -5,7 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// The one case-insensitive comparison of names, paths, keys and switches: ordinal,
+// with the letter case folded the way the file system folds it (so "Cache" and
+// "CACHE" are one name, and no locale rule joins or splits letters).
+bool SameTextNoCase(std::wstring_view a, std::wstring_view b);
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix);
+bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix);
+// Where `what` first occurs in `text` at or after `from`, compared as SameTextNoCase
+// compares; npos when it does not. An empty `what` is found at `from`.
+size_t FindNoCase(std::wstring_view text, std::wstring_view what, size_t from = 0);
 
 // "1,023 Bytes", "1.50 KB", "1.00 MB", "1.00 GB" in the user's number format.
 std::wstring FormatByteSize(double size, uint8_t decimals, bool withUnit);

@@ -7,6 +7,7 @@
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 #include "ietools/WebAddress.h"
 #include "ui/UiHost.h"
 
@@ -20,18 +21,9 @@ constexpr DWORD kLongestAddress = 65536;
 constexpr int kWidth = 9000, kHeight = 6000, kMargin = 120;
 constexpr int kButtonW = 1335, kButtonH = 375, kGap = 120;
 
-bool EqualNoCase(const wchar_t* a, const wchar_t* b, int n) {
-  return CompareStringOrdinal(a, n, b, n, TRUE) == CSTR_EQUAL;
-}
-
 // The file name with every ".url" taken out, in any letter case.
 std::wstring DisplayName(std::wstring name) {
-  for (size_t at = 0; at + 4 <= name.size();) {
-    if (EqualNoCase(name.c_str() + at, L".url", 4))
-      name.erase(at, 4);
-    else
-      ++at;
-  }
+  for (size_t at = 0; (at = FindNoCase(name, L".url", at)) != std::wstring::npos;) name.erase(at, 4);
   return name;
 }
 }  // namespace
@@ -130,7 +122,7 @@ void FrmFavorites::LoadFavorites() {
   if (folder.size() <= 1) return;
   if (folder.back() != L'\\') folder += L'\\';
   if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
-  if (!IsFullPath(folder) || !PathExists(folder)) return;
+  if (!files::CheckPath(folder, files::PathUse::List) || !PathExists(folder)) return;
   FavoritesFolder = folder;
   lstvFavorites.BeginUpdate();
   FindURL(folder);
@@ -149,7 +141,7 @@ void FrmFavorites::AddFavorite(const std::wstring& path) {
   if (slash == std::wstring::npos) return;
   std::wstring folder = path.substr(0, slash + 1);
   const std::wstring& base = FavoritesFolder;
-  if (folder.size() >= base.size() && EqualNoCase(folder.c_str(), base.c_str(), static_cast<int>(base.size())))
+  if (StartsWithNoCase(folder, base))
     folder.erase(0, base.size());
   if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
   const int i = lstvFavorites.ListItems.Add(DisplayName(path.substr(slash + 1)));

@@ -112,10 +112,7 @@ SearchSettings LoadSearchSettings() {
     s.drives.push_back(item);
     bool select = false;
     if (!haveFile && !windowsDrive.empty()) {
-      std::wstring upperItem = item, upperDrive = windowsDrive;
-      for (auto& c : upperItem) c = static_cast<wchar_t>(towupper(c));
-      for (auto& c : upperDrive) c = static_cast<wchar_t>(towupper(c));
-      select = upperItem.find(upperDrive) != std::wstring::npos;
+      select = FindNoCase(item, windowsDrive) != std::wstring::npos;
     }
     s.selected.push_back(select);
   }

@@ -5,6 +5,7 @@
 #include "common/AppEnv.h"
 #include "common/RegistryHelpers.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 
 namespace {
 std::wstring RemoveMarker(std::wstring text) {
@@ -39,10 +40,7 @@ bool SaveListFile(const std::wstring& path, const std::vector<std::wstring>& lis
 
 bool IsInList(const std::vector<std::wstring>& list, const std::wstring& text) {
   for (const auto& entry : list)
-    if (entry.size() == text.size() &&
-        (entry.empty() || CompareStringOrdinal(entry.data(), static_cast<int>(entry.size()), text.data(),
-                                               static_cast<int>(text.size()), TRUE) == CSTR_EQUAL))
-      return true;
+    if (SameTextNoCase(entry, text)) return true;
   return false;
 }
 

@@ -310,10 +310,13 @@ void ListOneLevel(const std::wstring& folder, std::vector<std::wstring>& folders
   std::sort(fileNames.begin(), fileNames.end());
 }
 
+// A drive root, and anything that is no full path, has no parent to go up to.
+bool HasParent(const std::wstring& folder) { return static_cast<bool>(files::CheckPath(folder, files::PathUse::Clean)); }
+
 std::wstring ParentFolder(const std::wstring& folder) {
   if (folder.size() < 2) return folder;
   size_t slash = folder.rfind(L'\\', folder.size() - 2);
-  return slash == std::wstring::npos || IsDriveRoot(folder) ? folder : folder.substr(0, slash + 1);
+  return slash == std::wstring::npos || !HasParent(folder) ? folder : folder.substr(0, slash + 1);
 }
 }  // namespace
 
@@ -330,7 +333,7 @@ void FrmPlugin::OpenAlternateFolder(const std::wstring& folder) {
   dirFileAlternate.Clear();
   std::vector<std::wstring> folders, names;
   ListOneLevel(folder, folders, names);
-  if (!IsDriveRoot(folder)) dirFileAlternate.AddItem(L"..");
+  if (HasParent(folder)) dirFileAlternate.AddItem(L"..");
   for (const std::wstring& f : folders) dirFileAlternate.AddItem(f);
   ShowAlternateFiles(folder);
 }

@@ -23,10 +23,6 @@ constexpr int kWidth = 7800, kHeight = 5400, kMargin = 120;
 constexpr wchar_t kListFile[] = L"plg.txt";
 constexpr wchar_t kListed[] = L"plugin(s) listed";
 
-std::wstring Lowered(std::wstring text) {
-  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
 }  // namespace
 
 FrmPluginManager& frmPluginManager() { return ui::FormInstance<FrmPluginManager>::Get(); }
@@ -238,7 +234,7 @@ void FrmPluginManager::mnuAdd_Click() {
   const std::wstring folder = plugins::PluginsFolder();
   size_t slash = chosen.rfind(L'\\');
   std::wstring chosenFolder = slash == std::wstring::npos ? L"" : chosen.substr(0, slash + 1);
-  if (Lowered(chosenFolder) != Lowered(folder)) {
+  if (!SameTextNoCase(chosenFolder, folder)) {
     ui::Host().MsgBox(hwnd(), L"The plugin should be in Plugin Folder\r\n" + folder, ui::kAppTitle,
                       MB_OK | MB_ICONINFORMATION);
     return;

@@ -4,6 +4,7 @@
 
 #include "common/AppEnv.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 
 namespace plugins {
 namespace {
@@ -115,11 +116,10 @@ bool IsPlainPluginName(std::wstring_view name) {
   // The part before the first dot names a device when it is one of these.
   std::wstring stem(name.substr(0, name.find(L'.')));
   while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-  for (auto& c : stem) c = static_cast<wchar_t>(std::towupper(c));
   static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
   for (const wchar_t* d : kDevices)
-    if (stem == d) return false;
-  if (stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
+    if (SameTextNoCase(stem, d)) return false;
+  if (stem.size() == 4 && (StartsWithNoCase(stem, L"COM") || StartsWithNoCase(stem, L"LPT")) && stem[3] >= L'1' &&
       stem[3] <= L'9')
     return false;
   return true;

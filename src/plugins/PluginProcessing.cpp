@@ -3,11 +3,13 @@
 #include <cwctype>
 #include <vector>
 
+#include "common/FileLayer.h"
 #include "common/MainLink.h"
 #include "common/ProgramState.h"
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
+#include "common/TextHelpers.h"
 #include "plugins/PluginFile.h"
 #include "plugins/PluginWildcard.h"
 #include "ui/UiHost.h"
@@ -38,17 +40,11 @@ bool ReadEntries(const std::wstring& path, wchar_t kind, std::vector<std::vector
   return true;
 }
 
-std::wstring Lowered(std::wstring text) {
-  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
-  return text;
-}
-
 // Replaces every occurrence of `macro` (any case) by `value`.
 void ReplaceAll(std::wstring& path, const std::wstring& macro, const std::wstring& value) {
-  const std::wstring lowMacro = Lowered(macro);
   size_t from = 0;
   for (;;) {
-    size_t at = Lowered(path).find(lowMacro, from);
+    size_t at = FindNoCase(path, macro, from);
     if (at == std::wstring::npos) return;
     path.replace(at, macro.size(), value);
     from = at + value.size();
@@ -56,7 +52,7 @@ void ReplaceAll(std::wstring& path, const std::wstring& macro, const std::wstrin
 }
 
 bool ContainsMacro(const std::wstring& path, const std::wstring& macro) {
-  return Lowered(path).find(Lowered(macro)) != std::wstring::npos;
+  return FindNoCase(path, macro) != std::wstring::npos;
 }
 
 std::wstring TrimmedSubkey(const std::wstring& subkey) {
@@ -72,13 +68,6 @@ const std::wstring& PluginRootFolder() { return gPluginRootFolder; }
 
 void AddFoundFile(const files::Listed& file) { ::AddFoundFile(file.path, file.seen); }
 void AddFoundFolder(const std::wstring& folder) { State().found.FoundFolders.push_back(folder); }
-
-bool IsSafePluginFolder(const std::wstring& folder) {
-  if (!IsFullPath(folder)) return false;
-  std::vector<wchar_t> full(32768);
-  DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  return n != 0 && n < full.size() && !IsDriveRoot(full.data());
-}
 
 HKEY RootKeyFromName(const std::wstring& name) { return RegRootFromName(name); }
 
@@ -120,7 +109,7 @@ void ProcessPluginIni(const std::wstring& path) {
   for (const auto& f : entries) {
     if (f.size() < 6) return;  // a damaged line ends the pass
     const std::wstring& folder = f[5];
-    if (!IsSafePluginFolder(folder)) continue;
+    if (!files::CheckPath(folder, files::PathUse::Clean)) continue;
     std::wstring iniFile = folder + f[1];
     if (IsYes(f[3]))
       EraseIniEntry(f[2], L"", iniFile, true);
@@ -143,7 +132,7 @@ void ProcessPluginFiles(const std::wstring& path) {
       folder = ExpandPathMacros(folder);
       if (folder.empty()) continue;
     }
-    if (!IsSafePluginFolder(folder)) continue;
+    if (!files::CheckPath(folder, files::PathUse::Clean)) continue;
     gPluginRootFolder = folder;
     CollectPluginFiles(folder, IsYes(f[2]), IsYes(f[1]), spec);
   }

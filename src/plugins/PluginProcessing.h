@@ -45,9 +45,6 @@ HKEY RootKeyFromName(const std::wstring& name);
 // empty when a macro cannot be expanded.
 std::wstring ExpandPathMacros(const std::wstring& path);
 
-// A folder the plug-in may act in: a full path below a drive or share root.
-bool IsSafePluginFolder(const std::wstring& folder);
-
 // The folder of the file entry being processed (after macro expansion).
 const std::wstring& PluginRootFolder();
 

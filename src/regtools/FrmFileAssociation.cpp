@@ -1,5 +1,6 @@
 #include "regtools/FrmFileAssociation.h"
 
+#include "common/TextHelpers.h"
 #include "regtools/RegAccess.h"
 #include "regtools/ScanList.h"
 #include "ui/UiHost.h"
@@ -7,11 +8,6 @@
 namespace regtools {
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
-
-bool SameNoCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
 
 // Extension keys of HKEY_CLASSES_ROOT, in enumeration order.
 std::vector<std::wstring> Extensions() {
@@ -32,14 +28,14 @@ bool IsPlainTypeName(const std::wstring& name) {
       L"FileType", L"PROTOCOLS", L"Component Categories", L"Media Type", L"DirectShow", L"Network",
   };
   for (const wchar_t* s : kStructural)
-    if (SameNoCase(name, s)) return false;
+    if (SameTextNoCase(name, s)) return false;
   return true;
 }
 
 bool FileTypeUsedElsewhere(const std::wstring& type, const std::wstring& except) {
   for (const std::wstring& ext : Extensions()) {
-    if (SameNoCase(ext, except)) continue;
-    if (SameNoCase(ReadTextOrEmpty(HKEY_CLASSES_ROOT, ext, L""), type)) return true;
+    if (SameTextNoCase(ext, except)) continue;
+    if (SameTextNoCase(ReadTextOrEmpty(HKEY_CLASSES_ROOT, ext, L""), type)) return true;
   }
   return false;
 }

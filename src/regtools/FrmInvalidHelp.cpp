@@ -55,7 +55,7 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
 }
 
 void FrmInvalidHelp::DeleteEntryFile(const Finding& f) {
-  if (f.file.empty() || !IsPlainFileName(f.valueName) || !IsFullPath(f.file)) return;
+  if (f.file.empty() || !IsPlainFileName(f.valueName) || !files::CheckPath(f.file, files::PathUse::Name)) return;
   files::DeleteFileNow(f.file);
 }
 

@@ -162,7 +162,7 @@ bool FrmScanner::DeleteEntry(const Finding& f) {
 }
 
 void FrmScanner::DeleteEntryFile(const Finding& f) {
-  if (f.file.size() > 1 && IsFullPath(f.file)) files::DeleteFileNow(f.file);
+  if (f.file.size() > 1 && files::CheckPath(f.file, files::PathUse::Name)) files::DeleteFileNow(f.file);
 }
 
 void FrmScanner::cmdDelete_Click() {

@@ -79,7 +79,7 @@ void FrmStartupPrograms::LoadRunKey(HKEY root) {
 
 void FrmStartupPrograms::LoadShortcuts(HKEY root, const wchar_t* valueName, const wchar_t* keyText) {
   std::wstring folder = ReadTextOrEmpty(root, kShellFoldersKey, valueName);
-  if (folder.empty() || !IsFullPath(folder) || ProbePath(folder) != PathState::Present) return;
+  if (folder.empty() || !files::CheckPath(folder, files::PathUse::List) || ProbePath(folder) != PathState::Present) return;
   if (folder.back() != L'\\') folder += L'\\';
   // A list of this window's own: a cleaning run in progress is not disturbed.
   std::vector<std::wstring> found;

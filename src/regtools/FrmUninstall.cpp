@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "common/TextHelpers.h"
 #include "regtools/PathCheck.h"
 #include "regtools/RegAccess.h"
 #include "regtools/ScanList.h"
@@ -11,12 +12,6 @@ namespace regtools {
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
 
-bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
-  if (text.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i)
-    if (std::towlower(text[text.size() - tail.size() + i]) != std::towlower(tail[i])) return false;
-  return true;
-}
 }  // namespace
 
 ui::FormSpec FrmUninstall::Spec() { return {L"Uninstall Programs", 9600, 5400, WS_OVERLAPPEDWINDOW}; }

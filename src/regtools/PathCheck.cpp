@@ -48,7 +48,7 @@ PathState ProbeCommandPath(const std::wstring& data) {
 
 std::wstring FindProgramFile(const std::wstring& candidate) {
   if (candidate.empty()) return {};
-  if (IsFullPath(candidate)) {
+  if (files::CheckPath(candidate, files::PathUse::Name)) {
     std::wstring literal = files::Literal(candidate);
     DWORD a = GetFileAttributesW((literal.empty() ? candidate : literal).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) ? candidate : std::wstring();

@@ -2,6 +2,8 @@
 
 #include <cwctype>
 
+#include "common/TextHelpers.h"
+
 namespace regtools {
 namespace {
 
@@ -25,13 +27,6 @@ class Key {
  private:
   HKEY key_ = nullptr;
 };
-
-bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::towlower(text[i]) != std::towlower(prefix[i])) return false;
-  return true;
-}
 
 bool NamesRoot(const std::wstring& path) { return path.find_first_not_of(L'\\') == std::wstring::npos; }
 

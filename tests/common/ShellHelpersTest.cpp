@@ -208,47 +208,6 @@ TEST_F(ShellHelpersTest, AutoSizeColumnsSizesEveryColumnToItsContent) {
   DestroyWindow(lv);
 }
 
-TEST_F(ShellHelpersTest, FullPathsAndDriveRoots) {
-  struct Case {
-    const wchar_t* path;
-    bool full;
-    bool root;
-  } cases[] = {
-      {L"", false, false},
-      {L"C:", false, true},
-      {L"C:\\", true, true},
-      {L"c:\\", true, true},
-      {L"C:/", true, true},
-      {L"C:\\\\", true, true},
-      {L"C:\\.\\", true, true},
-      {L"C:\\ ", true, true},
-      {L"C:\\Temp\\..", true, true},
-      {L"C:\\Temp\\..\\..\\", true, true},
-      {L"C:\\Temp\\..\\Other", true, false},
-      {L"C:\\Temp\\...", true, false},
-      {L"C:\\Temp\\", true, false},
-      {L"C:\\Temp", true, false},
-      {L"C:foo", false, false},
-      {L"1:\\x", false, false},
-      {L"\\\\srv\\share", true, true},
-      {L"\\\\srv\\share\\", true, true},
-      {L"\\\\srv\\share\\x", true, false},
-      {L"\\\\srv", false, false},
-      {L"\\\\srv\\", false, false},
-      {L"\\\\?\\C:\\", true, true},
-      {L"\\\\?\\C:\\x", true, false},
-      {L"\\\\?\\UNC\\srv\\share\\", true, true},
-      {L"\\\\?\\UNC\\srv\\share\\x", true, false},
-      {L"temp\\x", false, false},
-      {L"\\temp", false, false},
-      {L"x", false, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsFullPath(c.path), c.full) << Narrow(c.path);
-    EXPECT_EQ(IsDriveRoot(c.path), c.root) << Narrow(c.path);
-  }
-}
-
 // Records shell starts instead of failing on them; everything else goes to the
 // scripted test host.
 class RecordingHost final : public ui::IUiHost {

@@ -1,0 +1,120 @@
+// The one path check: which text may name a file, a folder to walk, or a folder
+// to empty, and the literal form the file layer hands to the platform.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "common/FileLayer.h"
+
+using testing_support::Narrow;
+
+namespace {
+
+using Fault = files::PathCheck::Fault;
+constexpr Fault kOk = files::PathCheck::None;
+constexpr Fault kNotFull = files::PathCheck::NotFull;
+constexpr Fault kDots = files::PathCheck::DotSegment;
+constexpr Fault kRoot = files::PathCheck::Root;
+
+TEST(PathCheckTest, EachUseRefusesWhatWouldBeUnsafeForIt) {
+  struct Case {
+    const wchar_t* path;
+    Fault name, list, clean;
+  } cases[] = {
+      // Not anchored at a drive or share: it would name something of the current folder or drive.
+      {L"", kNotFull, kNotFull, kNotFull},
+      {L"x", kNotFull, kNotFull, kNotFull},
+      {L"temp\\x", kNotFull, kNotFull, kNotFull},
+      {L"\\temp", kNotFull, kNotFull, kNotFull},
+      {L"C:", kNotFull, kNotFull, kNotFull},
+      {L"C:foo", kNotFull, kNotFull, kNotFull},
+      {L"1:\\x", kNotFull, kNotFull, kNotFull},
+      {L"?:\\x", kNotFull, kNotFull, kNotFull},  // an unset drive letter some settings hold
+      {L"\\\\srv", kNotFull, kNotFull, kNotFull},
+      {L"\\\\srv\\", kNotFull, kNotFull, kNotFull},
+      {L"\\\\?\\C:", kNotFull, kNotFull, kNotFull},  // the volume itself
+      {L"\\\\?\\UNC\\srv", kNotFull, kNotFull, kNotFull},
+      {L"\\\\.\\CON", kNotFull, kNotFull, kNotFull},
+      {L"\\\\..\\share\\x", kNotFull, kNotFull, kNotFull},  // no server is named ".."
+      {L"\\\\srv\\.\\x", kNotFull, kNotFull, kNotFull},
+      {L"CON", kNotFull, kNotFull, kNotFull},
+      {L"\\\\?\\GLOBALROOT\\Device\\x", kNotFull, kNotFull, kNotFull},
+      // Drive and share roots, however written: walked, never emptied.
+      {L"C:\\", kOk, kOk, kRoot},
+      {L"c:\\", kOk, kOk, kRoot},
+      {L"C:/", kOk, kOk, kRoot},
+      {L"C:\\\\", kOk, kOk, kRoot},
+      {L"C:\\ ", kOk, kOk, kRoot},
+      {L"C:\\ .\\", kOk, kOk, kRoot},
+      {L"C:\\...\\", kOk, kOk, kRoot},
+      {L"C:\\.\\", kOk, kDots, kRoot},
+      {L"C:\\Temp\\..", kOk, kDots, kRoot},
+      {L"C:\\Temp\\..\\..\\", kOk, kDots, kRoot},
+      {L"\\\\srv\\share", kOk, kOk, kRoot},
+      {L"\\\\srv\\share\\", kOk, kOk, kRoot},
+      {L"\\\\srv\\share\\x\\..", kOk, kDots, kRoot},
+      {L"\\\\?\\C:\\", kOk, kOk, kRoot},
+      {L"\\\\?\\UNC\\srv\\share\\", kOk, kOk, kRoot},
+      // Below a root.
+      {L"C:\\Temp", kOk, kOk, kOk},
+      {L"C:\\Temp\\", kOk, kOk, kOk},
+      {L"C:\\Temp.", kOk, kOk, kOk},  // trailing dots and blanks belong to the name
+      {L"C:\\Temp \\", kOk, kOk, kOk},
+      {L"C:\\Temp\\...", kOk, kOk, kOk},
+      {L"C:\\Temp\\..x\\", kOk, kOk, kOk},
+      {L"C:\\Temp\\CON", kOk, kOk, kOk},  // a literal path reaches the folder, not the device
+      {L"\\\\srv\\share\\x", kOk, kOk, kOk},
+      {L"\\\\?\\C:\\x", kOk, kOk, kOk},
+      {L"\\\\?\\UNC\\s\\sh\\x", kOk, kOk, kOk},
+      {L"\\\\?\\unc\\s\\sh\\x", kOk, kOk, kOk},
+      {L"\\??\\C:\\x", kOk, kOk, kOk},
+      {L"\\\\.\\C:\\x", kOk, kOk, kOk},
+      // A "." or ".." segment is never a root to walk or empty, though it may name a file.
+      {L"C:\\Temp\\..\\Other", kOk, kDots, kDots},
+      {L"C:\\Temp\\.\\x", kOk, kDots, kDots},
+      {L"\\\\?\\C:\\a\\..\\b\\", kOk, kDots, kDots},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    EXPECT_EQ(files::CheckPath(c.path, files::PathUse::Name).fault, c.name);
+    EXPECT_EQ(files::CheckPath(c.path, files::PathUse::List).fault, c.list);
+    EXPECT_EQ(files::CheckPath(c.path, files::PathUse::Clean).fault, c.clean);
+    EXPECT_EQ(static_cast<bool>(files::CheckPath(c.path, files::PathUse::Clean)), c.clean == kOk);
+    EXPECT_EQ(files::CheckPath(c.path, files::PathUse::Clean).why.empty(), c.clean == kOk);
+  }
+}
+
+TEST(PathCheckTest, RefusalsSayWhy) {
+  EXPECT_EQ(files::CheckPath(L"D:\\", files::PathUse::Clean).why, L"The folder \"D:\\\" is a drive root.");
+  EXPECT_EQ(files::CheckPath(L"spool\\", files::PathUse::Clean).why, L"The folder \"spool\\\" is not a full path.");
+  EXPECT_EQ(files::CheckPath(L"C:\\a\\..\\b\\", files::PathUse::List).why,
+            L"The folder \"C:\\a\\..\\b\\\" holds a \".\" or \"..\" segment.");
+  EXPECT_EQ(files::CheckPath(L"C:x", files::PathUse::Name).why, L"The path \"C:x\" is not a full path.");
+}
+
+TEST(PathCheckTest, LiteralFormOnlyForFullPaths) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {L"C:\\a\\b. ", L"\\\\?\\C:\\a\\b. "},
+      {L"C:\\", L"\\\\?\\C:\\"},
+      {L"\\\\srv\\share", L"\\\\?\\UNC\\srv\\share"},
+      {L"\\\\?\\UNC\\s\\sh\\x", L"\\\\?\\UNC\\s\\sh\\x"},
+      {L"\\??\\C:\\x", L"\\??\\C:\\x"},
+      {L"\\\\?\\C:", L""},
+      {L"\\\\srv", L""},
+      {L"\\\\srv\\", L""},
+      {L"C:", L""},
+      {L"C:/x", L""},
+      {L"//srv/share/x", L""},
+      {L"//?/C:/x", L""},
+      {L"\\\\.\\C:\\x", L""},
+      {L"\\\\.\\CON", L""},
+      {L"CON", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(files::Literal(c.in), c.out) << Narrow(c.in);
+}
+
+}  // namespace

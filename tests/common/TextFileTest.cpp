@@ -1,0 +1,96 @@
+// The one reader of the program's own text files: how bytes become lines, and
+// that a file that cannot be read says so instead of reading as empty.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "common/TextFile.h"
+
+using namespace testing_support;
+
+namespace {
+
+class TextFileTest : public SweeporaTest {};
+
+TEST_F(TextFileTest, LineEndsBlanksAndTheLastLine) {
+  const std::string big(65535, 'x');  // its CR ends the first read chunk, its LF starts the next
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::wstring> lines;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"one line without a line end", "a", {L"a"}},
+      {"one line with CR LF", "a\r\n", {L"a"}},
+      {"last line without a line end", "a\r\nb", {L"a", L"b"}},
+      {"blank lines are kept", "a\r\n\r\nb\r\n", {L"a", L"", L"b"}},
+      {"only a line end", "\r\n", {L""}},
+      {"lone LF", "a\nb\n", {L"a", L"b"}},
+      {"lone CR", "a\rb\r", {L"a", L"b"}},
+      {"CR CR is two line ends", "a\r\rb", {L"a", L"", L"b"}},
+      {"LF CR is two line ends", "a\n\rb", {L"a", L"", L"b"}},
+      {"blanks and tabs stay", " a \t\r\n", {L" a \t"}},
+      {"CR LF across the read chunks", big + "\r\ny", {std::wstring(big.size(), L'x'), L"y"}},
+  };
+  const std::wstring path = Dir() + L"lines.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.bytes);
+    std::vector<std::wstring> lines{L"left over"};
+    ASSERT_TRUE(ReadAnsiLines(path, lines));
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(TextFileTest, DecodesInTheAnsiCodePage) {
+  const std::string bytes = "caf\xe9\r\n\x80";
+  wchar_t expected[8] = {};
+  // The expectation comes from the code page itself, whichever the prefix uses.
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\xe9", 1, expected, 1), 1);
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x80", 1, expected + 1, 1), 1);
+  const std::wstring path = Dir() + L"ansi.txt";
+  WriteBytes(path, bytes);
+  std::vector<std::wstring> lines;
+  ASSERT_TRUE(ReadAnsiLines(path, lines));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::wstring(L"caf") + expected[0]);
+  EXPECT_EQ(lines[1], std::wstring(1, expected[1]));
+  if (GetACP() == 1252) {
+    EXPECT_EQ(lines[0], L"caf\x00e9");
+  }
+}
+
+TEST_F(TextFileTest, ACallerMayStopEarly) {
+  const std::wstring path = Dir() + L"stop.txt";
+  WriteBytes(path, "1\r\n2\r\n3\r\n4");
+  std::vector<std::wstring> seen;
+  EXPECT_TRUE(ReadAnsiLines(path, [&](std::wstring&& line) {
+    seen.push_back(line);
+    return seen.size() < 2;
+  }));
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"1", L"2"}));
+}
+
+TEST_F(TextFileTest, AFileThatCannotBeReadIsAFailureNotAnEmptyList) {
+  const std::wstring locked = Dir() + L"locked.txt";
+  WriteBytes(locked, "a\r\nb");
+  HANDLE h = CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  MakeDirs(Dir() + L"folder.txt\\");
+  for (const std::wstring& path : {Dir() + L"missing.txt", Dir() + L"folder.txt", locked}) {
+    SCOPED_TRACE(Narrow(path));
+    std::vector<std::wstring> lines{L"left over"};
+    EXPECT_FALSE(ReadAnsiLines(path, lines));
+    EXPECT_TRUE(lines.empty());
+    bool called = false;
+    EXPECT_FALSE(ReadAnsiLines(path, [&](std::wstring&&) { return called = true; }));
+    EXPECT_FALSE(called);
+  }
+  CloseHandle(h);
+}
+
+}  // namespace
