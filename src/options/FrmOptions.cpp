@@ -16,6 +16,9 @@
 #include "ui/UiHost.h"
 
 namespace {
+// The list files the window shows and saves, in the program folder.
+constexpr const wchar_t* kStoredLists[] = {L"ck.txt",  L"UDFO.txt", L"UDIFO.txt", L"UDFI.txt",
+                                           L"IFI.txt", L"IE.txt",   L"srch.txt",  L"UNFI.txt"};
 constexpr wchar_t kAllFilesFilter[] = L"All Files (*.*)|*.*";
 constexpr wchar_t kFolderPickerTitle[] = L"Please Select the folder";
 
@@ -309,6 +312,12 @@ void FrmOptions::Form_Load() {
   cmbAutoClean.ListIndex(0);
   optDelete.Value(true);
 
+  unreadable_.clear();
+  for (const wchar_t* file : kStoredLists) {
+    std::vector<std::wstring> lines;
+    const std::wstring path = AppFile(file);
+    if (PathExists(path) && !ReadAnsiLines(path, lines)) unreadable_.insert(file);
+  }
   LoadCookieLists();
   for (const auto& entry : LoadFolderList(L"UDFO.txt", true)) lstUDFO.AddItem(entry);
   for (const auto& entry : LoadFolderList(L"UDIFO.txt", false)) lstUDIFO.AddItem(entry);
@@ -328,6 +337,12 @@ void FrmOptions::Form_Load() {
   BackupToControls(LoadBackupSettings());
   GeneralToControls(LoadGeneralOptions());
   ListBackups(lstvZip, txtBackup.Text());
+  if (!unreadable_.empty()) {
+    std::wstring text = L"These files could not be read, so their lists show empty and will be left as they are:";
+    for (const wchar_t* file : kStoredLists)
+      if (unreadable_.count(file)) text += L"\r\n" + AppFile(file);
+    Info(text);
+  }
 }
 
 void FrmOptions::Info(const std::wstring& text) {
@@ -348,14 +363,17 @@ void FrmOptions::cmdAccept_Click() {
   auto check = [&failed](bool ok, const wchar_t* file) {
     if (!ok) failed.push_back(AppFile(file));
   };
-  check(SaveKeepCookies(KeepCookiesFromControls()), L"ck.txt");
-  check(SaveFolderList(L"UDFO.txt", lstUDFO.Items()), L"UDFO.txt");
-  check(SaveFolderList(L"UDIFO.txt", lstUDIFO.Items()), L"UDIFO.txt");
-  check(SaveUserFiles(lstUDFI.Items()), L"UDFI.txt");
-  check(SaveListFile(AppFile(L"IFI.txt"), lstIFI.Items()), L"IFI.txt");
-  check(SaveListFile(AppFile(L"IE.txt"), lstIE.Items()), L"IE.txt");
-  check(SaveSearchSettings(SearchFromControls()), L"srch.txt");
-  check(SaveUnnecessaryFileTypes(UnnecessaryFromControls()), L"UNFI.txt");
+  auto save = [this, &check](const wchar_t* file, auto&& saver) {
+    if (!unreadable_.count(file)) check(saver(), file);
+  };
+  save(L"ck.txt", [&] { return SaveKeepCookies(KeepCookiesFromControls()); });
+  save(L"UDFO.txt", [&] { return SaveFolderList(L"UDFO.txt", lstUDFO.Items()); });
+  save(L"UDIFO.txt", [&] { return SaveFolderList(L"UDIFO.txt", lstUDIFO.Items()); });
+  save(L"UDFI.txt", [&] { return SaveUserFiles(lstUDFI.Items()); });
+  save(L"IFI.txt", [&] { return SaveListFile(AppFile(L"IFI.txt"), lstIFI.Items()); });
+  save(L"IE.txt", [&] { return SaveListFile(AppFile(L"IE.txt"), lstIE.Items()); });
+  save(L"srch.txt", [&] { return SaveSearchSettings(SearchFromControls()); });
+  save(L"UNFI.txt", [&] { return SaveUnnecessaryFileTypes(UnnecessaryFromControls()); });
   bool settingsOk = SaveBackupSettings(BackupFromControls());
   GeneralOptions general = GeneralFromControls();
   settingsOk = SaveGeneralOptions(general) && settingsOk;

@@ -187,4 +187,7 @@ class FrmOptions final : public ui::Form {
   bool syncingBackup_ = false;
   std::unordered_set<std::wstring> unnecessaryKeys_;
   std::unordered_set<std::wstring> keepKeys_;
+  // Stored lists that exist but could not be read when the window opened: they
+  // show empty, and Accept leaves their files as they are instead of emptying them.
+  std::unordered_set<std::wstring> unreadable_;
 };

@@ -337,6 +337,32 @@ TEST_F(FrmOptionsTest, AFileThatCannotBeSavedIsNamedAndTheWindowStaysOpen) {
   CheckMessages();
 }
 
+// A list that cannot be read when the window opens shows empty; Accept must not
+// then replace the stored list with the empty one.
+TEST_F(FrmOptionsTest, ListsThatCouldNotBeReadAreLeftAsTheyAre) {
+  Put(L"ck.txt", "C:\\Cookies\\me@site.txt\x01\r\n");
+  Put(L"UDFO.txt", "C:\\Keep\\\r\n");
+  Put(L"IFI.txt", "pagefile.sys\r\n");
+  std::vector<HANDLE> locks;
+  for (const wchar_t* name : {L"ck.txt", L"UDFO.txt"})
+    locks.push_back(CreateFileW(P(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  for (HANDLE h : locks) ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ExpectInfo(L"These files could not be read, so their lists show empty and will be left as they are:\r\n" +
+             P(L"ck.txt") + L"\r\n" + P(L"UDFO.txt"));
+  FrmOptions& f = Open();
+  for (HANDLE h : locks) CloseHandle(h);
+  EXPECT_EQ(f.lstvKeepCookies.ListItems.Count(), 0);
+  EXPECT_TRUE(Items(f.lstUDFO).empty());
+  EXPECT_EQ(Items(f.lstIFI), std::vector<std::wstring>{L"pagefile.sys"});
+  f.lstIFI.AddItem(L"hiberfil.sys");
+  f.cmdAccept_Click();
+  EXPECT_FALSE(f.IsLoaded());
+  EXPECT_EQ(Get(L"ck.txt"), "C:\\Cookies\\me@site.txt\x01\r\n");
+  EXPECT_EQ(Get(L"UDFO.txt"), "C:\\Keep\\\r\n");
+  EXPECT_EQ(Get(L"IFI.txt"), "pagefile.sys\r\nhiberfil.sys\r\n");  // the readable lists are saved as ever
+  CheckMessages();
+}
+
 // ------------------------------------------------------------------ backup folder
 
 TEST_F(FrmOptionsTest, TheTwoBackupFolderBoxesShowOneValue) {
