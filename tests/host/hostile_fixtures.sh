@@ -42,6 +42,9 @@ ln -sfn "$case_dir/drive" "$WINEPREFIX/dosdevices/h:"
 # like "..\..\..\" would lead to the fixture's own outside files.
 wine reg add 'HKCU\Environment' /v TEMP /d 'C:\hx\case\up1\up2\tmp' /f >/dev/null 2>&1
 wine reg add 'HKCU\Environment' /v TMP /d 'C:\hx\case\up1\up2\tmp' /f >/dev/null 2>&1
+# The Firefox profiles folder (below the profile's "Application Data") is the
+# fixture's "appdata" folder.
+ln -sfn "$case_dir/appdata" "$drive_c/users/root/Application Data"
 wine reg delete 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\VolumeCaches\Active Setup Temp Folders' \
   /v Folder /f >/dev/null 2>&1
 wineserver -w
@@ -271,6 +274,34 @@ fixture_userfolders() {
   maybe=(uf/link uf/filelink.txt uf/deep/ancestor)
 }
 
+# The Firefox categories (their files go outright, whatever the method) in a
+# profiles folder with a backslash in names, a link beside its empty look-alike
+# "Cache.", links to another profile's files, and a cache subfolder.
+fixture_firefox() {
+  local f="$case_dir/appdata/Mozilla/Firefox/Profiles" o="$case_dir/outside/ff"
+  local p="$f/p1.default"
+  mkdir -p "$p/Cache/sub" "$f/..\\/Cache" "$p/..\\..\\..\\" "$f/p3/Cache." "$o/Cache"
+  outside_tree
+  for n in cookies.txt history.dat key.s formhistory.dat downloads.rdf Cache/c1 Cache/c2.bin; do echo junk >"$p/$n"; done
+  echo precious >"$p/prefs.js"
+  echo precious >"$p/Cache/sub/kept"          # not directly in the cache folder
+  echo held >"$f/..\\/cookies.txt"
+  echo held >"$f/..\\/Cache/c"
+  echo held >"$p/..\\..\\..\\/cookies.txt"
+  echo precious >"$o/cookies.txt"
+  echo precious >"$o/Cache/c"
+  ln -s "$o" "$f/p2"                           # a whole profile elsewhere
+  ln -s "$o/Cache" "$f/p3/Cache"               # beside the empty look-alike "Cache."
+  ln -s "$case_dir/outside/single.tmp" "$p/signons.txt"
+  ticked=25,26,27,28,29,30
+  gone=()
+  for n in cookies.txt history.dat key.s formhistory.dat downloads.rdf Cache/c1 Cache/c2.bin; do
+    gone+=("appdata/Mozilla/Firefox/Profiles/p1.default/$n")
+  done
+  maybe=(appdata/Mozilla/Firefox/Profiles/p2 appdata/Mozilla/Firefox/Profiles/p3/Cache
+         appdata/Mozilla/Firefox/Profiles/p1.default/signons.txt)
+}
+
 # ------------------------------------------------------------------ the runs
 start_case() {  # start_case LABEL: a fresh fixture folder and list settings
   label="$1"
@@ -373,7 +404,7 @@ for fixture in temp drive userfolders; do
 done
 # An empty backup path means the program's own Backup folder (check_method looks
 # there), never the current folder (the fixture's "cwd", which must stay empty).
-runs+=("run_case temp B empty" case_bin_cannot_take case_bin_link case_failing_categories)
+runs+=("run_case firefox D" "run_case temp B empty" case_bin_cannot_take case_bin_link case_failing_categories)
 for r in "${runs[@]}"; do
   # shellcheck disable=SC2254
   case "$r" in ${SWEEPORA_HOSTILE_ONLY:-*}) $r ;; esac
