@@ -12,7 +12,10 @@
 # Each run checks that every byte outside the target survives (every entry of the
 # fixture is hashed before and after, and the prefix's drive C: is listed before
 # and after the suite) and that the target was cleaned where it should be, under
-# each deletion method.
+# each deletion method. A hidden run leaves no gap between scan and removal, so
+# what changes in that gap (a folder swapped for a link, a file written to) is
+# tested inside Wine instead (ReviewGapTest, RemovalCheckTest).
+# SWEEPORA_HOSTILE_ONLY='<shell pattern>' runs only the matching runs of the table.
 set -uo pipefail
 build="$(cd "$1" && pwd)"
 src="$(cd "$2" && pwd)"
