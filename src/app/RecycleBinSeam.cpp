@@ -216,6 +216,17 @@ RecycleBinLinkCheck CheckRecycleBinLinks() {
       continue;
     }
     RestoreLeftovers(place);
+    if (place.freedesktop) {
+      // Emptying deletes each item's entry as well: an entry that is a link would
+      // take its target with it. Such a bin is not emptied at all.
+      files::WalkTree(place.index, [&](const files::Listed& e) {
+        if (LeadsElsewhere(e)) {
+          check.keptItems.push_back(e.path);
+          check.safeToEmpty = false;
+        }
+        return e.IsFolder() ? files::Visit::SkipFolder : files::Visit::Continue;
+      });
+    }
     std::map<std::wstring, ItemLinks> items;  // by the item's name in the bin folder
     files::WalkTree(place.items, [&](const files::Listed& e) {
       std::wstring rest = e.path.substr(place.items.size());

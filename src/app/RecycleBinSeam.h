@@ -52,8 +52,9 @@ struct RecycleBinLinkCheck {
 // Looks at everything the bin holds before it is emptied: a link (a reparse
 // point, or a name whose handle leads elsewhere, as a Unix link does under
 // Wine) loses only its own name where the file layer can do that, and is kept
-// out of the emptying where it cannot. Entries left aside by an earlier run that
-// never ended are put back first.
+// out of the emptying where it cannot. An index entry that is itself a link
+// keeps the whole bin from being emptied. Entries left aside by an earlier run
+// that never ended are put back first.
 RecycleBinLinkCheck CheckRecycleBinLinks();
 // Puts the set-aside index entries back under their own names.
 void RestoreRecycleBinEntries(const RecycleBinLinkCheck& check);

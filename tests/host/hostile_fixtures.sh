@@ -380,6 +380,24 @@ case_bin_link() {
   rm -rf "$trash"
 }
 
+# An index entry of the bin that is a link: emptying would delete the entry's
+# target along with the item, so the bin is left as it is.
+case_bin_entry_link() {
+  start_case bin-entry-link
+  rm -rf "$trash"
+  mkdir -p "$trash/files" "$trash/info"
+  outside_tree
+  echo junk >"$trash/files/item.txt"
+  ln -s "$case_dir/outside/single.tmp" "$trash/info/item.txt.trashinfo"
+  set_program D 1 ""
+  load before "$(snapshot "$case_dir")"
+  run_hidden
+  load after "$(snapshot "$case_dir")"
+  check_fixture
+  [ -L "$trash/info/item.txt.trashinfo" ] || fail "the entry link is gone"
+  rm -rf "$trash"
+}
+
 # Categories that fail in a hidden run (a bad Active Setup folder value, a search
 # options file that cannot be read, a history store that cannot be cleared) write
 # to the log; the run goes on to the temporary files and ends by itself, and the
@@ -407,7 +425,8 @@ for fixture in temp drive userfolders; do
 done
 # An empty backup path means the program's own Backup folder (check_method looks
 # there), never the current folder (the fixture's "cwd", which must stay empty).
-runs+=("run_case firefox D" "run_case temp B empty" case_bin_cannot_take case_bin_link case_failing_categories)
+runs+=("run_case firefox D" "run_case temp B empty" case_bin_cannot_take case_bin_link case_bin_entry_link
+      case_failing_categories)
 for r in "${runs[@]}"; do
   # shellcheck disable=SC2254
   case "$r" in ${SWEEPORA_HOSTILE_ONLY:-*}) $r ;; esac
