@@ -213,11 +213,18 @@ void FrmMain::CleanRecycleBin() {
   };
   int64_t itemsBefore = 0, bytesBefore = 0;
   query(itemsBefore, bytesBefore);
+  // Emptying deletes what an item leads to where the platform follows links
+  // (under Wine a Unix link in the bin loses its target), so the bin is looked
+  // at first: a link loses only its own name, or stays in the bin untouched.
+  const RecycleBinLinkCheck links = CheckRecycleBinLinks();
+  for (const std::wstring& kept : links.keptItems) NoteNotCleaned(kept, files::RefusalText(files::Refusal::Link));
   // Emptied whatever the first query says: a query that reports nothing (it
   // does on some platforms and drives) must not leave a full bin behind.
-  HRESULT hr = EmptyRecycleBin(L"", true, true, true);
+  HRESULT hr = links.safeToEmpty ? EmptyRecycleBin(L"", true, true, true) : E_ABORT;
+  RestoreRecycleBinEntries(links);
   int64_t itemsAfter = 0, bytesAfter = 0;
   query(itemsAfter, bytesAfter);
+  if (!links.keptItems.empty()) State().removal.DeleteFailed = true;
   // Count only what the second query shows gone.
   const int64_t removedItems = itemsBefore > itemsAfter ? itemsBefore - itemsAfter : 0;
   const int64_t removedBytes = bytesBefore > bytesAfter ? bytesBefore - bytesAfter : 0;
