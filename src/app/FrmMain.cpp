@@ -384,7 +384,10 @@ long long FrmMain::MinuteBoundaries(const SYSTEMTIME& from, const SYSTEMTIME& to
 
 void FrmMain::tmrClean_Timer() {
   long long n = MinuteBoundaries(LastAutoClean, NowLocal());
-  if (n > AutoCleanMinutes && cmdClean.Enabled() && !State().run.RunInProgress) {
+  // A tick starts a run only when none is in progress and no window is shown
+  // modally over the main window (the options, the plug-in manager, a message):
+  // what such a window changes must not meet a run half-way.
+  if (n > AutoCleanMinutes && cmdClean.Enabled() && !State().run.RunInProgress && IsWindowEnabled(hwnd())) {
     cmdClean_Click();
     if (IsLoaded()) LastAutoClean = NowLocal();
   }

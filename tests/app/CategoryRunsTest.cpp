@@ -375,6 +375,25 @@ TEST_F(CategoryRunsTest, CommandsAreRefusedDuringEveryKindOfRun) {
   EXPECT_TRUE(TestHost().popupAnswers.empty());
 }
 
+// The auto-clean timer starts no run under a window shown modally over the
+// main window (whose changes would meet the run half-way); it does once that
+// window has closed.
+TEST_F(CategoryRunsTest, AutoCleanWaitsWhileAWindowIsModalOverTheMain) {
+  app_tests::WriteSettings(L"[General]\r\nAutoClean=1\r\nDuration=1\r\nHM=0\r\n");
+  SYSTEMTIME t{2026, 3, 0, 5, 10, 0, 0, 0};
+  SetNowForTest(t);
+  FrmMain& m = Main();
+  t.wMinute = 5;
+  SetNowForTest(t);
+  EnableWindow(m.hwnd(), FALSE);  // as a modal show leaves its owner
+  m.tmrClean_Timer();
+  EXPECT_TRUE(TestHost().modalShown.empty());
+  EnableWindow(m.hwnd(), TRUE);
+  ExpectSummary();
+  m.tmrClean_Timer();
+  EXPECT_TRUE(summaryShown);
+}
+
 // The master box ticks or clears the ten Folders-and-Files boxes once per
 // click (never the empty-file and dead-shortcut boxes), and is ticked exactly
 // when it has just ticked them.
