@@ -215,6 +215,24 @@ TEST_F(CategoryRunsTest, FirefoxCookiesFromItsOwnMenuCountOnce) {
   EXPECT_EQ(summaryFiles, std::to_wstring(removed));
 }
 
+// A key is matched exactly: one that names no category runs nothing and sets
+// no flag, and the summary still shows the empty totals.
+TEST_F(CategoryRunsTest, AKeyOfNoCategoryRunsNothing) {
+  WriteBytes(Dir() + L"tmp\\a.tmp", "abc");
+  FrmMain& m = Main();
+  for (const wchar_t* key : {L"cleantempfiles", L"CleanTempFiles ", L""}) {
+    SCOPED_TRACE(Narrow(key));
+    summaryShown = false;
+    ExpectSummaryWithFlags(m);
+    m.mnuPopup.Tag = key;
+    m.mnuPopup_Click();
+    ASSERT_TRUE(summaryShown);
+    EXPECT_EQ(flagsAtSummary, std::vector<int>(5, 0));
+    EXPECT_EQ(summaryLog, L"\r\n" + std::wstring(67, L'-') + L"\r\nFiles Deleted:  0   Space Gained:  0 Bytes");
+    EXPECT_TRUE(Exists(Dir() + L"tmp\\a.tmp"));
+  }
+}
+
 // The keyboard opens the same menu: the context-menu key and Shift+F10 on the
 // focused box, and a context-menu request without a mouse position.
 TEST_F(CategoryRunsTest, TheKeyboardOpensTheFocusedBoxsMenu) {
