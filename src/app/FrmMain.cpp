@@ -189,6 +189,9 @@ std::vector<ui::MenuDef> FrmMain::Menus() {
       {&mnuHelpIndex, L"mnuHelpIndex", L"Help C&ontents", 1},
       {&mnuSep5, L"mnuSep5", L"-", 1},
       {&mnuAbout, L"mnuAbout", L"&About Sweepora", 1},
+      // The right-click menu of the category boxes (taken off the bar once made).
+      {&mnuDummy, L"mnuDummy", L"DummyMenu", 0},
+      {&mnuPopup, L"mnuPopup", L"Popup", 1},
   };
 }
 
@@ -201,6 +204,7 @@ void FrmMain::BindEvents() {
   mnuExit.onClick.Bind<&FrmMain::mnuExit_Click>(this);
   BindMenuEvents();
   lblTip.onClick.Bind<&FrmMain::lblTip_Click>(this);
+  BindCategoryEvents();
   lblTitle.Bold(true);
   lblFolderFiles.Bold(true);
   lblMiscellaneous.Bold(true);
@@ -248,8 +252,13 @@ void FrmMain::Form_Load() {
     wchar_t buf[64] = {};
     DWORD size = sizeof buf - sizeof(wchar_t);
     CurrentTip = 1;
-    if (RegGetValueW(HKEY_CURRENT_USER, kTipKey, kTipValue, RRF_RT_REG_SZ, &type, buf, &size) == ERROR_SUCCESS) {
-      if (auto v = ParseWholeNumber(buf); v && *v >= INT_MIN && *v <= INT_MAX) CurrentTip = static_cast<int>(*v);
+    LSTATUS rc = RegGetValueW(HKEY_CURRENT_USER, kTipKey, kTipValue, RRF_RT_REG_SZ, &type, buf, &size);
+    if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
+      // A stored index that is no number (a text too long for one included),
+      // or lies outside 0 to the largest whole number, starts the tips from
+      // the first one.
+      auto v = rc == ERROR_SUCCESS ? ParseWholeNumber(buf) : std::nullopt;
+      CurrentTip = v && *v >= 0 && *v <= INT_MAX ? static_cast<int>(*v) : 0;
     }
   }
   if (!LoadTips(AppPath() + L"\\" + L"tips.txt")) lblTip.Caption(kTipMissing);
@@ -374,7 +383,10 @@ long long FrmMain::MinuteBoundaries(const SYSTEMTIME& from, const SYSTEMTIME& to
 
 void FrmMain::tmrClean_Timer() {
   long long n = MinuteBoundaries(LastAutoClean, NowLocal());
-  if (n > AutoCleanMinutes && cmdClean.Enabled() && !State().run.RunInProgress) {
+  // A tick starts a run only when none is in progress and no window is shown
+  // modally over the main window (the options, the plug-in manager, a message):
+  // what such a window changes must not meet a run half-way.
+  if (n > AutoCleanMinutes && cmdClean.Enabled() && !State().run.RunInProgress && IsWindowEnabled(hwnd())) {
     cmdClean_Click();
     if (IsLoaded()) LastAutoClean = NowLocal();
   }
@@ -434,7 +446,7 @@ bool FrmMain::LoadTips(const std::wstring& path) {
 }
 
 void FrmMain::ShowNextTip() {
-  if (CurrentTip < INT_MAX) ++CurrentTip;
+  if (CurrentTip < INT_MAX) ++CurrentTip;  // past the largest index: the first tip
   if (CurrentTip > static_cast<int>(tips_.size())) CurrentTip = 1;
   DisplayCurrentTip();
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/CategoryTable.h"
@@ -13,6 +14,7 @@
 class FrmMain final : public ui::Form, public IMainLink {
  public:
   FrmMain();
+  ~FrmMain() override;
   const wchar_t* FormName() const override { return L"FrmMain"; }
 
   // --- the 30 category boxes (names as the rest of the program knows them)
@@ -133,6 +135,29 @@ class FrmMain final : public ui::Form, public IMainLink {
   ui::CheckBox* BoxByName(const wchar_t* name);
   ui::CheckBox& GroupFlagBox(GroupFlag flag);
 
+  // --- category boxes and single-category runs (FrmMainCategories.cpp)
+  // The right-click menu of a category box: a menu that is only popped up, and its one item.
+  ui::MenuItem mnuDummy, mnuPopup;
+  // Runs the cleaner of a run-order row (0-based); `single` when it runs on its
+  // own. A Firefox row's counts go into the run totals.
+  void RunCategory(int row, bool single);
+  void mnuPopup_Click();
+  void chkSelectAllFolderFiles_Click();
+  void lblFolderFiles_Click();
+  void lblMiscellaneous_Click();
+  void lblInternet_Click();
+  void lblFirefox_Click();
+  void CategoryBox_MouseDown(int row, const ui::MouseArgs& args);
+  void CategoryBox_MouseUp(int row, const ui::MouseArgs& args);
+  // Pops up the right-click menu of a row's box at a screen point; nothing while
+  // a run is in progress.
+  void ShowCategoryMenu(int row, POINT screenPoint);
+  // True while a run of any kind is in progress (full, single, plug-ins, the
+  // plug-in manager's Process): commands that change the run's state or reload
+  // the scan lists are refused then. With `tell`, the user is told why in a
+  // message owned by `owner` (the main window when none is given).
+  bool RefusedDuringRun(bool tell, HWND owner = nullptr);
+
   // IMainLink
   void SetStatus(const std::wstring& text) override { lblStatus.Caption(text); }
   void AddReviewRow(const ReviewRow& row) override;
@@ -153,11 +178,6 @@ class FrmMain final : public ui::Form, public IMainLink {
   void Form_Unload() override;
 
  private:
-  using Cleaner = void (FrmMain::*)();
-  using ScanCleaner = void (FrmMain::*)(bool single);
-  static Cleaner CleanerFor(const wchar_t* key);
-  static ScanCleaner ScanCleanerFor(const wchar_t* key);
-
   void LoadDeleteSettings();
   void LoadLastCleaned();
   void SaveLastCleaned();
@@ -170,11 +190,6 @@ class FrmMain final : public ui::Form, public IMainLink {
   void SetMenusEnabled(bool on);
   void BindMenuEvents();
 
-  // Category step helpers shared by the folder cleaners.
-  void BeginStepBeside(ui::CheckBox& box);
-  void AppendLogWithCounts(const std::wstring& label, long long files, double bytes);
-  void AppendLogLabelOnly(const std::wstring& label);
-  void AppendLogCountOnly(const std::wstring& label, long long files);
   // Registry history helpers: every value of HKCU\keyPath; the Office lists of one version.
   void ClearRegistryKeyValues(const std::wstring& keyPath);
   void ClearOfficeMRULists(const std::wstring& version);
@@ -182,8 +197,23 @@ class FrmMain final : public ui::Form, public IMainLink {
   // Collects every file below a folder (and its subfolders) and removes them.
   // False, with a reason, when the folder is not a safe target.
   bool CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders, std::wstring& error);
-  void ShowCleanerError(const std::wstring& message, const std::wstring& description);
   void ScanUserFolder(const std::wstring& folder);
+
+  // Category boxes and single-category runs (FrmMainCategories.cpp).
+  struct CategoryBoxEvents {
+    FrmMain* main;
+    int row;
+    void MouseDown(const ui::MouseArgs& args) { main->CategoryBox_MouseDown(row, args); }
+    void MouseUp(const ui::MouseArgs& args) { main->CategoryBox_MouseUp(row, args); }
+  };
+  void BindCategoryEvents();
+  void SelectAllOrNone(int firstRow, int count);
+  void ResetRunState();
+  // The totals block, the summary's totals and its log; shows the summary modally.
+  void ShowRunSummary();
+  std::vector<CategoryBoxEvents> boxEvents_;
+  std::vector<std::pair<FrmMain*, int>> keyTargets_;  // the keyboard's way to a box's menu
+  HMENU categoryMenu_ = nullptr;  // mnuDummy's menu, taken off the menu bar
 
   std::vector<ui::CheckBox*> rowBoxes_;
   std::vector<std::wstring> tips_;

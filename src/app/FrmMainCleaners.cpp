@@ -1,4 +1,5 @@
 // The folder and file category cleaners of the main window.
+#include "app/CategoryStep.h"
 #include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 
@@ -49,10 +50,6 @@ void QueryWholeRecycleBin(int64_t& items, int64_t& bytes) {
 }
 }  // namespace
 
-void FrmMain::ShowCleanerError(const std::wstring& message, const std::wstring& description) {
-  ui::Host().MsgBox(hwnd(), message + description, ui::kAppTitle, MB_OK | MB_ICONERROR);
-}
-
 bool FrmMain::CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders,
                           std::wstring& error) {
   if (files::PathCheck check = files::CheckPath(folder, files::PathUse::Clean); !check) {
@@ -68,57 +65,39 @@ bool FrmMain::CleanFolder(const std::wstring& folder, const std::wstring& patter
 }
 
 void FrmMain::CleanTempFiles() {
-  BeginStepBeside(chkTemp);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkTemp);
   std::wstring error;
   std::wstring temp = GetTempDir();
-  if (temp.empty() || !CleanFolder(temp, L"*.*", true, error)) {
-    ShowCleanerError(L"There was an error in cleaning Temporary Files. ",
+  if (temp.empty() || !CleanFolder(temp, L"*.*", true, error))
+    return step.Fail(L"There was an error in cleaning Temporary Files. ",
                      error.empty() ? L"The temporary folder is unknown." : error);
-    return;
-  }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Temporary files... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Temporary files... ");
 }
 
 void FrmMain::CleanOffline() {
-  BeginStepBeside(chkOffline);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkOffline);
   std::wstring error;
   std::wstring windows = GetWindowsDir();
-  if (!windows.empty() && !CleanFolder(WithSlash(windows) + L"Offline Web Pages\\", L"*.*", true, error)) {
-    ShowCleanerError(L"There was an error in cleaning Offline Web Pages. ", error);
-    return;
-  }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Offline web pages... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+  if (!windows.empty() && !CleanFolder(WithSlash(windows) + L"Offline Web Pages\\", L"*.*", true, error))
+    return step.Fail(L"There was an error in cleaning Offline Web Pages. ", error);
+  step.DoneWithCounts(L"Offline web pages... ");
 }
 
 void FrmMain::CleanPrinter() {
-  BeginStepBeside(chkPrinter);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkPrinter);
   std::wstring spool = RegReadString(HKEY_LOCAL_MACHINE, kPrinterKey, L"DefaultspoolDirectory");
   if (spool.size() > 1) {
     spool += L'\\';
     if (Contains(spool, L"%")) ExpandSystemRoot(spool);
     std::wstring error;
-    if (!CleanFolder(spool, L"*.spl", false, error)) {
-      ShowCleanerError(L"There was an error in cleaning Residual Printer Files. ", error);
-      return;
-    }
+    if (!CleanFolder(spool, L"*.spl", false, error))
+      return step.Fail(L"There was an error in cleaning Residual Printer Files. ", error);
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Residual printer files... ", State().run.CategoryFilesDeleted,
-                      State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Residual printer files... ");
 }
 
 void FrmMain::ActiveSetupClean() {
-  BeginStepBeside(chkActiveSetup);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkActiveSetup);
   const std::wstring message = L"There was an error in cleaning Active Setup Temporary Folders. . ";
   std::wstring error;
   std::wstring v = RegReadString(HKEY_LOCAL_MACHINE, kActiveSetupKey, L"Folder");
@@ -126,41 +105,25 @@ void FrmMain::ActiveSetupClean() {
     size_t spec = v.find(L"?:");
     if (spec != std::wstring::npos) {
       // The folder ends one character (its separator) before the "?:" part.
-      if (spec == 0) {
-        ShowCleanerError(message, L"The folder value has no folder before its \"?:\" drive part.");
-        return;
-      }
+      if (spec == 0) return step.Fail(message, L"The folder value has no folder before its \"?:\" drive part.");
       std::wstring folder = WithSlash(v.substr(0, spec - 1));
-      if (!CleanFolder(folder, L"*.*", true, error)) {
-        ShowCleanerError(message, error);
-        return;
-      }
+      if (!CleanFolder(folder, L"*.*", true, error)) return step.Fail(message, error);
     } else {
       if (Contains(v, L"%")) ExpandSystemRoot(v);
-      if (PathExists(v) && !CleanFolder(WithSlash(v), L"*.*", true, error)) {
-        ShowCleanerError(message, error);
-        return;
-      }
+      if (PathExists(v) && !CleanFolder(WithSlash(v), L"*.*", true, error)) return step.Fail(message, error);
     }
   }
   for (const std::wstring& root : HardDrives()) {
     for (const wchar_t* sub : {L"msdownld.tmp\\", L"Windows\\msdownld.tmp\\", L"WINNT\\msdownld.tmp\\"}) {
-      if (!CleanFolder(root + sub, L"*.*", true, error)) {
-        ShowCleanerError(message, error);
-        return;
-      }
+      if (!CleanFolder(root + sub, L"*.*", true, error)) return step.Fail(message, error);
     }
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Active setup temporary folders... ", State().run.CategoryFilesDeleted,
-                      State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Active setup temporary folders... ");
 }
 
 void FrmMain::CleanIndexer() {
   // No message of its own: a failure ends the category without its line.
-  BeginStepBeside(chkIndexer);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkIndexer);
   std::wstring error;
   std::wstring v = RegReadString(HKEY_LOCAL_MACHINE, kIndexerKey, L"Folder");
   size_t spec = v.find(L"?:\\");
@@ -172,16 +135,12 @@ void FrmMain::CleanIndexer() {
     if (Contains(v, L"%")) ExpandSystemRoot(v);
     if (PathExists(v) && !CleanFolder(WithSlash(v), L"*.*", true, error)) return;
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Content indexer folder... ", State().run.CategoryFilesDeleted,
-                      State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Content indexer folder... ");
 }
 
 void FrmMain::CleanMemDump() {
   // No message of its own: a failure ends the category without its line.
-  BeginStepBeside(chkDump);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkDump);
   std::wstring dump = RegReadString(HKEY_LOCAL_MACHINE, kCrashKey, L"DumpFile");
   if (Contains(dump, L"%")) ExpandSystemRoot(dump);
   if (PathExists(dump) && Contains(dump, L"\\") && files::CheckPath(dump, files::PathUse::Name)) {
@@ -195,14 +154,11 @@ void FrmMain::CleanMemDump() {
     std::wstring error;
     if (!CleanFolder(WithSlash(mini), L"*.dmp", false, error)) return;
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Memory dump files... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Memory dump files... ");
 }
 
 void FrmMain::CleanRecycleBin() {
-  BeginStepBeside(chkRecycleBin);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkRecycleBin);
   auto query = [](int64_t& items, int64_t& bytes) {
     if (const RecycleBinQuery& own = RecycleBinQueryOverride()) {
       items = bytes = 0;
@@ -232,12 +188,11 @@ void FrmMain::CleanRecycleBin() {
   if (itemsAfter > 0 || (FAILED(hr) && itemsBefore > 0)) State().removal.DeleteFailed = true;
   State().run.TotalFilesDeleted += static_cast<int32_t>(removedItems);
   State().run.TotalSpaceGained += static_cast<double>(removedBytes);
-  AppendLogWithCounts(L"Recycle Bin... ", removedItems, static_cast<double>(removedBytes));
-  stopOperation(L"");
+  step.DoneWithCounts(L"Recycle Bin... ", removedItems, static_cast<double>(removedBytes));
 }
 
 void FrmMain::CleanClipboard() {
-  BeginStepBeside(chkClipBoard);
+  CategoryStep step(*this, chkClipBoard, CategoryStep::kKeepCounters);
   bool ok = false;
   for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
     if (OpenClipboard(hwnd())) {
@@ -247,21 +202,17 @@ void FrmMain::CleanClipboard() {
       Sleep(20);  // another program may hold it for a moment
     }
   }
-  if (!ok) {
-    ShowCleanerError(L"There was an error in cleaning the Clipboard\r\n", L"The clipboard could not be opened.");
-    return;
-  }
-  AppendLogLabelOnly(L"Windows Clipboard...");
-  stopOperation(L"");
+  if (!ok) return step.Fail(L"There was an error in cleaning the Clipboard\r\n", L"The clipboard could not be opened.");
+  step.DoneLabelOnly(L"Windows Clipboard...");
 }
 
 // Firefox categories: the files go outright and are counted in the Firefox
 // counters, which the run adds to its totals; no log line.
 namespace {
 void RunMozillaStep(FrmMain& m, ui::CheckBox& box, MozillaCategory category) {
-  m.BeginCategoryStep(box.Left() - m.imgCurrent.Width() - 10, box.Top());
+  CategoryStep step(m, box, CategoryStep::kKeepCounters);
   CleanMozillaCategory(category);
-  m.stopOperation(L"");
+  step.Done();
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <exception>
 
+#include "app/CategoryStep.h"
 #include "app/FrmDeletetion.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
@@ -100,7 +101,7 @@ std::wstring Widen(const char* text) {
 void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
   const DriveScanInfo& info = Info(scan);
   auto& found = State().found;
-  m.BeginCategoryStep(box.Left() - m.imgCurrent.Width() - 10, box.Top());
+  CategoryStep step(m, box, CategoryStep::kKeepCounters);
   if (scan == DriveScan::Shortcuts) InitShortcutShell(true);
   std::wstring failure;
   try {
@@ -116,7 +117,7 @@ void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
         ui::DoEvents();
         if (found.StopRequested) {
           ReviewDiscard();
-          m.stopOperation(info.stopText);
+          step.Stop(info.stopText);
           ended = true;
           break;
         }
@@ -142,15 +143,14 @@ void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
           review.ShowModal(&m);
         }
       }
-      m.stopOperation(L"");
+      step.Done();  // the review window writes the category's lines
     }
   } catch (const ScanFailure& e) {
     failure = e.description;
   } catch (const std::exception& e) {
     failure = Widen(e.what());
   }
-  if (!failure.empty() && info.errorMessage)
-    ui::Host().MsgBox(m.hwnd(), info.errorMessage + failure, ui::kAppTitle, MB_OK | MB_ICONERROR);
+  if (!failure.empty() && info.errorMessage) step.Fail(info.errorMessage, failure);
   if (scan == DriveScan::Shortcuts) InitShortcutShell(false);
 }
 

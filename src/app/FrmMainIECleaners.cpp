@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/CategoryStep.h"
 #include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "app/UrlHistorySeam.h"
@@ -63,17 +64,16 @@ std::wstring ReadKeepList() {
 }  // namespace
 
 void FrmMain::CleanCache() {
-  BeginStepBeside(chkCache);
+  CategoryStep step(*this, chkCache, CategoryStep::kKeepCounters);
   for (const std::wstring& address : NonCookieCacheAddresses()) DeleteUrlCacheEntryW(address.c_str());
-  AppendLogLabelOnly(L"Temporary Internet Files (Cache)...");
-  stopOperation(L"");
+  step.DoneLabelOnly(L"Temporary Internet Files (Cache)...");
 }
 
 void FrmMain::CleanCookies() {
-  BeginStepBeside(chkCookies);
+  // The cookie files' own step resets the counters.
+  CategoryStep step(*this, chkCookies, CategoryStep::kKeepCounters);
   CleanCookieFiles();
-  AppendLogWithCounts(L"Cookies... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
-  stopOperation(L"");
+  step.DoneWithCounts(L"Cookies... ");
 }
 
 void FrmMain::CleanCookieFiles() {
@@ -112,32 +112,22 @@ void FrmMain::CleanCookieFiles() {
 }
 
 void FrmMain::CleanHistory() {
-  BeginStepBeside(chkHistory);
+  CategoryStep step(*this, chkHistory, CategoryStep::kKeepCounters);
   HRESULT hr = ClearUrlHistory();
-  if (FAILED(hr)) {
-    ShowCleanerError(L"There was an error in cleaning the History. ", HResultText(hr));
-    return;
-  }
-  stopOperation(L"");
-  AppendLogLabelOnly(L"History...");
+  if (FAILED(hr)) return step.Fail(L"There was an error in cleaning the History. ", HResultText(hr));
+  step.DoneLabelOnly(L"History...");
 }
 
 void FrmMain::CleanActiveX() {
-  BeginStepBeside(chkActiveX);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkActiveX);
   std::wstring folder = RegReadString(HKEY_LOCAL_MACHINE, kActiveXCacheKey, L"0");
   if (folder.size() > 1) {
     folder = WithSlash(folder);
     if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
     std::wstring error;
     // The controls' files go and emptied subfolders with them; the folder stays.
-    if (PathExists(folder) && !CleanFolder(folder, L"*.*", true, error)) {
-      ShowCleanerError(L"There was an error in cleaning Downloaded ActiveX & OCX. ", error);
-      return;
-    }
+    if (PathExists(folder) && !CleanFolder(folder, L"*.*", true, error))
+      return step.Fail(L"There was an error in cleaning Downloaded ActiveX & OCX. ", error);
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Downloaded ActiveX & OCX...", State().run.CategoryFilesDeleted,
-                      State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Downloaded ActiveX & OCX...");
 }

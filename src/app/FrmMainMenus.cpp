@@ -56,6 +56,8 @@ void FrmMain::BindMenuEvents() {
 // The options window, modal; the scan lists are read again whether it was
 // accepted or cancelled (a Defaults button changes a file at once).
 void FrmMain::mnuOptions_Click() {
+  // The options can rewrite the lists a run is working from.
+  if (RefusedDuringRun(true)) return;
   {
     FrmOptions options;
     options.ShowModal(this);
@@ -79,7 +81,7 @@ void FrmMain::mnuForceShutDOwn_Click() { ForceShutDownComputer(); }
 // one is in progress, and it holds the run guard until its summary has closed.
 void FrmMain::mnuProcessPlugin_Click() {
   auto& s = State();
-  if (s.run.RunInProgress) return;
+  if (RefusedDuringRun(false)) return;  // its menu is disabled during a run anyway
   s.run.RunInProgress = true;
   s.removal.DeleteFailed = false;
   SetMenusEnabled(false);
@@ -124,6 +126,8 @@ void FrmMain::mnuProcessPlugin_Click() {
 }
 
 void FrmMain::mnuManagePlugin_Click() {
+  // The manager can process plug-ins and change the list a run is working through.
+  if (RefusedDuringRun(true)) return;
   FrmPluginManager& manager = frmPluginManager();
   plugins::CenterOnOwner(manager.hwnd(), hwnd());
   manager.ShowModal(this);

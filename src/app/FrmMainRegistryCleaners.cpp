@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "app/CategoryStep.h"
 #include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "common/ProgramState.h"
@@ -85,56 +86,45 @@ void FrmMain::ClearOfficeMRULists(const std::wstring& version) {
 }
 
 void FrmMain::CleanRecentDocs() {
-  BeginStepBeside(chkRecentDocument);
-  State().run.CategoryFilesDeleted = 0;
-  State().run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkRecentDocument);
   std::wstring recent = RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, L"Recent");
   if (recent.size() > 1) {
     recent = WithSlash(recent);
     if (recent.find(L'%') != std::wstring::npos) ExpandSystemRoot(recent);
     std::wstring error;
     // The shortcut files go; the folders below the Recent folder stay.
-    if (PathExists(recent) && !CleanFolder(recent, L"*.*", false, error)) {
-      ShowCleanerError(L"There was an error in cleaning Recent Documents. ", error);
-      return;
-    }
+    if (PathExists(recent) && !CleanFolder(recent, L"*.*", false, error))
+      return step.Fail(L"There was an error in cleaning Recent Documents. ", error);
   }
   // Its own values only: the per-extension subkeys keep theirs.
   ClearRegistryKeyValues(kRecentDocsKey);
-  stopOperation(L"");
-  AppendLogWithCounts(L"Recent documents... ", State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Recent documents... ");
 }
 
 void FrmMain::CleanOfficeHistory() {
-  BeginStepBeside(chkOffice);
+  CategoryStep step(*this, chkOffice, CategoryStep::kKeepCounters);
   for (const wchar_t* version : {L"10.0", L"9.0", L"8.0"}) ClearOfficeMRULists(version);
-  stopOperation(L"");
-  AppendLogLabelOnly(L"MS Office history...");
+  step.DoneLabelOnly(L"MS Office history...");
 }
 
 void FrmMain::CleanRunMRU() {
-  BeginStepBeside(chkRunMRU);
-  int deleted = DeleteValuesCounted(kRunMRUKey);
-  AppendLogCountOnly(L"Windows run history... ", deleted);
-  stopOperation(L"");
+  CategoryStep step(*this, chkRunMRU, CategoryStep::kKeepCounters);
+  step.DoneCountOnly(L"Windows run history... ", DeleteValuesCounted(kRunMRUKey));
 }
 
 void FrmMain::CleanTypedURL() {
-  BeginStepBeside(chkURLHistory);
-  int deleted = DeleteValuesCounted(kTypedURLsKey);
-  AppendLogCountOnly(L"Typed URLs... ", deleted);
-  stopOperation(L"");
+  CategoryStep step(*this, chkURLHistory, CategoryStep::kKeepCounters);
+  step.DoneCountOnly(L"Typed URLs... ", DeleteValuesCounted(kTypedURLsKey));
 }
 
 void FrmMain::CleanInstallMRU() {
-  BeginStepBeside(chkInstallFrom);
+  CategoryStep step(*this, chkInstallFrom, CategoryStep::kKeepCounters);
   ClearRegistryKeyValues(kInstallMRUKey);
-  stopOperation(L"");
-  AppendLogLabelOnly(L"Install from history...");
+  step.DoneLabelOnly(L"Install from history...");
 }
 
 void FrmMain::CleanFindHistory() {
-  BeginStepBeside(chkFindHistory);
+  CategoryStep step(*this, chkFindHistory, CategoryStep::kKeepCounters);
   const std::wstring explorer = kExplorerKey;
   const std::wstring searchBar = kSearchBarKey;
   const std::wstring findMenu = explorer + L"MenuOrder\\Start Menu\\Find\\Menu";
@@ -148,5 +138,5 @@ void FrmMain::CleanFindHistory() {
   // The keys themselves stay; only what lies below them goes.
   for (const std::wstring& key : {findMenu, find, containingText, filesNamed, std::wstring(kACMruKey)})
     DeleteSubKeysTree(HKEY_CURRENT_USER, key);
-  stopOperation(L"");
+  step.Done();  // this category writes no line
 }

@@ -1,7 +1,6 @@
 // The cleaning run of the main window and the step operations every cleaner
 // reports through.
-#include <cmath>
-
+#include "app/CategoryStep.h"
 #include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
 #include "app/FrmMain.h"
@@ -17,9 +16,10 @@
 namespace {
 constexpr wchar_t kCrLf[] = L"\r\n";
 constexpr ULONGLONG kUiRefreshMs = 40;
+}  // namespace
 
 // Resets what every run starts from.
-void ResetRunState() {
+void FrmMain::ResetRunState() {
   auto& s = State();
   s.found.StopRequested = false;
   s.run.TotalSpaceGained = 0;
@@ -31,61 +31,6 @@ void ResetRunState() {
   s.run.CleanupLog.clear();
   s.run.NotCleaned.clear();
   s.run.Messages.clear();
-}
-}  // namespace
-
-FrmMain::Cleaner FrmMain::CleanerFor(const wchar_t* key) {
-  struct Entry {
-    const wchar_t* key;
-    Cleaner cleaner;
-  };
-  static const Entry table[] = {
-      {L"CleanRecycleBin", &FrmMain::CleanRecycleBin},
-      {L"ActiveSetupClean", &FrmMain::ActiveSetupClean},
-      {L"CleanIndexer", &FrmMain::CleanIndexer},
-      {L"CleanUserFolders", &FrmMain::CleanUserFolders},
-      {L"CleanUserFiles", &FrmMain::CleanUserFiles},
-      {L"CleanPlugins", &FrmMain::CleanPlugins},
-      {L"CleanPrinter", &FrmMain::CleanPrinter},
-      {L"CleanMemDump", &FrmMain::CleanMemDump},
-      {L"CleanTempFiles", &FrmMain::CleanTempFiles},
-      {L"CleanClipboard", &FrmMain::CleanClipboard},
-      {L"CleanOffline", &FrmMain::CleanOffline},
-      {L"CleanRecentDocs", &FrmMain::CleanRecentDocs},
-      {L"CleanOfficeHistory", &FrmMain::CleanOfficeHistory},
-      {L"CleanRunMRU", &FrmMain::CleanRunMRU},
-      {L"CleanInstallMRU", &FrmMain::CleanInstallMRU},
-      {L"CleanFindHistory", &FrmMain::CleanFindHistory},
-      {L"CleanTypedURL", &FrmMain::CleanTypedURL},
-      {L"CleanCache", &FrmMain::CleanCache},
-      {L"CleanCookies", &FrmMain::CleanCookies},
-      {L"CleanHistory", &FrmMain::CleanHistory},
-      {L"CleanActiveX", &FrmMain::CleanActiveX},
-      {L"CleanMozillaCache", &FrmMain::CleanMozillaCache},
-      {L"CleanMozillaCookies", &FrmMain::CleanMozillaCookies},
-      {L"CleanMozillaForms", &FrmMain::CleanMozillaForms},
-      {L"CleanMozillaPasswords", &FrmMain::CleanMozillaPasswords},
-      {L"CleanMozillaHistory", &FrmMain::CleanMozillaHistory},
-      {L"CleanMozillaDownloads", &FrmMain::CleanMozillaDownloads},
-  };
-  for (const Entry& e : table)
-    if (wcscmp(e.key, key) == 0) return e.cleaner;
-  return nullptr;
-}
-
-FrmMain::ScanCleaner FrmMain::ScanCleanerFor(const wchar_t* key) {
-  struct Entry {
-    const wchar_t* key;
-    ScanCleaner cleaner;
-  };
-  static const Entry table[] = {
-      {L"CleanUnnecessaryFiles", &FrmMain::CleanUnnecessaryFiles},
-      {L"CleanEmptyFiles", &FrmMain::CleanEmptyFiles},
-      {L"CleanShortcuts", &FrmMain::CleanShortcuts},
-  };
-  for (const Entry& e : table)
-    if (wcscmp(e.key, key) == 0) return e.cleaner;
-  return nullptr;
 }
 
 void FrmMain::cmdClean_Click() {
@@ -108,21 +53,9 @@ void FrmMain::cmdClean_Click() {
   s.run.MozDeletedCount = 0;
   s.run.MozDeletedBytes = 0;
 
-  const auto& cats = Categories();
   for (int row = 0; row < kCategoryCount; ++row) {
-    if (rowBoxes_[row]->Value() == 1) {
-      if (ScanCleaner scan = ScanCleanerFor(cats[row].key)) {
-        (this->*scan)(false);  // the full run shares one review across the drive scans
-      } else if (Cleaner cleaner = CleanerFor(cats[row].key)) {
-        double countBefore = s.run.MozDeletedCount;
-        double bytesBefore = s.run.MozDeletedBytes;
-        (this->*cleaner)();
-        if (cats[row].firefox) {
-          s.run.TotalSpaceGained += s.run.MozDeletedBytes - bytesBefore;
-          s.run.TotalFilesDeleted += static_cast<int32_t>(std::nearbyint(s.run.MozDeletedCount - countBefore));
-        }
-      }
-    }
+    // The drive scans are told they are not alone: they share one review.
+    if (rowBoxes_[row]->Value() == 1) RunCategory(row, false);
     if (!IsLoaded()) {  // the program was closed during the step
       s.run.RunInProgress = false;
       return;
@@ -148,24 +81,7 @@ void FrmMain::cmdClean_Click() {
   // the box ticked).
   if (hidden && chkNoConfirmation.Value() == 1) ui::SetUnattendedSink(nullptr);
   if (!hidden || chkNoConfirmation.Value() == 1) {
-    std::wstring& log = s.run.CleanupLog;
-    log += kCrLf;
-    log += std::wstring(67, L'-');
-    log += kCrLf;
-    log += L"Files Deleted:  " + std::to_wstring(s.run.TotalFilesDeleted) + L"   " + L"Space Gained:  " +
-           FormatByteSize(s.run.TotalSpaceGained, 2, true);
-    FrmLog& summary = frmLog();
-    summary.Label3.Caption(std::to_wstring(s.run.TotalFilesDeleted));
-    summary.Label4.Caption(FormatByteSize(s.run.TotalSpaceGained, 2, true));
-    if (s.removal.BackedUpCount > 0)
-      log += std::wstring(kCrLf) + L"Backed Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
-    if (s.removal.DeleteFailed)
-      log += std::wstring(kCrLf) + kCrLf + L"Some files were not deleted because they were locked or in use.";
-    // Then, in lines of their own, what stayed and why.
-    for (const auto& [path, why] : s.run.NotCleaned) log += std::wstring(kCrLf) + L"Not deleted: " + path + L" (" + why + L")";
-    for (const auto& text : s.run.Messages) log += std::wstring(kCrLf) + L"Message: " + text;
-    summary.txtLog.Text(log);
-    summary.ShowModal(this);
+    ShowRunSummary();
   } else {
     s.run.RunInProgress = false;
     Unload();  // saves the check-box states and ends the program
@@ -176,6 +92,28 @@ void FrmMain::cmdClean_Click() {
   lblStatus.Caption(L"");
   pgClean.Value(0);
   pgClean.Visible(false);
+}
+
+void FrmMain::ShowRunSummary() {
+  auto& s = State();
+  std::wstring& log = s.run.CleanupLog;
+  log += kCrLf;
+  log += std::wstring(67, L'-');
+  log += kCrLf;
+  log += L"Files Deleted:  " + std::to_wstring(s.run.TotalFilesDeleted) + L"   " + L"Space Gained:  " +
+         FormatByteSize(s.run.TotalSpaceGained, 2, true);
+  FrmLog& summary = frmLog();
+  summary.Label3.Caption(std::to_wstring(s.run.TotalFilesDeleted));
+  summary.Label4.Caption(FormatByteSize(s.run.TotalSpaceGained, 2, true));
+  if (s.removal.BackedUpCount > 0)
+    log += std::wstring(kCrLf) + L"Backed Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
+  if (s.removal.DeleteFailed)
+    log += std::wstring(kCrLf) + kCrLf + L"Some files were not deleted because they were locked or in use.";
+  // Then, in lines of their own, what stayed and why.
+  for (const auto& [path, why] : s.run.NotCleaned) log += std::wstring(kCrLf) + L"Not deleted: " + path + L" (" + why + L")";
+  for (const auto& text : s.run.Messages) log += std::wstring(kCrLf) + L"Message: " + text;
+  summary.txtLog.Text(log);
+  summary.ShowModal(this);
 }
 
 void FrmMain::CountCheckedItems() {
@@ -198,10 +136,6 @@ void FrmMain::BeginCategoryStep(int left, int top) {
   imgCurrent.Left(left);
   imgCurrent.Visible(true);
   pgClean.Value(pgClean.Value() + 1);  // above the maximum: skipped
-}
-
-void FrmMain::BeginStepBeside(ui::CheckBox& box) {
-  BeginCategoryStep(box.Left() - imgCurrent.Width() - 10, box.Top());
 }
 
 void FrmMain::stopOperation(const std::wstring& message) {
@@ -272,13 +206,39 @@ void FrmMain::deleteFolders() {
   for (const std::wstring& folder : folders) files::RemoveEmptyFolder(folder);
 }
 
-void FrmMain::AppendLogWithCounts(const std::wstring& label, long long files, double bytes) {
+// ------------------------------------------------------------ category step
+CategoryStep::CategoryStep(FrmMain& main, ui::CheckBox& box, Counters counters) : main_(main) {
+  main_.BeginCategoryStep(box.Left() - main_.imgCurrent.Width() - 10, box.Top());
+  if (counters == kResetCounters) {
+    State().run.CategoryFilesDeleted = 0;
+    State().run.CategoryBytesDeleted = 0;
+  }
+}
+
+void CategoryStep::Done() { main_.stopOperation(L""); }
+
+void CategoryStep::DoneWithCounts(const std::wstring& label) {
+  DoneWithCounts(label, State().run.CategoryFilesDeleted, State().run.CategoryBytesDeleted);
+}
+
+void CategoryStep::DoneWithCounts(const std::wstring& label, long long files, double bytes) {
+  Done();
   State().run.CleanupLog += label + L"Files Deleted: " + std::to_wstring(files) + L" Space Gained: " +
                             FormatByteSize(bytes, 2, true) + kCrLf;
 }
 
-void FrmMain::AppendLogLabelOnly(const std::wstring& label) { State().run.CleanupLog += label + kCrLf; }
-
-void FrmMain::AppendLogCountOnly(const std::wstring& label, long long files) {
+void CategoryStep::DoneCountOnly(const std::wstring& label, long long files) {
+  Done();
   State().run.CleanupLog += label + L"Files Deleted: " + std::to_wstring(files) + kCrLf;
 }
+
+void CategoryStep::DoneLabelOnly(const std::wstring& label) {
+  Done();
+  State().run.CleanupLog += label + kCrLf;
+}
+
+void CategoryStep::Fail(const std::wstring& message, const std::wstring& description) {
+  ui::Host().MsgBox(main_.hwnd(), message + description, ui::kAppTitle, MB_OK | MB_ICONERROR);
+}
+
+void CategoryStep::Stop(const std::wstring& text) { main_.stopOperation(text); }

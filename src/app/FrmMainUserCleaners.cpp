@@ -2,6 +2,7 @@
 // folders, the user-defined files and the plug-ins.
 #include <cwctype>
 
+#include "app/CategoryStep.h"
 #include "app/CleanerSupport.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
@@ -51,27 +52,19 @@ void FrmMain::ScanUserFolder(const std::wstring& folder) {
 
 void FrmMain::CleanUserFolders() {
   auto& s = State();
-  BeginStepBeside(chkUserDefinedFolders);
-  s.run.CategoryFilesDeleted = 0;
-  s.run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkUserDefinedFolders);
   const std::wstring message = L"There was an error in cleaning the User defined folders\r\n";
   const std::wstring list = AppFile(L"UDFO.txt");
   if (PathExists(list)) {
     std::vector<std::wstring> lines;
-    if (!ReadListFile(list, lines)) {
-      ShowCleanerError(message, L"The list of folders could not be read.");
-      return;
-    }
+    if (!ReadListFile(list, lines)) return step.Fail(message, L"The list of folders could not be read.");
     if (FileLength(list) > 0) {
       ClearFoundLists();
       for (const std::wstring& raw : lines) {
         std::wstring folder = TrimBlanks(raw);
         if (folder.empty() || IsExcludedFolder(folder)) continue;
         YieldTwice();
-        if (s.found.StopRequested) {
-          stopOperation(L"Aborted by user");
-          return;
-        }
+        if (s.found.StopRequested) return step.Stop();
         ScanUserFolder(folder);
       }
       deleteFiles();
@@ -81,20 +74,14 @@ void FrmMain::CleanUserFolders() {
     std::wstring temp = GetTempDir();
     if (!temp.empty() && !IsExcludedFolder(temp)) ScanUserFolder(temp);
     YieldTwice();
-    if (s.found.StopRequested) {
-      stopOperation(L"Aborted by user");
-      return;
-    }
+    if (s.found.StopRequested) return step.Stop();
     std::wstring windows = GetWindowsDir();
     if (!windows.empty()) {
       std::wstring windowsTemp = WithSlash(windows) + L"temp\\";
       if (PathExists(windowsTemp) && !IsExcludedFolder(windowsTemp)) ScanUserFolder(windowsTemp);
     }
     YieldTwice();
-    if (s.found.StopRequested) {
-      stopOperation(L"Aborted by user");
-      return;
-    }
+    if (s.found.StopRequested) return step.Stop();
     std::wstring appData = RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, L"AppData");
     if (!appData.empty()) {
       std::wstring recent = appData + L"\\Microsoft\\Office\\Recent\\";
@@ -102,22 +89,18 @@ void FrmMain::CleanUserFolders() {
     }
     deleteFiles();
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"User-defined folders... ", s.run.CategoryFilesDeleted, s.run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"User-defined folders... ");
 }
 
 void FrmMain::CleanUserFiles() {
   auto& s = State();
-  BeginStepBeside(chkUserDefinedFiles);
-  s.run.CategoryFilesDeleted = 0;
-  s.run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkUserDefinedFiles);
   const std::wstring list = AppFile(L"UDFI.txt");
   if (PathExists(list)) {
     std::vector<std::wstring> lines;
-    if (!ReadListFile(list, lines)) {
-      ShowCleanerError(L"There was an error in cleaning User Defined Files\r\n", L"The list of files could not be read.");
-      return;
-    }
+    if (!ReadListFile(list, lines))
+      return step.Fail(L"There was an error in cleaning User Defined Files\r\n",
+                       L"The list of files could not be read.");
     for (const std::wstring& path : lines) {
       if (IsExcludedFolder(path)) continue;
       size_t slash = path.rfind(L'\\');
@@ -135,29 +118,20 @@ void FrmMain::CleanUserFiles() {
       }
     }
   }
-  AppendLogWithCounts(L"User-defined files... ", s.run.CategoryFilesDeleted, s.run.CategoryBytesDeleted);
-  stopOperation(L"");
+  step.DoneWithCounts(L"User-defined files... ");
 }
 
 void FrmMain::CleanPlugins() {
   auto& s = State();
-  BeginStepBeside(chkPlugins);
-  s.run.CategoryFilesDeleted = 0;
-  s.run.CategoryBytesDeleted = 0;
+  CategoryStep step(*this, chkPlugins);
   const std::wstring message = L"There was an error in cleaning the plugins. . ";
   const std::wstring list = AppFile(L"plg.txt");
   if (PathExists(list) && FileLength(list) >= 1) {
     std::vector<std::wstring> lines;
-    if (!ReadAnsiLines(list, lines)) {
-      ShowCleanerError(message, L"The plug-in list could not be read.");
-      return;
-    }
+    if (!ReadAnsiLines(list, lines)) return step.Fail(message, L"The plug-in list could not be read.");
     for (const std::wstring& line : lines) {
       YieldTwice();
-      if (s.found.StopRequested) {
-        stopOperation(L"Aborted by user");
-        return;
-      }
+      if (s.found.StopRequested) return step.Stop();
       if (line.find(plugins::kFieldSeparator) == std::wstring::npos) continue;
       std::vector<std::wstring> fields = plugins::SplitFields(line);
       const std::wstring& name = fields[1];
@@ -166,11 +140,9 @@ void FrmMain::CleanPlugins() {
       const std::wstring path = plugins::PluginsFolder() + name;
       if (!PathExists(path)) continue;
       long long enabled = 0;
-      if (!plugins::ReadEnabledFlag(fields[0], enabled)) {
-        ShowCleanerError(message, L"The enabled flag \"" + fields[0] + L"\" of the plug-in " + name +
-                                      L" is not a number.");
-        return;
-      }
+      if (!plugins::ReadEnabledFlag(fields[0], enabled))
+        return step.Fail(message,
+                         L"The enabled flag \"" + fields[0] + L"\" of the plug-in " + name + L" is not a number.");
       if (enabled != 1) continue;
       ClearFoundLists();
       plugins::ProcessPlugin(path);
@@ -178,6 +150,5 @@ void FrmMain::CleanPlugins() {
       deleteFolders();
     }
   }
-  stopOperation(L"");
-  AppendLogWithCounts(L"Plugins... ", s.run.CategoryFilesDeleted, s.run.CategoryBytesDeleted);
+  step.DoneWithCounts(L"Plugins... ");
 }

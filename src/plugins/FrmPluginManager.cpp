@@ -269,7 +269,10 @@ void FrmPluginManager::mnuDelete_Click() {
 // while another run is in progress, and no run can start inside it.
 void FrmPluginManager::mnuProcess_Click() {
   auto& s = State();
-  if (s.run.RunInProgress) return;
+  if (s.run.RunInProgress) {
+    if (frmMainExists()) frmMain().RefusedDuringRun(true, hwnd());
+    return;
+  }
   s.run.RunInProgress = true;
   s.removal.BackupDrive.clear();
   s.removal.BackedUpCount = 0;

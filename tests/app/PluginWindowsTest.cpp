@@ -164,7 +164,11 @@ TEST_F(PluginWindowsTest, ProcessIsRefusedWhileARunIsInProgress) {
   m.mnuSelectAll_Click();
   State().run.RunInProgress = true;
   State().found.StopRequested = true;
+  TestHost().msgBoxAnswers.push_back(IDOK);  // the user is told why
   m.mnuProcess_Click();
+  ASSERT_EQ(TestHost().messages.size(), 1u);
+  EXPECT_EQ(TestHost().messages[0].text,
+            L"A cleanup is in progress. Wait until it has ended (or press Stop), then try again.");
   EXPECT_TRUE(Exists(one + L"\\1"));
   EXPECT_TRUE(State().found.StopRequested);  // the run's stop flag is untouched
   EXPECT_EQ(m.lblStatus.Caption(), L"1 plugin(s) listed");
