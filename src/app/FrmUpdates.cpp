@@ -27,7 +27,7 @@ void FrmUpdates::BindEvents() {
   cmdClose.onClick.Bind<&FrmUpdates::cmdClose_Click>(this);
 }
 
-void FrmUpdates::Form_Load() { EnableDialogKeys(hwnd(), page.WebBrowser1.hwnd()); }
+void FrmUpdates::Form_Load() { EnableDialogKeys(hwnd(), page.webUpdatePage.hwnd()); }
 void FrmUpdates::Form_Unload() {
   DisableDialogKeys(hwnd());
   page.Cancel();

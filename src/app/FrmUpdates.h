@@ -19,7 +19,7 @@ class FrmUpdates final : public ui::Form {
  protected:
   ui::FormSpec Spec() override;
   std::vector<ui::ControlDef> Layout() override;
-  std::vector<ui::Timer*> Timers() override { return {&page.Timer1}; }
+  std::vector<ui::Timer*> Timers() override { return {&page.tmrUpdateCheck}; }
   void BindEvents() override;
   void Form_Load() override;
   void Form_Unload() override;

@@ -125,7 +125,7 @@ class UpdateTest : public SweeporaTest {
   // Opens the Updates window, runs its check and waits for the answer.
   FrmUpdates& RunCheck() {
     FrmUpdates& w = ShowUpdatesWindow(nullptr);
-    w.page.Timer1_Timer();
+    w.page.tmrUpdateCheck_Timer();
     EXPECT_TRUE(PumpMessagesUntil([&] { return !w.page.CheckRunning(); }, kWaitMs));
     return w;
   }
@@ -217,7 +217,7 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
 TEST_F(UpdateTest, EveryOpeningChecksAgainWithoutBlockingTheWindow) {
   server.Set("/updates/swpr/latest.txt", Route{200, "6.0.1", true, std::string::npos, 1500});
   FrmUpdates& w = ShowUpdatesWindow(nullptr);
-  w.page.Timer1_Timer();
+  w.page.tmrUpdateCheck_Timer();
   // The answer is held back; the window goes on answering messages meanwhile.
   EXPECT_TRUE(w.page.CheckRunning());
   EXPECT_EQ(SendMessageW(w.cmdClose.hwnd(), WM_GETTEXTLENGTH, 0, 0), 6);
@@ -225,8 +225,8 @@ TEST_F(UpdateTest, EveryOpeningChecksAgainWithoutBlockingTheWindow) {
   EXPECT_EQ(server.Hits("/updates/swpr/latest.txt"), 1);
   // Opening the window again is another check.
   ShowUpdatesWindow(nullptr);
-  EXPECT_TRUE(w.page.Timer1.Enabled());
-  w.page.Timer1_Timer();
+  EXPECT_TRUE(w.page.tmrUpdateCheck.Enabled());
+  w.page.tmrUpdateCheck_Timer();
   ASSERT_TRUE(PumpMessagesUntil([&] { return !w.page.CheckRunning(); }, kWaitMs));
   EXPECT_EQ(server.Hits("/updates/swpr/latest.txt"), 2);
 }
