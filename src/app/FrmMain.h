@@ -224,6 +224,9 @@ class FrmMain final : public ui::Form, public IMainLink {
   void NavigationLayout(std::vector<ui::ControlDef>& d);
   void BindNavigationEvents();
   void PopupAtMouse(ui::MenuItem& menu);
+  // The keyboard focus on a tile shows that tile's frame, as the mouse does.
+  void ShowFocusFrame();
+  ui::Image* focusFrame_ = nullptr;  // the frame the focus shows, if any
 
   // Category step helpers shared by the folder cleaners.
   void BeginStepBeside(ui::CheckBox& box);

@@ -294,10 +294,36 @@ void FrmMain::Form_MouseMove(const ui::MouseArgs&) {
   shpHelpHover.Visible(false);
 }
 
+void FrmMain::ShowFocusFrame() {
+  const HWND focus = GetFocus();
+  const struct {
+    ui::Image* tile;
+    ui::Image* frame;
+  } tiles[] = {{&imgTileStartup, &shpTileStartupHover},
+               {&imgTileUninstall, &shpTileUninstallHover},
+               {&imgTileFileAssociations, &shpTileFileAssociationsHover},
+               {&imgTileRegistry, &shpTileRegistryHover},
+               {&imgTileIE, &shpTileIEHover},
+               {&imgTilePlugins, &shpTilePluginsHover}};
+  ui::Image* now = nullptr;
+  for (const auto& t : tiles)
+    if (focus && t.tile->hwnd() == focus) now = t.frame;
+  if (focusFrame_ && focusFrame_ != now) focusFrame_->Visible(false);
+  if (now) now->Visible(true);
+  focusFrame_ = now;
+}
+
 bool FrmMain::KeyPreview(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
   const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (!ctrl && msg.wParam == VK_TAB) {
+    // The dialog manager moves the focus; a tile it lands on shows its frame.
+    MSG copy = msg;
+    IsDialogMessageW(hwnd(), &copy);
+    ShowFocusFrame();
+    return true;
+  }
   if (ctrl) {
     // The keys of any tabbed window: the next page, or the one before.
     int step = 0;
@@ -306,6 +332,7 @@ bool FrmMain::KeyPreview(const MSG& msg) {
     else if (msg.wParam == VK_PRIOR) step = -1;
     if (!step) return false;
     ShowPage((CurrentPage() + step + 3) % 3);
+    ShowFocusFrame();
     return true;
   }
   if (msg.wParam != VK_RETURN && msg.wParam != VK_SPACE) return false;

@@ -8,7 +8,6 @@
 #include "app/FrmAbout.h"
 #include "app/FrmHelp.h"
 #include "app/FrmShutdownNotice.h"
-#include "app/FrmUpdates.h"
 #include "app/ProgramVersion.h"
 #include "common/AppEnv.h"
 #include "common/ProgramState.h"
@@ -53,7 +52,6 @@ class HelpAboutTest : public MainWindowTest {
   }
   void TearDown() override {
     ReleaseFrmHelp();
-    ReleaseFrmUpdates();
     FakeBrowser::Uninstall();
     SetProgramVersionForTest(std::nullopt);
     MainWindowTest::TearDown();

@@ -276,6 +276,15 @@ TEST_F(NavigationTest, TilesAreTabStopsAndEnterOpensThem) {
   for (ui::Image* tile : {&m.imgTileStartup, &m.imgTileUninstall, &m.imgTileFileAssociations, &m.imgTileRegistry,
                           &m.imgTileIE, &m.imgTilePlugins})
     EXPECT_NE(std::find(seen.begin(), seen.end(), tile->hwnd()), seen.end()) << Narrow(tile->Name());
+  // The tile with the focus shows its frame; the one it left shows none.
+  m.imgTileIE.SetFocus();
+  PressKey(VK_TAB);
+  EXPECT_EQ(GetFocus(), m.imgTilePlugins.hwnd());
+  EXPECT_TRUE(IsWindowVisible(m.shpTilePluginsHover.hwnd()));
+  PressKey(VK_TAB, kShift);
+  EXPECT_EQ(GetFocus(), m.imgTileIE.hwnd());
+  EXPECT_TRUE(IsWindowVisible(m.shpTileIEHover.hwnd()));
+  EXPECT_FALSE(m.shpTilePluginsHover.Visible());
   m.imgTileStartup.SetFocus();
   PressKey(VK_RETURN);
   EXPECT_EQ(FormWindows(L"FrmStartupPrograms").size(), 1u);

@@ -25,7 +25,6 @@
 #include "app/FrmHelp.h"
 #include "app/FrmOnlineUpdates2.h"
 #include "app/FrmShutdownNotice.h"
-#include "app/FrmUpdates.h"
 #include "app/ProgramVersion.h"
 #include "app/FrmMain.h"
 #include "plugins/FrmKeygen.h"
@@ -245,16 +244,6 @@ ui::Form& ShowFrmHelp() {
 }
 
 // The Updates window after a check that found a newer version (no request is made).
-ui::Form& ShowFrmUpdates() {
-  static FrmUpdates w;
-  w.Load();
-  w.page.lblInstalled.Caption(L"6.0.1");
-  w.page.lblLatest.Caption(L"6.0.2");
-  w.page.cmdDownload.Visible(true);
-  w.Show();
-  return w;
-}
-
 ui::Form& ShowFrmShutdownNotice() {
   static FrmShutdownNotice w;
   w.Load();
@@ -700,7 +689,6 @@ const Entry kForms[] = {
     {L"FrmOnlineUpdates2", &ShowFrmOnlineUpdates2},
     {L"FrmAbout", &ShowFrmAbout},
     {L"FrmHelp", &ShowFrmHelp},
-    {L"FrmUpdates", &ShowFrmUpdates},
     {L"FrmShutdownNotice", &ShowFrmShutdownNotice},
     {L"FrmOrphanedDLL", &ShowFrmOrphanedDLL},
     {L"FrmInvalidFile", &ShowFrmInvalidFile},
