@@ -2,6 +2,8 @@
 // the three page buttons with the marker under the chosen one, and the Tools
 // page's six tiles. Every handler here only switches the page, opens a window,
 // pops up a menu or starts an operation of the run; none keeps state of its own.
+#include <algorithm>
+
 #include "app/FrmMain.h"
 #include "resource.h"
 #include "ui/UiHost.h"
@@ -160,27 +162,31 @@ void FrmMain::BindNavigationEvents() {
                        &lblTilePlugins})
     l->Bold(true);
 
-  // Pages: 0 holds the category boxes, the options, the run's progress and the tip box.
+  // Pages: 1 the tiles, 2 the update check; 0 everything else that is not on
+  // the top bar or one of the window's own buttons (the category boxes, the
+  // options, the run's progress and status, the tip box).
   tabPages.Pages(3);
-  std::vector<ui::Control*> main(rowBoxes_.begin(), rowBoxes_.end());
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &chkSelectAllFolderFiles, &lblFolderFiles, &lblMiscellaneous, &lblInternet, &lblFirefox, &lblTipHeading,
-           &lblTip, &imgTipIcon, &imgTipCornerTop, &imgTipCornerBottom, &linTipRule, &shpTipBox,
-           &chkShutDownWhenDone, &chkNoConfirmation, &pgClean, &lblStatusCaption, &lblStatus, &lblLastCleaned,
-           &lblCleanDate, &imgCurrent})
-    main.push_back(c);
-  for (ui::Control* c : main) tabPages.AddToPage(kPageMain, *c);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{
-           &imgTileStartup, &imgTileUninstall, &imgTileFileAssociations, &imgTileRegistry, &imgTileIE,
-           &imgTilePlugins, &lblTileStartup, &lblTileStartupText, &lblTileUninstall, &lblTileUninstallText,
-           &lblTileFileAssociations, &lblTileFileAssociationsText, &lblTileRegistry, &lblTileRegistryText, &lblTileIE,
-           &lblTileIEText, &lblTilePlugins, &lblTilePluginsText, &shpTileStartupHover, &shpTileUninstallHover,
-           &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover})
-    tabPages.AddToPage(kPageTools, *c);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&updates.lblUpdatesHeading, &updates.lblInstallerVer,
-                                                            &updates.lblInstalled, &updates.lblLatestVersion,
-                                                            &updates.lblLatest, &updates.webUpdatePage})
-    tabPages.AddToPage(kPageUpdates, *c);
+  const std::initializer_list<ui::Control*> tools{
+      &imgTileStartup, &imgTileUninstall, &imgTileFileAssociations, &imgTileRegistry, &imgTileIE,
+      &imgTilePlugins, &lblTileStartup, &lblTileStartupText, &lblTileUninstall, &lblTileUninstallText,
+      &lblTileFileAssociations, &lblTileFileAssociationsText, &lblTileRegistry, &lblTileRegistryText, &lblTileIE,
+      &lblTileIEText, &lblTilePlugins, &lblTilePluginsText, &shpTileStartupHover, &shpTileUninstallHover,
+      &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover};
+  const std::initializer_list<ui::Control*> updatesPage{&updates.lblUpdatesHeading, &updates.lblInstallerVer,
+                                                        &updates.lblInstalled,      &updates.lblLatestVersion,
+                                                        &updates.lblLatest,         &updates.webUpdatePage};
+  const std::initializer_list<ui::Control*> everywhere{
+      &tabPages,     &shpTopBar,      &lblTitle,       &lblVersionCaption, &lblVersion,      &imgPageMain,
+      &imgPageTools, &imgPageUpdates, &lblPageMain,    &lblPageTools,      &lblPageUpdates,  &imgPageMarker,
+      &imgOptions,   &lblOptions,     &imgHelp,        &shpOptionsHover,   &shpHelpHover,    &cmdClean,
+      &cmdStop,      &cmdExit,        &updates.cmdDownload};
+  auto among = [](ui::Control* c, std::initializer_list<ui::Control*> set) {
+    return std::find(set.begin(), set.end(), c) != set.end();
+  };
+  for (ui::Control* c : tools) tabPages.AddToPage(kPageTools, *c);
+  for (ui::Control* c : updatesPage) tabPages.AddToPage(kPageUpdates, *c);
+  for (ui::Control* c : ControlList())
+    if (!among(c, tools) && !among(c, updatesPage) && !among(c, everywhere)) tabPages.AddToPage(kPageMain, *c);
 
   // Clicks.
   imgPageMain.onClick.Bind<&FrmMain::imgPageMain_Click>(this);

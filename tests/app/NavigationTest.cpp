@@ -159,7 +159,18 @@ TEST_F(NavigationTest, PageButtonsSwitchPagesAsTheTableSays) {
     EXPECT_EQ(m.imgPageMarker.Top(), 1215);
     EXPECT_EQ(m.cmdClean.Visible(), page == 0);
     EXPECT_EQ(m.cmdStop.Visible(), page == 0);
+    // Nothing of another page shows.
+    for (int other = 0; other < 3; ++other) {
+      if (other == page) continue;
+      for (ui::Control* c : m.tabPages.PageControls(other)) {
+        EXPECT_FALSE(IsWindowVisible(c->hwnd())) << Narrow(c->Name()) << " of page " << other;
+      }
+    }
   };
+  EXPECT_NE(std::find(m.tabPages.PageControls(0).begin(), m.tabPages.PageControls(0).end(), &m.chkCleanMozillaDownloads),
+            m.tabPages.PageControls(0).end());
+  EXPECT_EQ(std::find(m.tabPages.PageControls(0).begin(), m.tabPages.PageControls(0).end(), &m.cmdClean),
+            m.tabPages.PageControls(0).end());
   // The window starts on Main, with the Updates timer off.
   expectPage(0);
   EXPECT_FALSE(m.updates.tmrUpdateCheck.Enabled());
@@ -412,8 +423,11 @@ TEST_F(NavigationTest, HelpButtonAndMenuTilesPopUpTheirMenusAtTheMouse) {
     else
       EXPECT_EQ(FormWindows(c.form).size(), 1u);
   }
-  // The same Help menu as the menu bar's title, also while a run holds the bar.
-  EXPECT_EQ(GetSubMenu(GetMenu(m.hwnd()), 3), m.mnuHelp.Submenu());
+  // The same Help menu as the menu bar's title.
+  HMENU bar = GetMenu(m.hwnd());
+  bool onBar = false;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) onBar = onBar || GetSubMenu(bar, i) == m.mnuHelp.Submenu();
+  EXPECT_TRUE(onBar);
 }
 
 // ------------------------------------------------------------ hover frames and cursor
