@@ -5,6 +5,12 @@
   sweepora.ico  the application icon: a broom sweeping on a blue tile
   tip.ico       the tip box's light bulb
   step.ico      the marker beside the category being cleaned
+  page-*.ico    the main window's page buttons (Main, Tools, Updates)
+  options.ico, help.ico  the top bar's Options and Help buttons
+  tile-*.ico    the Tools page's six tiles
+
+The buttons and tiles share one look: a rounded tile in a colour of its own,
+light at the top and darker below, with a white sign on it.
 
 Plain Python, no imaging library: each shape is a function of a point in the
 unit square, and every pixel is the average of 5x5 samples. Run it again after
@@ -13,6 +19,7 @@ changing a drawing and commit the .ico files with it.
 import math
 import os
 import struct
+import sys
 
 SIZES = (16, 32, 48)
 SAMPLES = 5
@@ -109,6 +116,126 @@ def step_icon():
     ]
 
 
+def ring(cx, cy, r, width):
+    return minus(circle(cx, cy, r), circle(cx, cy, r - width))
+
+
+def union(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+WHITE = (255, 255, 255, 255)
+
+
+def tile(top, bottom, *signs):
+    """A rounded tile, dark rim, gradient face, white signs on it."""
+    rim = tuple(int(c * 0.6) for c in bottom[:3]) + (255,)
+    drawing = [
+        (rounded_rect(0.03, 0.03, 0.97, 0.97, 0.2), rim),
+        (rounded_rect(0.07, 0.07, 0.93, 0.93, 0.17), vertical(top, bottom)),
+    ]
+    for sign in signs:
+        drawing.append(sign if isinstance(sign, tuple) else (sign, WHITE))
+    return drawing
+
+
+BLUE = ((70, 150, 235, 255), (25, 85, 175, 255))
+GREEN = ((90, 200, 110, 255), (30, 130, 60, 255))
+ORANGE = ((250, 180, 70, 255), (215, 110, 20, 255))
+PURPLE = ((170, 120, 225, 255), (100, 55, 170, 255))
+TEAL = ((70, 200, 200, 255), (20, 125, 140, 255))
+RED = ((240, 110, 100, 255), (180, 40, 40, 255))
+GREY = ((150, 160, 175, 255), (85, 95, 110, 255))
+
+
+def page_main_icon():
+    # A sparkle: what the Main page's cleaning leaves.
+    return tile(*BLUE, polygon([(0.5, 0.16), (0.58, 0.42), (0.84, 0.5), (0.58, 0.58), (0.5, 0.84), (0.42, 0.58),
+                                (0.16, 0.5), (0.42, 0.42)]))
+
+
+def page_tools_icon():
+    # A spanner: a ring with a gap at the top right and a handle.
+    head = minus(ring(0.62, 0.38, 0.2, 0.09), polygon([(0.62, 0.38), (0.9, 0.2), (0.9, 0.05), (0.75, 0.1)]))
+    return tile(*GREY, head, segment(0.48, 0.52, 0.2, 0.8, 0.13))
+
+
+def page_updates_icon():
+    # An arrow down onto a line: something new to fetch.
+    return tile(*GREEN, segment(0.5, 0.18, 0.5, 0.56, 0.14),
+                polygon([(0.28, 0.5), (0.72, 0.5), (0.5, 0.74)]), segment(0.24, 0.82, 0.76, 0.82, 0.08))
+
+
+def options_icon():
+    # A cog: a ring with eight teeth.
+    teeth = [segment(0.5 + 0.25 * math.cos(a), 0.5 + 0.25 * math.sin(a), 0.5 + 0.37 * math.cos(a),
+                     0.5 + 0.37 * math.sin(a), 0.12) for a in (i * math.pi / 4 for i in range(8))]
+    return tile(*GREY, ring(0.5, 0.5, 0.27, 0.12), *teeth)
+
+
+def help_icon():
+    # A question mark.
+    hook = minus(ring(0.5, 0.37, 0.17, 0.08), polygon([(0.5, 0.37), (0.2, 0.45), (0.2, 0.62), (0.5, 0.62)]))
+    return tile(*BLUE, hook, segment(0.55, 0.52, 0.5, 0.6, 0.08), segment(0.5, 0.6, 0.5, 0.66, 0.08),
+                circle(0.5, 0.79, 0.06))
+
+
+def tile_startup_icon():
+    # A play sign in a window: programs that start by themselves.
+    return tile(*GREEN, minus(rounded_rect(0.2, 0.24, 0.8, 0.76, 0.05), rounded_rect(0.26, 0.36, 0.74, 0.7, 0.02)),
+                polygon([(0.43, 0.42), (0.6, 0.53), (0.43, 0.64)]))
+
+
+def tile_uninstall_icon():
+    # A box with a minus sign.
+    return tile(*RED, minus(rounded_rect(0.2, 0.3, 0.8, 0.8, 0.05), rounded_rect(0.26, 0.42, 0.74, 0.74, 0.02)),
+                segment(0.2, 0.3, 0.8, 0.3, 0.1), segment(0.38, 0.58, 0.62, 0.58, 0.08))
+
+
+def tile_file_associations_icon():
+    # A page with a folded corner and a link to a second page.
+    page = polygon([(0.2, 0.18), (0.44, 0.18), (0.54, 0.28), (0.54, 0.62), (0.2, 0.62)])
+    return tile(*ORANGE, page, (polygon([(0.44, 0.18), (0.44, 0.28), (0.54, 0.28)]), (215, 110, 20, 255)),
+                polygon([(0.5, 0.42), (0.74, 0.42), (0.82, 0.5), (0.82, 0.84), (0.5, 0.84)]),
+                (segment(0.28, 0.52, 0.6, 0.72, 0.06), (215, 110, 20, 255)))
+
+
+def tile_registry_icon():
+    # Four blocks in a grid, one set apart: the registry's keys.
+    return tile(*PURPLE, rounded_rect(0.2, 0.2, 0.46, 0.46, 0.04), rounded_rect(0.54, 0.2, 0.8, 0.46, 0.04),
+                rounded_rect(0.2, 0.54, 0.46, 0.8, 0.04), rounded_rect(0.6, 0.6, 0.84, 0.84, 0.04))
+
+
+def tile_ie_icon():
+    # A globe: a circle with a meridian and two parallels.
+    return tile(*TEAL, ring(0.5, 0.5, 0.32, 0.07), segment(0.5, 0.2, 0.5, 0.8, 0.06),
+                minus(ring(0.5, 0.5, 0.16, 0.06), polygon([(0.0, 0.0), (1.0, 0.0), (1.0, 0.21), (0.0, 0.21)])),
+                segment(0.2, 0.5, 0.8, 0.5, 0.06))
+
+
+def tile_plugins_icon():
+    # A puzzle piece: a square with a knob on two sides.
+    return tile(*ORANGE, rounded_rect(0.24, 0.3, 0.7, 0.76, 0.04), circle(0.47, 0.26, 0.1), circle(0.74, 0.53, 0.1))
+
+
+IMAGES = (
+    ('sweepora.ico', app_icon),
+    ('tip.ico', tip_icon),
+    ('step.ico', step_icon),
+    ('page-main.ico', page_main_icon),
+    ('page-tools.ico', page_tools_icon),
+    ('page-updates.ico', page_updates_icon),
+    ('options.ico', options_icon),
+    ('help.ico', help_icon),
+    ('tile-startup.ico', tile_startup_icon),
+    ('tile-uninstall.ico', tile_uninstall_icon),
+    ('tile-file-associations.ico', tile_file_associations_icon),
+    ('tile-registry.ico', tile_registry_icon),
+    ('tile-ie.ico', tile_ie_icon),
+    ('tile-plugins.ico', tile_plugins_icon),
+)
+
+
 # ------------------------------------------------------------------ rendering
 def render(drawing, size):
     """Returns size*size RGBA pixels (rows top down), premultiplied then averaged."""
@@ -176,8 +303,11 @@ def write_ico(path, drawing):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    for name, drawing in (('sweepora.ico', app_icon()), ('tip.ico', tip_icon()), ('step.ico', step_icon())):
-        write_ico(os.path.join(here, name), drawing)
+    wanted = set(sys.argv[1:])  # names to draw; none: all of them
+    for name, make in IMAGES:
+        if wanted and name not in wanted:
+            continue
+        write_ico(os.path.join(here, name), make())
         print(os.path.join(here, name))
 
 

@@ -5,6 +5,8 @@
 # (formshot.exe with no name lists the forms it can draw).
 # Uses its own Wine prefix, BUILD_DIR/wine-x11, with the real graphics driver;
 # the test prefix (null driver) is left alone. A layout tool, not a test.
+# With SWEEPORA_SHOT_REPORT=FILE, formshot's layout check (every visible
+# control's place, overlaps and texts that do not fit) is written to FILE.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 src="$(cd "$here/.." && pwd)"
@@ -80,10 +82,12 @@ sweepora_x11_prefix
 prog="$WINEPREFIX/drive_c/formshot"
 rm -rf "$prog"
 mkdir -p "$prog"
-cp -f "$src"/data/* "$prog/"
+cp -rf "$src"/data/* "$prog/"
 # Started from there, as the program is, so it reads its own version.
 cp -f "$exe" "$prog/"
-wine 'C:\formshot\formshot.exe' "$form" 'C:\formshot' >"$work/out.txt" 2>"$work/err.txt" &
+check=()
+[ -n "${SWEEPORA_SHOT_REPORT:-}" ] && check=(--check)
+wine 'C:\formshot\formshot.exe' "$form" 'C:\formshot' "${check[@]}" >"$work/out.txt" 2>"$work/err.txt" &
 wine_pid=$!
 rect=""
 for _ in $(seq 1 900); do
@@ -105,4 +109,7 @@ import -display ":$display" -window root "$work/screen.png"
 convert "$work/screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$out"
 wait "$wine_pid" 2>/dev/null || true
 wine_pid=""
+if [ -n "${SWEEPORA_SHOT_REPORT:-}" ]; then
+  grep -E '^(control|problem|problems) ' "$work/out.txt" | tr -d '\r' >"$SWEEPORA_SHOT_REPORT" || true
+fi
 echo "$out"

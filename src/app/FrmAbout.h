@@ -1,5 +1,5 @@
 #pragma once
-// The about box: product name, version, a notice, and the way to the update check.
+// The about box: product name, version and a notice.
 #include "ui/Form.h"
 
 class FrmAbout final : public ui::Form {
@@ -7,13 +7,12 @@ class FrmAbout final : public ui::Form {
   ~FrmAbout() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmAbout"; }
 
-  ui::Label Label1;             // product name
-  ui::Label lblVersion, Label2; // "Version:" and the version
+  ui::Label lblProductName;
+  ui::Label lblVersion, lblVersionNumber;  // "Version:" and the version
   ui::Label lblNotice, lblCredits;
-  ui::CommandButton cmdCheckUpdates, OK;
+  ui::CommandButton OK;
 
   void OK_Click();
-  void cmdCheckUpdates_Click();
 
  protected:
   ui::FormSpec Spec() override;

@@ -26,7 +26,7 @@ constexpr int kRow = 285;
 constexpr int kBoxH = 255;
 constexpr int kCol1 = 480, kCol2 = 3840, kCol3 = 7200;
 constexpr int kBoxW = 3000;
-constexpr int kTop = 1560;
+constexpr int kTop = 2160;  // below the top bar
 
 long long ToMinutes(const SYSTEMTIME& st) {
   FILETIME ft;
@@ -90,15 +90,16 @@ ui::CheckBox& FrmMain::GroupFlagBox(GroupFlag flag) {
 }
 
 ui::FormSpec FrmMain::Spec() {
-  return {L"Sweepora", 10560, 7800, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, true};
+  return {L"Sweepora", 10560, 8100, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, true};
 }
 
 std::vector<ui::ControlDef> FrmMain::Layout() {
   const auto& cats = Categories();
   std::vector<ui::ControlDef> d;
-  d.push_back({&lblTitle, L"lblTitle", L"Sweepora", 240, 150, 4000, 420});
-  d.push_back({&lblVersionCaption, L"lblVersionCaption", L"Version:", 7200, 240, 900, 255});
-  d.push_back({&lblVersion, L"lblVersion", L"", 8100, 240, 1800, 255});
+  // In the top bar, between the page buttons and the Options and Help buttons.
+  d.push_back({&lblTitle, L"lblTitle", L"Sweepora", 4080, 330, 3000, 300});
+  d.push_back({&lblVersionCaption, L"lblVersionCaption", L"Version:", 4080, 720, 900, 255});
+  d.push_back({&lblVersion, L"lblVersion", L"", 4980, 720, 1800, 255});
   // Group headings with their select-all behaviour (the master box sits left of the first).
   d.push_back({&chkSelectAllFolderFiles, L"chkSelectAllFolderFiles", L"", kCol1 - 300, kTop - kRow - 15, 255, kBoxH});
   d.push_back({&lblFolderFiles, L"lblFolderFiles", L"Folders and Files", kCol1, kTop - kRow, kBoxW, kBoxH});
@@ -119,7 +120,7 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&lblTipHeading, L"lblTipHeading", L"Tip", kCol3 + 420, tipTop, 1500, kBoxH});
   d.push_back({&lblTip, L"lblTip",
                L"Tip: It is recommended that you perform a cleanup at least once every week.", kCol3 + 120,
-               tipTop + 330, 3000, 1080});
+               tipTop + 330, 2700, 1080});
   d.push_back({&imgTipIcon, L"imgTipIcon", L"", kCol3 + 120, tipTop + 15, 240, 240});
   d.push_back({&imgTipCornerTop, L"imgTipCornerTop", L"", kCol3 + 2880, tipTop + 30, 120, 120});
   d.push_back({&imgTipCornerBottom, L"imgTipCornerBottom", L"", kCol3 + 2880, tipTop + 1290, 120, 120});
@@ -149,6 +150,7 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&IEValue, L"IEValue", L"IEValue", 0, 0, 100, 100, 0, false});
   d.push_back({&FFValue, L"FFValue", L"FFValue", 0, 0, 100, 100, 0, false});
   d.push_back({&PLGValue, L"PLGValue", L"PLGValue", 0, 0, 100, 100, 0, false});
+  NavigationLayout(d);
   return d;
 }
 
@@ -228,6 +230,7 @@ void FrmMain::BindEvents() {
   chkEmptyFiles.Enabled(false);
   chkDeadShortcut.Enabled(false);
   cmdStop.Enabled(false);
+  BindNavigationEvents();
 }
 
 void FrmMain::Form_Initialize() {
@@ -418,6 +421,7 @@ void FrmMain::Form_QueryUnload() {
 }
 
 void FrmMain::Form_Unload() {
+  updates.Cancel();
   SaveCheckBoxStates();
   SetMainLink(nullptr);
   tmrClean.Enabled(false);

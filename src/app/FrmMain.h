@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/CategoryTable.h"
+#include "app/UpdatesPanel.h"
 #include "common/MainLink.h"
 #include "ui/Form.h"
+#include "ui/PageContainer.h"
 
 class FrmMain final : public ui::Form, public IMainLink {
  public:
@@ -44,6 +46,55 @@ class FrmMain final : public ui::Form, public IMainLink {
       mnuOrphanedFilePath, mnuOrphanedHelpFile, mnuOrphanedApplicationPath, mnuOrphanedActivex, mnuSep3,
       mnuIEselector, mnuIEFavorites, mnuIECache, mnuIEApplet;
   ui::MenuItem mnuHelp, mnuHelpIndex, mnuSep5, mnuAbout;
+
+  // --- navigation (FrmMainNavigation.cpp): the top bar, the three pages and
+  // their buttons, the Tools page's tiles. Pages: 0 Main, 1 Tools, 2 Updates.
+  enum Page { kPageMain = 0, kPageTools = 1, kPageUpdates = 2 };
+  ui::PageContainer tabPages;
+  ui::Image shpTopBar;  // the top bar's background
+  ui::Image imgPageMain, imgPageTools, imgPageUpdates, imgPageMarker;
+  ui::Label lblPageMain, lblPageTools, lblPageUpdates;
+  ui::Image imgOptions, imgHelp, shpOptionsHover, shpHelpHover;
+  ui::Label lblOptions;
+  ui::Image imgTileStartup, imgTileUninstall, imgTileFileAssociations, imgTileRegistry, imgTileIE, imgTilePlugins;
+  ui::Image shpTileStartupHover, shpTileUninstallHover, shpTileFileAssociationsHover, shpTileRegistryHover,
+      shpTileIEHover, shpTilePluginsHover;
+  // Each tile's title and description.
+  ui::Label lblTileStartup, lblTileStartupText, lblTileUninstall, lblTileUninstallText, lblTileFileAssociations,
+      lblTileFileAssociationsText, lblTileRegistry, lblTileRegistryText, lblTileIE, lblTileIEText, lblTilePlugins,
+      lblTilePluginsText;
+  UpdatesPanel updates;  // the Updates page: versions, result page, cmdDownload, tmrUpdateCheck
+
+  // Switches to a page as its button does (captions, marker, buttons; the
+  // Updates page starts one update check each time).
+  void ShowPage(int page);
+  int CurrentPage() const { return tabPages.Tab(); }
+  void imgPageMain_Click() { ShowPage(kPageMain); }
+  void imgPageTools_Click() { ShowPage(kPageTools); }
+  void imgPageUpdates_Click() { ShowPage(kPageUpdates); }
+  void imgOptions_Click() { mnuOptions_Click(); }
+  void imgHelp_MouseUp(const ui::MouseArgs& e);
+  void imgOptions_MouseMove(const ui::MouseArgs& e);
+  void imgHelp_MouseMove(const ui::MouseArgs& e);
+  void imgTileStartup_Click() { mnuStartup_Click(); }
+  void imgTileUninstall_Click() { mnuUninstall_Click(); }
+  void imgTileFileAssociations_Click() { mnuFileAssociations_Click(); }
+  void imgTileRegistry_MouseUp(const ui::MouseArgs& e);
+  void imgTileIE_MouseUp(const ui::MouseArgs& e);
+  void imgTilePlugins_Click() { mnuManagePlugin_Click(); }
+  void imgTileStartup_MouseMove(const ui::MouseArgs& e);
+  void imgTileUninstall_MouseMove(const ui::MouseArgs& e);
+  void imgTileFileAssociations_MouseMove(const ui::MouseArgs& e);
+  void imgTileRegistry_MouseMove(const ui::MouseArgs& e);
+  void imgTileIE_MouseMove(const ui::MouseArgs& e);
+  void imgTilePlugins_MouseMove(const ui::MouseArgs& e);
+  // Over a control that acts as a link: the hand cursor.
+  void Link_MouseMove(const ui::MouseArgs& e);
+  // The page area outside the tiles: the six tile frames go.
+  void tabPages_MouseMove(const ui::MouseArgs& e);
+  void Form_MouseMove(const ui::MouseArgs& e) override;
+  // Ctrl+Tab / Ctrl+PageDown: next page; Ctrl+Shift+Tab / Ctrl+PageUp: previous.
+  bool KeyPreview(const MSG& msg) override;
 
   // --- public members other windows read or set
   SYSTEMTIME LastAutoClean{};
@@ -170,7 +221,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   ui::FormSpec Spec() override;
   std::vector<ui::ControlDef> Layout() override;
   std::vector<ui::MenuDef> Menus() override;
-  std::vector<ui::Timer*> Timers() override { return {&tmrClean}; }
+  std::vector<ui::Timer*> Timers() override { return {&tmrClean, &updates.tmrUpdateCheck}; }
   void BindEvents() override;
   void Form_Initialize() override;
   void Form_Load() override;
@@ -189,6 +240,13 @@ class FrmMain final : public ui::Form, public IMainLink {
   static void NoteUnattendedMessage(const std::wstring& text);
   void SetMenusEnabled(bool on);
   void BindMenuEvents();
+  // Navigation (FrmMainNavigation.cpp).
+  void NavigationLayout(std::vector<ui::ControlDef>& d);
+  void BindNavigationEvents();
+  void PopupAtMouse(ui::MenuItem& menu);
+  // The keyboard focus on a tile shows that tile's frame, as the mouse does.
+  void ShowFocusFrame();
+  ui::Image* focusFrame_ = nullptr;  // the frame the focus shows, if any
 
   // Registry history helpers: every value of HKCU\keyPath; the Office lists of one version.
   void ClearRegistryKeyValues(const std::wstring& keyPath);

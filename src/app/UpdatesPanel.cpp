@@ -7,32 +7,32 @@
 
 std::vector<ui::ControlDef> UpdatesPanel::Controls(int left, int top) {
   return {
-      {&Label24, L"Label24", L"Updates", left, top, 3000, 300},
+      {&lblUpdatesHeading, L"lblUpdatesHeading", L"Updates", left, top, 3000, 300},
       {&lblInstallerVer, L"lblInstallerVer", L"Installed Version:", left, top + 480, 1500, 255},
       {&lblInstalled, L"lblInstalled", L".", left + 1560, top + 480, 2400, 255},
       {&lblLatestVersion, L"lblLatestVersion", L"Latest Version:", left, top + 780, 1500, 255},
       {&lblLatest, L"lblLatest", L".", left + 1560, top + 780, 2400, 255},
-      {&WebBrowser1, L"WebBrowser1", L"", left, top + 1140, 6840, 3360},
+      {&webUpdatePage, L"webUpdatePage", L"", left, top + 1140, 6840, 3360},
       {&cmdDownload, L"cmdDownload", L"&Download", left + 5400, top + 4620, 1440, 375, 0, false},
   };
 }
 
 void UpdatesPanel::Bind(ui::Form& host) {
   host_ = &host;
-  Label24.Bold(true);
-  Timer1.Interval(1);
-  Timer1.Enabled(false);
-  Timer1.onTimer.Bind<&UpdatesPanel::Timer1_Timer>(this);
+  lblUpdatesHeading.Bold(true);
+  tmrUpdateCheck.Interval(1);
+  tmrUpdateCheck.Enabled(false);
+  tmrUpdateCheck.onTimer.Bind<&UpdatesPanel::tmrUpdateCheck_Timer>(this);
   cmdDownload.onClick.Bind<&UpdatesPanel::cmdDownload_Click>(this);
   job_.onFinished.Bind<&UpdatesPanel::Check_Finished>(this);
 }
 
-void UpdatesPanel::Open() { Timer1.Enabled(true); }
+void UpdatesPanel::Open() { tmrUpdateCheck.Enabled(true); }
 
 void UpdatesPanel::Cancel() { job_.Cancel(); }
 
-void UpdatesPanel::Timer1_Timer() {
-  Timer1.Enabled(false);
+void UpdatesPanel::tmrUpdateCheck_Timer() {
+  tmrUpdateCheck.Enabled(false);
   lblInstalled.Caption(ProgramVersionText());
   // A check still on its way is replaced by this one.
   job_.Cancel();
@@ -54,7 +54,7 @@ void UpdatesPanel::Check_Finished() {
     return;
   }
   lblLatest.Caption(result.latest);
-  WebBrowser1.Navigate(UpdatePageFor(result.outcome));
+  webUpdatePage.Navigate(UpdatePageFor(result.outcome));
   cmdDownload.Visible(result.outcome == UpdateOutcome::Newer);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The controls and handlers of the Updates page: the installed and the latest
 // version, the result page in the embedded browser and the Download button.
-// The page's form adds Controls() to its layout, lists Timer1 among its timers,
+// The page's form adds Controls() to its layout, lists tmrUpdateCheck among its timers,
 // calls Bind() when it binds its events and Open() each time the page is shown.
 // The check runs off the user-interface thread; the window keeps answering.
 #include <memory>
@@ -14,12 +14,12 @@
 
 class UpdatesPanel {
  public:
-  ui::Label Label24;                           // heading "Updates"
+  ui::Label lblUpdatesHeading;                 // heading "Updates"
   ui::Label lblInstallerVer, lblInstalled;     // "Installed Version:" and its value
   ui::Label lblLatestVersion, lblLatest;       // "Latest Version:" and its value
-  ui::BrowserView WebBrowser1;
+  ui::BrowserView webUpdatePage;
   ui::CommandButton cmdDownload;
-  ui::Timer Timer1;                            // one-shot: starts one check
+  ui::Timer tmrUpdateCheck;                    // one-shot: starts one check
 
   // The page's rows, placed with their top-left corner at (left, top), twips.
   std::vector<ui::ControlDef> Controls(int left, int top);
@@ -31,7 +31,7 @@ class UpdatesPanel {
   void Cancel();
   bool CheckRunning() const { return job_.Running(); }
 
-  void Timer1_Timer();
+  void tmrUpdateCheck_Timer();
   void cmdDownload_Click();
   void Check_Finished();
 

@@ -43,6 +43,7 @@ int PixelsToTwipsY(int px) { return MulDiv(px, 1440, ScreenDpi(LOGPIXELSY)); }
 bool Control::Create(Form& form, HWND parent, int id, const std::wstring& name, const std::wstring& caption,
                      int left, int top, int width, int height, DWORD style, bool visible) {
   form_ = &form;
+  pageHidden_ = false;
   id_ = id;
   name_ = name;
   left_ = left;
@@ -80,6 +81,7 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, &Control::SubclassProc, 1);
       c->hwnd_ = nullptr;
+      c->pageHidden_ = false;
       break;
     default:
       break;
@@ -91,9 +93,28 @@ bool Control::Enabled() const { return hwnd_ && IsWindowEnabled(hwnd_); }
 void Control::Enabled(bool value) {
   if (hwnd_) EnableWindow(hwnd_, value);
 }
-bool Control::Visible() const { return hwnd_ && (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE); }
+bool Control::Visible() const {
+  if (!hwnd_) return false;
+  return pageHidden_ ? wantVisible_ : (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
 void Control::Visible(bool value) {
-  if (hwnd_) ShowWindow(hwnd_, value ? SW_SHOWNA : SW_HIDE);
+  if (!hwnd_) return;
+  if (pageHidden_) {
+    wantVisible_ = value;
+    return;
+  }
+  ShowWindow(hwnd_, value ? SW_SHOWNA : SW_HIDE);
+}
+void Control::PageHidden(bool hidden) {
+  if (!hwnd_ || hidden == pageHidden_) return;
+  if (hidden) {
+    wantVisible_ = (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
+    pageHidden_ = true;
+    ShowWindow(hwnd_, SW_HIDE);
+  } else {
+    pageHidden_ = false;
+    if (wantVisible_) ShowWindow(hwnd_, SW_SHOWNA);
+  }
 }
 std::wstring Control::Caption() const {
   if (!hwnd_) return {};

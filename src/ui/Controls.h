@@ -31,9 +31,14 @@ class Control {
 
   bool Enabled() const;
   void Enabled(bool value);
-  // The control's own visibility flag (true even while its form is hidden).
+  // The control's own visibility flag (true even while its form is hidden, or
+  // its page of a PageContainer is not the chosen one).
   bool Visible() const;
   void Visible(bool value);
+  // Hides the control for its page's sake, keeping its own flag: while hidden
+  // so, Visible(true) is remembered and takes effect when the page shows again.
+  void PageHidden(bool hidden);
+  bool PageHidden() const { return pageHidden_; }
   virtual std::wstring Caption() const;
   virtual void Caption(const std::wstring& text);
   int Left() const;
@@ -64,7 +69,10 @@ class Control {
   // Paint colours for static-like controls; return a brush or nullptr.
   virtual HBRUSH OnCtlColor(HDC dc) { return nullptr; }
   int Id() const { return id_; }
-  void Detach() { hwnd_ = nullptr; }
+  void Detach() {
+    hwnd_ = nullptr;
+    pageHidden_ = false;
+  }
   Form* Owner() const { return form_; }
 
  protected:
@@ -74,6 +82,8 @@ class Control {
   std::wstring name_;
   std::wstring toolTip_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // twips, as last set
+  bool pageHidden_ = false;
+  bool wantVisible_ = false;  // the own flag while the page hides the control
 
  private:
   static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);

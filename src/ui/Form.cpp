@@ -59,6 +59,8 @@ bool PreTranslateFormMessage(MSG& msg) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd || !gFormAtom) return false;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (!root || GetClassLongPtrW(root, GCW_ATOM) != gFormAtom) return false;
+  if (auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA)); form && form->KeyPreview(msg))
+    return true;
   return IsDialogMessageW(root, &msg) != FALSE;
 }
 

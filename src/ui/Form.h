@@ -99,6 +99,13 @@ class Form {
   bool IsModal() const { return modal_; }
   void SetModal(bool on) { modal_ = on; }
 
+  // Sees every key message for this form's window or its controls before the
+  // dialog manager does (window-wide shortcuts); true when it handled it.
+  virtual bool KeyPreview(const MSG&) { return false; }
+
+  // The controls of the loaded form, in the order of its table.
+  const std::vector<Control*>& ControlList() const { return controls_; }
+
   // Called on a menu-item command or accelerator; used by popup menus too.
   bool DispatchMenuCommand(UINT id);
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);

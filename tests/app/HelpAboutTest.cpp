@@ -8,7 +8,6 @@
 #include "app/FrmAbout.h"
 #include "app/FrmHelp.h"
 #include "app/FrmShutdownNotice.h"
-#include "app/FrmUpdates.h"
 #include "app/ProgramVersion.h"
 #include "common/AppEnv.h"
 #include "common/ProgramState.h"
@@ -53,7 +52,6 @@ class HelpAboutTest : public MainWindowTest {
   }
   void TearDown() override {
     ReleaseFrmHelp();
-    ReleaseFrmUpdates();
     FakeBrowser::Uninstall();
     SetProgramVersionForTest(std::nullopt);
     MainWindowTest::TearDown();
@@ -131,9 +129,9 @@ TEST_F(HelpAboutTest, AboutShowsTheVersionModallyOverTheMainWindow) {
     auto& about = dynamic_cast<FrmAbout&>(f);
     shown = true;
     EXPECT_EQ(about.Caption(), L"About...");
-    EXPECT_EQ(about.Label1.Caption(), L"Sweepora");
+    EXPECT_EQ(about.lblProductName.Caption(), L"Sweepora");
     EXPECT_EQ(about.lblVersion.Caption(), L"Version:");
-    EXPECT_EQ(about.Label2.Caption(), L"6.0.1");
+    EXPECT_EQ(about.lblVersionNumber.Caption(), L"6.0.1");
     EXPECT_EQ(GetWindow(about.hwnd(), GW_OWNER), m.hwnd());
     about.OK_Click();
     EXPECT_FALSE(about.IsLoaded());
@@ -141,25 +139,6 @@ TEST_F(HelpAboutTest, AboutShowsTheVersionModallyOverTheMainWindow) {
   m.mnuAbout_Click();
   EXPECT_TRUE(shown);
   EXPECT_EQ(TestHost().modalShown, std::vector<std::wstring>{L"FrmAbout"});
-}
-
-TEST_F(HelpAboutTest, AboutLeadsToTheUpdateCheck) {
-  // Point the check at a port nobody listens on: the one message says so.
-  WriteSettings(L"[Updates]\r\nServer=http://127.0.0.1:1\r\n");
-  FrmMain& m = StartMain();
-  TestHost().modalScript.push_back([](ui::Form& f) { dynamic_cast<FrmAbout&>(f).cmdCheckUpdates_Click(); });
-  m.mnuAbout_Click();
-  ASSERT_TRUE(frmUpdatesExists());
-  FrmUpdates& updates = ShowUpdatesWindow(nullptr);  // the window already open
-  EXPECT_TRUE(updates.page.Timer1.Enabled());
-  TestHost().msgBoxAnswers.push_back(IDOK);
-  updates.page.Timer1_Timer();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !updates.page.CheckRunning(); }, 20000));
-  ASSERT_EQ(TestHost().messages.size(), 1u);
-  EXPECT_EQ(TestHost().messages[0].text,
-            L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.");
-  EXPECT_EQ(updates.page.lblInstalled.Caption(), L"6.0.1");
-  EXPECT_EQ(updates.page.lblLatest.Caption(), L".");
 }
 
 TEST_F(HelpAboutTest, TurnOffItemsPassTheirFlags) {

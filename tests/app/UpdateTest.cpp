@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "app/BackgroundJob.h"
 #include "app/FrmOnlineUpdates2.h"
-#include "app/FrmUpdates.h"
+#include "app/FrmMain.h"
 #include "app/ProgramVersion.h"
 #include "app/Settings.h"
 #include "app/UpdateCheck.h"
@@ -98,7 +98,8 @@ class UpdateTest : public SweeporaTest {
     HttpGet::SetTimeouts(5000, 5000);
   }
   void TearDown() override {
-    ReleaseFrmUpdates();
+    if (frmMainExists()) frmMain().updates.Cancel();
+    ui::FormInstance<FrmMain>::Release();
     SetInstallerOperationsForTest(nullptr, nullptr);
     FakeBrowser::Uninstall();
     SetProgramVersionForTest(std::nullopt);
@@ -122,12 +123,13 @@ class UpdateTest : public SweeporaTest {
     FindClose(h);
     return names;
   }
-  // Opens the Updates window, runs its check and waits for the answer.
-  FrmUpdates& RunCheck() {
-    FrmUpdates& w = ShowUpdatesWindow(nullptr);
-    w.page.Timer1_Timer();
-    EXPECT_TRUE(PumpMessagesUntil([&] { return !w.page.CheckRunning(); }, kWaitMs));
-    return w;
+  // Opens the main window's Updates page, runs its check and waits for the answer.
+  static UpdatesPanel& RunCheck() {
+    FrmMain& m = frmMain();
+    m.ShowPage(FrmMain::kPageUpdates);
+    m.updates.tmrUpdateCheck_Timer();
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !m.updates.CheckRunning(); }, kWaitMs));
+    return m.updates;
   }
   static std::string Installer(size_t size) {
     std::string s(size, '\0');
@@ -161,12 +163,12 @@ TEST_F(UpdateTest, CheckShowsThePageForEachAnswer) {
     SetProgramVersionForTest(c.installed);
     server.Set("/updates/swpr/latest.txt", Route{200, c.body});
     FakeBrowser::Navigations().clear();
-    FrmUpdates& w = RunCheck();
-    EXPECT_EQ(w.page.lblInstalled.Caption(), c.installed);
-    EXPECT_EQ(w.page.lblLatest.Caption(), c.latest);
+    UpdatesPanel& w = RunCheck();
+    EXPECT_EQ(w.lblInstalled.Caption(), c.installed);
+    EXPECT_EQ(w.lblLatest.Caption(), c.latest);
     ASSERT_EQ(FakeBrowser::Navigations().size(), 1u);
     EXPECT_EQ(FakeBrowser::Navigations()[0], Url(c.page));
-    EXPECT_EQ(w.page.cmdDownload.Visible(), c.download);
+    EXPECT_EQ(w.cmdDownload.Visible(), c.download);
     EXPECT_TRUE(TestHost().messages.empty());
   }
 }
@@ -196,7 +198,7 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
     FakeBrowser::Navigations().clear();
     TestHost().messages.clear();
     TestHost().msgBoxAnswers.push_back(IDOK);
-    FrmUpdates& w = RunCheck();
+    UpdatesPanel& w = RunCheck();
     ASSERT_EQ(TestHost().messages.size(), 1u);
     const ShownMessage& m = TestHost().messages[0];
     EXPECT_EQ(m.title, L"Sweepora");
@@ -207,27 +209,29 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
       EXPECT_EQ(m.text, L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.");
     }
     // ...which a failed check leaves as they were.
-    EXPECT_EQ(w.page.lblInstalled.Caption(), L"6.0.1");
-    EXPECT_EQ(w.page.lblLatest.Caption(), L"6.0.2");
+    EXPECT_EQ(w.lblInstalled.Caption(), L"6.0.1");
+    EXPECT_EQ(w.lblLatest.Caption(), L"6.0.2");
     EXPECT_TRUE(FakeBrowser::Navigations().empty());
-    EXPECT_TRUE(w.page.cmdDownload.Visible());
+    EXPECT_TRUE(w.cmdDownload.Visible());
   }
 }
 
 TEST_F(UpdateTest, EveryOpeningChecksAgainWithoutBlockingTheWindow) {
   server.Set("/updates/swpr/latest.txt", Route{200, "6.0.1", true, std::string::npos, 1500});
-  FrmUpdates& w = ShowUpdatesWindow(nullptr);
-  w.page.Timer1_Timer();
+  FrmMain& m = frmMain();
+  UpdatesPanel& w = m.updates;
+  m.ShowPage(FrmMain::kPageUpdates);
+  w.tmrUpdateCheck_Timer();
   // The answer is held back; the window goes on answering messages meanwhile.
-  EXPECT_TRUE(w.page.CheckRunning());
-  EXPECT_EQ(SendMessageW(w.cmdClose.hwnd(), WM_GETTEXTLENGTH, 0, 0), 6);
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !w.page.CheckRunning(); }, kWaitMs));
+  EXPECT_TRUE(w.CheckRunning());
+  EXPECT_EQ(SendMessageW(m.cmdExit.hwnd(), WM_GETTEXTLENGTH, 0, 0), 5);
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !w.CheckRunning(); }, kWaitMs));
   EXPECT_EQ(server.Hits("/updates/swpr/latest.txt"), 1);
-  // Opening the window again is another check.
-  ShowUpdatesWindow(nullptr);
-  EXPECT_TRUE(w.page.Timer1.Enabled());
-  w.page.Timer1_Timer();
-  ASSERT_TRUE(PumpMessagesUntil([&] { return !w.page.CheckRunning(); }, kWaitMs));
+  // Opening the page again is another check.
+  m.ShowPage(FrmMain::kPageUpdates);
+  EXPECT_TRUE(w.tmrUpdateCheck.Enabled());
+  w.tmrUpdateCheck_Timer();
+  ASSERT_TRUE(PumpMessagesUntil([&] { return !w.CheckRunning(); }, kWaitMs));
   EXPECT_EQ(server.Hits("/updates/swpr/latest.txt"), 2);
 }
 

@@ -83,7 +83,8 @@ std::wstring TestUiHost::InputBox(const std::wstring& prompt, const std::wstring
   return preset;
 }
 
-UINT TestUiHost::PopupMenu(HWND, HMENU, POINT) {
+UINT TestUiHost::PopupMenu(HWND, HMENU menu, POINT at) {
+  popupsShown.emplace_back(menu, at);
   if (popupAnswers.empty()) {
     ADD_FAILURE() << "unexpected popup menu";
     return 0;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ class TestUiHost final : public ui::IUiHost {
   std::deque<std::function<bool(ui::FileDialogRequest&)>> openDialogs;
   std::deque<std::wstring> folderAnswers;
   std::deque<UINT> popupAnswers;
+  std::vector<std::pair<HMENU, POINT>> popupsShown;              // every popup menu and where, in order
   std::function<void()> onDoEvents;                               // runs at every yield
   long long doEventsCount = 0;
   bool programEnded = false;

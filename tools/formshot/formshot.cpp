@@ -1,5 +1,9 @@
-// formshot FORMNAME [PROGRAM_FOLDER]: shows one form with some sample content
-// so that scripts/screenshot.sh can capture it. PROGRAM_FOLDER holds the
+// formshot FORMNAME [PROGRAM_FOLDER [--check]]: shows one form with some sample content
+// so that scripts/screenshot.sh can capture it. With --check it also prints a
+// line per visible control ("control NAME KIND LEFT TOP WIDTH HEIGHT", pixels)
+// and a "problem ..." line for each pair of controls that overlap (unless one
+// is a background block, group frame or page area holding the other whole)
+// and for each text that does not fit its control. PROGRAM_FOLDER holds the
 // shipped data files (tips, lists), so a form shows what the program's would;
 // without it a scratch folder in the temporary folder serves. Once the form has painted, prints
 // "shown X Y WIDTH HEIGHT" (its screen rectangle) on standard output, keeps it
@@ -12,6 +16,7 @@
 #include <wininet.h>
 
 #include <string>
+#include <vector>
 
 #include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
@@ -20,7 +25,6 @@
 #include "app/FrmHelp.h"
 #include "app/FrmOnlineUpdates2.h"
 #include "app/FrmShutdownNotice.h"
-#include "app/FrmUpdates.h"
 #include "app/ProgramVersion.h"
 #include "app/FrmMain.h"
 #include "plugins/FrmKeygen.h"
@@ -109,6 +113,23 @@ ui::Form& ShowFrmLogDetails() {
 }
 
 // The main window with a few boxes ticked, as during a run.
+ui::Form& ShowFrmMainPage(int page) {
+  FrmMain& main = frmMain();
+  main.ShowPage(page);
+  // The Updates page as a check that found a newer version leaves it; no check
+  // runs here (its timer is stopped before it can fire).
+  main.updates.tmrUpdateCheck.Enabled(false);
+  if (page == FrmMain::kPageUpdates) {
+    main.updates.lblInstalled.Caption(L"6.0.1");
+    main.updates.lblLatest.Caption(L"6.0.2");
+    main.updates.cmdDownload.Visible(true);
+  }
+  main.Show();
+  return main;
+}
+ui::Form& ShowFrmMainTools() { return ShowFrmMainPage(FrmMain::kPageTools); }
+ui::Form& ShowFrmMainUpdates() { return ShowFrmMainPage(FrmMain::kPageUpdates); }
+
 ui::Form& ShowFrmMain() {
   FrmMain& main = frmMain();
   for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
@@ -223,16 +244,6 @@ ui::Form& ShowFrmHelp() {
 }
 
 // The Updates window after a check that found a newer version (no request is made).
-ui::Form& ShowFrmUpdates() {
-  static FrmUpdates w;
-  w.Load();
-  w.page.lblInstalled.Caption(L"6.0.1");
-  w.page.lblLatest.Caption(L"6.0.2");
-  w.page.cmdDownload.Visible(true);
-  w.Show();
-  return w;
-}
-
 ui::Form& ShowFrmShutdownNotice() {
   static FrmShutdownNotice w;
   w.Load();
@@ -527,6 +538,130 @@ ui::Form& ShowFrmKeygen() {
   return k;
 }
 
+// ------------------------------------------------------------------ layout check
+enum class Kind { Text, Check, Button, Picture, Block, Frame, Other };
+
+const wchar_t* KindName(Kind k) {
+  switch (k) {
+    case Kind::Text: return L"text";
+    case Kind::Check: return L"check";
+    case Kind::Button: return L"button";
+    case Kind::Picture: return L"picture";
+    case Kind::Block: return L"block";
+    case Kind::Frame: return L"frame";
+    case Kind::Other: break;
+  }
+  return L"other";
+}
+
+Kind KindOf(HWND w) {
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+  if (_wcsicmp(cls, WC_STATICW) == 0) {
+    if ((style & SS_TYPEMASK) == SS_ICON) return Kind::Picture;
+    return GetWindowTextLengthW(w) == 0 ? Kind::Block : Kind::Text;
+  }
+  if (_wcsicmp(cls, WC_BUTTONW) == 0) {
+    switch (style & BS_TYPEMASK) {
+      case BS_GROUPBOX: return Kind::Frame;
+      case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE:
+      case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON:
+        return Kind::Check;
+      default: return Kind::Button;
+    }
+  }
+  if (_wcsicmp(cls, WC_TABCONTROLW) == 0) return Kind::Frame;
+  return Kind::Other;
+}
+
+bool HoldsOthers(Kind k) { return k == Kind::Block || k == Kind::Frame; }
+
+bool Contains(const RECT& outer, const RECT& inner) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// The size a control's text needs, in pixels, drawn as the control draws it.
+SIZE TextNeeds(HWND w, Kind kind, int width) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(w)) + 1, L'\0');
+  text.resize(GetWindowTextW(w, text.data(), static_cast<int>(text.size())));
+  HDC dc = GetDC(w);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, width, 0};
+  UINT flags = DT_CALCRECT | DT_EXPANDTABS;
+  const LONG_PTR style = GetWindowLongPtrW(w, GWL_STYLE);
+  if (kind == Kind::Text) {
+    flags |= DT_WORDBREAK;
+    if (style & SS_NOPREFIX) flags |= DT_NOPREFIX;
+  } else {
+    flags |= (style & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE;
+  }
+  DrawTextW(dc, text.c_str(), -1, &r, flags);
+  SelectObject(dc, old);
+  ReleaseDC(w, dc);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// Prints the visible controls and what is wrong with them; returns the count of problems.
+int CheckLayout(ui::Form& form) {
+  struct Item {
+    std::wstring name;
+    Kind kind;
+    RECT rect;  // in the form's client area
+  };
+  std::vector<Item> items;
+  int problems = 0;
+  for (ui::Control* c : form.ControlList()) {
+    HWND w = c->hwnd();
+    if (!w || !IsWindowVisible(w)) continue;
+    RECT r{};
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, form.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    Item item{c->Name(), KindOf(w), r};
+    items.push_back(item);
+    Write(STD_OUTPUT_HANDLE, L"control " + item.name + L" " + KindName(item.kind) + L" " + std::to_wstring(r.left) +
+                                 L" " + std::to_wstring(r.top) + L" " + std::to_wstring(r.right - r.left) + L" " +
+                                 std::to_wstring(r.bottom - r.top) + L"\n");
+    RECT client{};
+    GetClientRect(w, &client);
+    if (item.kind == Kind::Text || item.kind == Kind::Check || item.kind == Kind::Button) {
+      // Room the control's own drawing takes besides the text.
+      int extra = 0;
+      if (item.kind == Kind::Check) extra = GetSystemMetrics(SM_CXMENUCHECK) + 4;
+      if (item.kind == Kind::Button) extra = 8;
+      const int room = client.right - extra;
+      SIZE need = TextNeeds(w, item.kind, room > 0 ? room : 1);
+      if (need.cx > room || need.cy > client.bottom)
+        ++problems, Write(STD_OUTPUT_HANDLE, L"problem clipped " + item.name + L" needs " + std::to_wstring(need.cx) +
+                                                 L"x" + std::to_wstring(need.cy) + L" has " + std::to_wstring(room) +
+                                                 L"x" + std::to_wstring(client.bottom) + L"\n");
+    }
+    if (r.left < 0 || r.top < 0) {
+      ++problems;
+      Write(STD_OUTPUT_HANDLE, L"problem outside " + item.name + L"\n");
+    }
+    RECT formClient{};
+    GetClientRect(form.hwnd(), &formClient);
+    if (r.right > formClient.right || r.bottom > formClient.bottom) {
+      ++problems;
+      Write(STD_OUTPUT_HANDLE, L"problem outside " + item.name + L"\n");
+    }
+  }
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const Item& a = items[i];
+      const Item& b = items[j];
+      RECT both{};
+      if (!IntersectRect(&both, &a.rect, &b.rect)) continue;
+      if ((HoldsOthers(a.kind) && Contains(a.rect, b.rect)) || (HoldsOthers(b.kind) && Contains(b.rect, a.rect)))
+        continue;
+      ++problems;
+      Write(STD_OUTPUT_HANDLE, L"problem overlap " + a.name + L" " + b.name + L"\n");
+    }
+  return problems;
+}
+
 struct Entry {
   const wchar_t* name;
   ui::Form& (*show)();
@@ -536,6 +671,8 @@ struct Entry {
 // loads the form with sample content and shows it.
 const Entry kForms[] = {
     {L"FrmMain", &ShowFrmMain},
+    {L"FrmMain.Tools", &ShowFrmMainTools},
+    {L"FrmMain.Updates", &ShowFrmMainUpdates},
     {L"FrmLog", &ShowFrmLog},
     {L"FrmLogDetails", &ShowFrmLogDetails},
     {L"FrmDeletetion", &ShowFrmDeletetion},
@@ -552,7 +689,6 @@ const Entry kForms[] = {
     {L"FrmOnlineUpdates2", &ShowFrmOnlineUpdates2},
     {L"FrmAbout", &ShowFrmAbout},
     {L"FrmHelp", &ShowFrmHelp},
-    {L"FrmUpdates", &ShowFrmUpdates},
     {L"FrmShutdownNotice", &ShowFrmShutdownNotice},
     {L"FrmOrphanedDLL", &ShowFrmOrphanedDLL},
     {L"FrmInvalidFile", &ShowFrmInvalidFile},
@@ -583,6 +719,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring wanted = argv && argc >= 2 ? argv[1] : L"";
   std::wstring programFolder = argv && argc >= 3 ? argv[2] : L"";
+  const bool check = argv && argc >= 4 && wcscmp(argv[3], L"--check") == 0;
   if (argv) LocalFree(argv);
 
   const Entry* entry = nullptr;
@@ -591,7 +728,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (!entry) {
     std::wstring names;
     for (const Entry& e : kForms) names += std::wstring(L" ") + e.name;
-    Write(STD_ERROR_HANDLE, L"usage: formshot FORMNAME [PROGRAM_FOLDER]\nforms:" + names + L"\n");
+    Write(STD_ERROR_HANDLE, L"usage: formshot FORMNAME [PROGRAM_FOLDER [--check]]\nforms:" + names + L"\n");
     return 2;
   }
 
@@ -619,6 +756,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   SetWindowPos(form.hwnd(), HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   UpdateWindow(form.hwnd());
   Pump(700);
+  if (check) Write(STD_OUTPUT_HANDLE, L"problems " + std::to_wstring(CheckLayout(form)) + L"\n");
   RECT r{};
   GetWindowRect(form.hwnd(), &r);
   Write(STD_OUTPUT_HANDLE, L"shown " + std::to_wstring(r.left) + L" " + std::to_wstring(r.top) + L" " +

@@ -1,0 +1,360 @@
+// The main window's navigation: the top bar with its Options and Help buttons,
+// the three page buttons with the marker under the chosen one, and the Tools
+// page's six tiles. Every handler here only switches the page, opens a window,
+// pops up a menu or starts an operation of the run; none keeps state of its own.
+#include <algorithm>
+
+#include "app/FrmMain.h"
+#include "resource.h"
+#include "ui/UiHost.h"
+
+namespace {
+// Twips. The marker stands under the chosen page button, at these places.
+constexpr int kMarkerLeft[3] = {45, 1310, 2565};
+constexpr int kMarkerTop = 1215;
+constexpr int kMarkerWidth = 1200, kMarkerHeight = 345;
+constexpr int kBarHeight = 1560;  // the top bar; the page area starts below it
+constexpr int kFormWidth = 10560, kFormHeight = 8100;
+constexpr int kIcon32 = 480, kIcon48 = 720;
+constexpr int kHoverRim = 45;  // a hover frame stands this far round its picture
+
+const COLORREF kBarColor = RGB(32, 84, 150);
+const COLORREF kHoverColor = RGB(255, 186, 60);
+const COLORREF kBlack = RGB(0, 0, 0);
+const COLORREF kWhite = RGB(255, 255, 255);
+COLORREF PageColor() { return GetSysColor(COLOR_BTNFACE); }
+
+struct TileText {
+  const wchar_t* title;
+  const wchar_t* description;
+};
+// In tile order: Startup, Uninstall, File Associations, Registry, IE, Plugins.
+constexpr TileText kTileTexts[6] = {
+    {L"Startup Programs", L"Manage programs that startup with Windows."},
+    {L"Uninstall Programs", L"Manage installed programs on your computer."},
+    {L"File Associations", L"Review file type associations."},
+    {L"Registry Cleanup", L"Cleanup the Windows system registry."},
+    {L"Internet Explorer", L"Internet Explorer favorites, cache, and options."},
+    {L"Plugins", L"Expand Sweepora functionality."},
+};
+constexpr int kTileIcons[6] = {IDI_TILE_STARTUP, IDI_TILE_UNINSTALL, IDI_TILE_FILE_ASSOCIATIONS,
+                               IDI_TILE_REGISTRY, IDI_TILE_IE, IDI_TILE_PLUGINS};
+
+void SendToBottom(ui::Control& c) {
+  if (c.hwnd()) SetWindowPos(c.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+}  // namespace
+
+// The top bar and the page controls of pages 1 and 2; FrmMain::Layout adds
+// page 0's own controls.
+void FrmMain::NavigationLayout(std::vector<ui::ControlDef>& d) {
+  // Page buttons: a 32-pixel picture over its caption; the marker behind the caption.
+  struct PageButton {
+    ui::Image* image;
+    const wchar_t* imageName;
+    ui::Label* caption;
+    const wchar_t* captionName;
+    const wchar_t* text;
+  } pages[3] = {{&imgPageMain, L"imgPageMain", &lblPageMain, L"lblPageMain", L"Main"},
+                {&imgPageTools, L"imgPageTools", &lblPageTools, L"lblPageTools", L"Tools"},
+                {&imgPageUpdates, L"imgPageUpdates", &lblPageUpdates, L"lblPageUpdates", L"Updates"}};
+  for (int i = 0; i < 3; ++i) {
+    const int left = kMarkerLeft[i];
+    d.push_back({pages[i].image, pages[i].imageName, L"", left + (kMarkerWidth - kIcon32) / 2, 300, kIcon32, kIcon32});
+    d.push_back({pages[i].caption, pages[i].captionName, pages[i].text, left + 30, kMarkerTop + 45, kMarkerWidth - 60,
+                 255, SS_CENTER});
+  }
+  d.push_back({&imgPageMarker, L"imgPageMarker", L"", kMarkerLeft[0], kMarkerTop, kMarkerWidth, kMarkerHeight});
+  // Options and Help, each with its hover frame round it.
+  d.push_back({&imgOptions, L"imgOptions", L"", 7740, 300, kIcon32, kIcon32});
+  d.push_back({&lblOptions, L"lblOptions", L"Options", 8310, 412, 900, 255});
+  d.push_back({&imgHelp, L"imgHelp", L"", 9660, 300, kIcon32, kIcon32});
+  d.push_back({&shpOptionsHover, L"shpOptionsHover", L"", 7740 - kHoverRim, 300 - kHoverRim, kIcon32 + 2 * kHoverRim,
+               kIcon32 + 2 * kHoverRim, 0, false});
+  d.push_back({&shpHelpHover, L"shpHelpHover", L"", 9660 - kHoverRim, 300 - kHoverRim, kIcon32 + 2 * kHoverRim,
+               kIcon32 + 2 * kHoverRim, 0, false});
+  d.push_back({&shpTopBar, L"shpTopBar", L"", 0, 0, kFormWidth, kBarHeight});
+
+  // Tools page: two columns of three tiles; picture, title and description.
+  ui::Image* tiles[6] = {&imgTileStartup, &imgTileUninstall, &imgTileFileAssociations,
+                         &imgTileRegistry, &imgTileIE,        &imgTilePlugins};
+  const wchar_t* tileNames[6] = {L"imgTileStartup",  L"imgTileUninstall", L"imgTileFileAssociations",
+                                 L"imgTileRegistry", L"imgTileIE",        L"imgTilePlugins"};
+  ui::Image* frames[6] = {&shpTileStartupHover,  &shpTileUninstallHover, &shpTileFileAssociationsHover,
+                          &shpTileRegistryHover, &shpTileIEHover,        &shpTilePluginsHover};
+  const wchar_t* frameNames[6] = {L"shpTileStartupHover",  L"shpTileUninstallHover", L"shpTileFileAssociationsHover",
+                                  L"shpTileRegistryHover", L"shpTileIEHover",        L"shpTilePluginsHover"};
+  ui::Label* titles[6] = {&lblTileStartup, &lblTileUninstall, &lblTileFileAssociations,
+                          &lblTileRegistry, &lblTileIE,       &lblTilePlugins};
+  const wchar_t* titleNames[6] = {L"lblTileStartup",  L"lblTileUninstall", L"lblTileFileAssociations",
+                                  L"lblTileRegistry", L"lblTileIE",        L"lblTilePlugins"};
+  ui::Label* texts[6] = {&lblTileStartupText, &lblTileUninstallText, &lblTileFileAssociationsText,
+                         &lblTileRegistryText, &lblTileIEText,       &lblTilePluginsText};
+  const wchar_t* textNames[6] = {L"lblTileStartupText",  L"lblTileUninstallText", L"lblTileFileAssociationsText",
+                                 L"lblTileRegistryText", L"lblTileIEText",        L"lblTilePluginsText"};
+  for (int i = 0; i < 6; ++i) {
+    const int left = i % 2 == 0 ? 720 : 5640;
+    const int top = 2040 + (i / 2) * 1560;
+    // A tile is a tab stop: Enter or Space acts as its click (KeyPreview).
+    d.push_back({tiles[i], tileNames[i], L"", left, top, kIcon48, kIcon48, WS_TABSTOP});
+    d.push_back({titles[i], titleNames[i], kTileTexts[i].title, left + 960, top + 60, 3720, 285});
+    d.push_back({texts[i], textNames[i], kTileTexts[i].description, left + 960, top + 390, 3720, 480});
+    d.push_back({frames[i], frameNames[i], L"", left - 60, top - 60, kIcon48 + 120, kIcon48 + 120, 0, false});
+  }
+
+  // Updates page; its Download button stands where cmdStop stands.
+  const ui::ControlDef* stop = nullptr;
+  for (const ui::ControlDef& def : d)
+    if (def.control == &cmdStop) stop = &def;
+  std::vector<ui::ControlDef> page = updates.Controls(480, 1800);
+  for (ui::ControlDef& def : page)
+    if (def.control == &updates.cmdDownload && stop) {
+      def.left = stop->left;
+      def.top = stop->top;
+      def.width = stop->width;
+      def.height = stop->height;
+    }
+  d.insert(d.end(), page.begin(), page.end());
+  d.push_back({&tabPages, L"tabPages", L"", 0, kBarHeight, kFormWidth, kFormHeight - kBarHeight});
+}
+
+void FrmMain::BindNavigationEvents() {
+  updates.Bind(*this);
+  // Drawing order, bottom up: page area and top bar, the tip box's
+  // background, the hover frames, the marker; everything else stands above.
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           &imgPageMarker, &shpOptionsHover, &shpHelpHover, &shpTileStartupHover, &shpTileUninstallHover,
+           &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover, &shpTipBox,
+           &shpTopBar, &tabPages})
+    SendToBottom(*c);
+
+  shpTopBar.Color(kBarColor);
+  tabPages.Color(PageColor());
+  imgPageMarker.Color(PageColor());
+  for (ui::Image* frame : {&shpOptionsHover, &shpHelpHover, &shpTileStartupHover, &shpTileUninstallHover,
+                           &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover,
+                           &shpTilePluginsHover})
+    frame->Color(kHoverColor);
+  struct Pictured {
+    ui::Image* image;
+    int icon;
+    COLORREF behind;
+  } pictures[] = {{&imgPageMain, IDI_PAGE_MAIN, kBarColor},
+                  {&imgPageTools, IDI_PAGE_TOOLS, kBarColor},
+                  {&imgPageUpdates, IDI_PAGE_UPDATES, kBarColor},
+                  {&imgOptions, IDI_OPTIONS, kBarColor},
+                  {&imgHelp, IDI_HELP, kBarColor},
+                  {&imgTileStartup, kTileIcons[0], PageColor()},
+                  {&imgTileUninstall, kTileIcons[1], PageColor()},
+                  {&imgTileFileAssociations, kTileIcons[2], PageColor()},
+                  {&imgTileRegistry, kTileIcons[3], PageColor()},
+                  {&imgTileIE, kTileIcons[4], PageColor()},
+                  {&imgTilePlugins, kTileIcons[5], PageColor()}};
+  for (const Pictured& p : pictures) {
+    p.image->Color(p.behind);
+    p.image->Picture(p.icon);
+  }
+  for (ui::Label* l : {&lblTitle, &lblVersionCaption, &lblVersion, &lblOptions}) {
+    l->ForeColor(kWhite);
+    l->BackColor(kBarColor);
+  }
+  for (ui::Label* l : {&lblTileStartup, &lblTileUninstall, &lblTileFileAssociations, &lblTileRegistry, &lblTileIE,
+                       &lblTilePlugins})
+    l->Bold(true);
+
+  // Pages: 1 the tiles, 2 the update check; 0 everything else that is not on
+  // the top bar or one of the window's own buttons (the category boxes, the
+  // options, the run's progress and status, the tip box).
+  tabPages.Pages(3);
+  const std::initializer_list<ui::Control*> tools{
+      &imgTileStartup, &imgTileUninstall, &imgTileFileAssociations, &imgTileRegistry, &imgTileIE,
+      &imgTilePlugins, &lblTileStartup, &lblTileStartupText, &lblTileUninstall, &lblTileUninstallText,
+      &lblTileFileAssociations, &lblTileFileAssociationsText, &lblTileRegistry, &lblTileRegistryText, &lblTileIE,
+      &lblTileIEText, &lblTilePlugins, &lblTilePluginsText, &shpTileStartupHover, &shpTileUninstallHover,
+      &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover};
+  const std::initializer_list<ui::Control*> updatesPage{&updates.lblUpdatesHeading, &updates.lblInstallerVer,
+                                                        &updates.lblInstalled,      &updates.lblLatestVersion,
+                                                        &updates.lblLatest,         &updates.webUpdatePage};
+  const std::initializer_list<ui::Control*> everywhere{
+      &tabPages,     &shpTopBar,      &lblTitle,       &lblVersionCaption, &lblVersion,      &imgPageMain,
+      &imgPageTools, &imgPageUpdates, &lblPageMain,    &lblPageTools,      &lblPageUpdates,  &imgPageMarker,
+      &imgOptions,   &lblOptions,     &imgHelp,        &shpOptionsHover,   &shpHelpHover,    &cmdClean,
+      &cmdStop,      &cmdExit,        &updates.cmdDownload};
+  auto among = [](ui::Control* c, std::initializer_list<ui::Control*> set) {
+    return std::find(set.begin(), set.end(), c) != set.end();
+  };
+  for (ui::Control* c : tools) tabPages.AddToPage(kPageTools, *c);
+  for (ui::Control* c : updatesPage) tabPages.AddToPage(kPageUpdates, *c);
+  for (ui::Control* c : ControlList())
+    if (!among(c, tools) && !among(c, updatesPage) && !among(c, everywhere)) tabPages.AddToPage(kPageMain, *c);
+
+  // Clicks.
+  imgPageMain.onClick.Bind<&FrmMain::imgPageMain_Click>(this);
+  lblPageMain.onClick.Bind<&FrmMain::imgPageMain_Click>(this);
+  imgPageTools.onClick.Bind<&FrmMain::imgPageTools_Click>(this);
+  lblPageTools.onClick.Bind<&FrmMain::imgPageTools_Click>(this);
+  imgPageUpdates.onClick.Bind<&FrmMain::imgPageUpdates_Click>(this);
+  lblPageUpdates.onClick.Bind<&FrmMain::imgPageUpdates_Click>(this);
+  imgOptions.onClick.Bind<&FrmMain::imgOptions_Click>(this);
+  lblOptions.onClick.Bind<&FrmMain::imgOptions_Click>(this);
+  imgHelp.onMouseUp.Bind<&FrmMain::imgHelp_MouseUp>(this);
+  imgTileStartup.onClick.Bind<&FrmMain::imgTileStartup_Click>(this);
+  imgTileUninstall.onClick.Bind<&FrmMain::imgTileUninstall_Click>(this);
+  imgTileFileAssociations.onClick.Bind<&FrmMain::imgTileFileAssociations_Click>(this);
+  imgTileRegistry.onMouseUp.Bind<&FrmMain::imgTileRegistry_MouseUp>(this);
+  imgTileIE.onMouseUp.Bind<&FrmMain::imgTileIE_MouseUp>(this);
+  imgTilePlugins.onClick.Bind<&FrmMain::imgTilePlugins_Click>(this);
+  // Mouse moves: hover frames and the hand cursor.
+  imgOptions.onMouseMove.Bind<&FrmMain::imgOptions_MouseMove>(this);
+  imgHelp.onMouseMove.Bind<&FrmMain::imgHelp_MouseMove>(this);
+  imgTileStartup.onMouseMove.Bind<&FrmMain::imgTileStartup_MouseMove>(this);
+  imgTileUninstall.onMouseMove.Bind<&FrmMain::imgTileUninstall_MouseMove>(this);
+  imgTileFileAssociations.onMouseMove.Bind<&FrmMain::imgTileFileAssociations_MouseMove>(this);
+  imgTileRegistry.onMouseMove.Bind<&FrmMain::imgTileRegistry_MouseMove>(this);
+  imgTileIE.onMouseMove.Bind<&FrmMain::imgTileIE_MouseMove>(this);
+  imgTilePlugins.onMouseMove.Bind<&FrmMain::imgTilePlugins_MouseMove>(this);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&imgPageMain, &imgPageTools, &imgPageUpdates,
+                                                            &lblPageMain, &lblPageTools, &lblPageUpdates, &lblOptions})
+    c->onMouseMove.Bind<&FrmMain::Link_MouseMove>(this);
+  tabPages.onMouseMove.Bind<&FrmMain::tabPages_MouseMove>(this);
+  // The top bar is the window's own background as far as the mouse goes.
+  shpTopBar.onMouseMove.Bind<&FrmMain::Form_MouseMove>(this);
+
+  ShowPage(kPageMain);
+}
+
+void FrmMain::ShowPage(int page) {
+  if (page < kPageMain || page > kPageUpdates) return;
+  tabPages.Tab(page);
+  // The chosen caption is black on the marker; the others white on the bar.
+  ui::Label* captions[3] = {&lblPageMain, &lblPageTools, &lblPageUpdates};
+  for (int i = 0; i < 3; ++i) {
+    captions[i]->ForeColor(i == page ? kBlack : kWhite);
+    captions[i]->BackColor(i == page ? PageColor() : kBarColor);
+  }
+  imgPageMarker.Move(kMarkerLeft[page], kMarkerTop, kMarkerWidth, kMarkerHeight);
+  // Every opening of the Updates page checks again.
+  if (page == kPageUpdates) updates.Open();
+  cmdClean.Visible(page == kPageMain);
+  cmdStop.Visible(page == kPageMain);
+  if (page != kPageUpdates) updates.cmdDownload.Visible(false);
+  // The focus never stays on a control the switch has hidden.
+  HWND focus = GetFocus();
+  if (hwnd() && focus && IsChild(hwnd(), focus) && !IsWindowVisible(focus))
+    if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) ::SetFocus(first);
+}
+
+void FrmMain::PopupAtMouse(ui::MenuItem& menu) {
+  POINT at{};
+  GetCursorPos(&at);
+  if (UINT id = ui::Host().PopupMenu(hwnd(), menu.Submenu(), at)) DispatchMenuCommand(id);
+}
+
+void FrmMain::imgHelp_MouseUp(const ui::MouseArgs&) { PopupAtMouse(mnuHelp); }
+void FrmMain::imgTileRegistry_MouseUp(const ui::MouseArgs&) { PopupAtMouse(mnuRegistry); }
+void FrmMain::imgTileIE_MouseUp(const ui::MouseArgs&) { PopupAtMouse(mnuIEselector); }
+
+void FrmMain::Link_MouseMove(const ui::MouseArgs&) { SetCursor(LoadCursorW(nullptr, IDC_HAND)); }
+
+void FrmMain::imgOptions_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpOptionsHover.Visible(true);
+}
+void FrmMain::imgHelp_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpHelpHover.Visible(true);
+}
+void FrmMain::imgTileStartup_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpTileStartupHover.Visible(true);
+}
+void FrmMain::imgTileUninstall_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpTileUninstallHover.Visible(true);
+}
+void FrmMain::imgTileFileAssociations_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpTileFileAssociationsHover.Visible(true);
+}
+void FrmMain::imgTileRegistry_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpTileRegistryHover.Visible(true);
+}
+void FrmMain::imgTileIE_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpTileIEHover.Visible(true);
+}
+void FrmMain::imgTilePlugins_MouseMove(const ui::MouseArgs& e) {
+  Link_MouseMove(e);
+  shpTilePluginsHover.Visible(true);
+}
+
+void FrmMain::tabPages_MouseMove(const ui::MouseArgs&) {
+  for (ui::Image* frame : {&shpTileStartupHover, &shpTileUninstallHover, &shpTileFileAssociationsHover,
+                           &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover})
+    frame->Visible(false);
+}
+
+void FrmMain::Form_MouseMove(const ui::MouseArgs&) {
+  shpOptionsHover.Visible(false);
+  shpHelpHover.Visible(false);
+}
+
+void FrmMain::ShowFocusFrame() {
+  const HWND focus = GetFocus();
+  const struct {
+    ui::Image* tile;
+    ui::Image* frame;
+  } tiles[] = {{&imgTileStartup, &shpTileStartupHover},
+               {&imgTileUninstall, &shpTileUninstallHover},
+               {&imgTileFileAssociations, &shpTileFileAssociationsHover},
+               {&imgTileRegistry, &shpTileRegistryHover},
+               {&imgTileIE, &shpTileIEHover},
+               {&imgTilePlugins, &shpTilePluginsHover}};
+  ui::Image* now = nullptr;
+  for (const auto& t : tiles)
+    if (focus && t.tile->hwnd() == focus) now = t.frame;
+  if (focusFrame_ && focusFrame_ != now) focusFrame_->Visible(false);
+  if (now) now->Visible(true);
+  focusFrame_ = now;
+}
+
+bool FrmMain::KeyPreview(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (!ctrl && msg.wParam == VK_TAB) {
+    // The dialog manager moves the focus; a tile it lands on shows its frame.
+    MSG copy = msg;
+    IsDialogMessageW(hwnd(), &copy);
+    ShowFocusFrame();
+    return true;
+  }
+  if (ctrl) {
+    // The keys of any tabbed window: the next page, or the one before.
+    int step = 0;
+    if (msg.wParam == VK_TAB) step = shift ? -1 : 1;
+    else if (msg.wParam == VK_NEXT) step = 1;
+    else if (msg.wParam == VK_PRIOR) step = -1;
+    if (!step) return false;
+    ShowPage((CurrentPage() + step + 3) % 3);
+    ShowFocusFrame();
+    return true;
+  }
+  if (msg.wParam != VK_RETURN && msg.wParam != VK_SPACE) return false;
+  // Enter or Space on a tile acts as the mouse does; a submenu opens below the tile.
+  const HWND focus = GetFocus();
+  auto below = [&](ui::Image& tile, ui::MenuItem& menu) {
+    RECT r{};
+    GetWindowRect(tile.hwnd(), &r);
+    if (UINT id = ui::Host().PopupMenu(hwnd(), menu.Submenu(), POINT{r.left, r.bottom})) DispatchMenuCommand(id);
+  };
+  if (focus == imgTileStartup.hwnd()) imgTileStartup_Click();
+  else if (focus == imgTileUninstall.hwnd()) imgTileUninstall_Click();
+  else if (focus == imgTileFileAssociations.hwnd()) imgTileFileAssociations_Click();
+  else if (focus == imgTileRegistry.hwnd()) below(imgTileRegistry, mnuRegistry);
+  else if (focus == imgTileIE.hwnd()) below(imgTileIE, mnuIEselector);
+  else if (focus == imgTilePlugins.hwnd()) imgTilePlugins_Click();
+  else return false;
+  return true;
+}
