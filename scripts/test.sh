@@ -10,8 +10,11 @@ build="${SWEEPORA_BUILD:-$src/build}"
 root="$build/wine"
 "$here/make-prefix.sh" "$root" null
 source "$here/wine-env.sh" "$root" null
-# One wineserver for the whole run, so each test exe starts quickly.
-wineserver -p 60
+# One wineserver for the whole run, so each test exe starts quickly. It stays up
+# until the run ends (killed below): a server that timed out between two tests
+# would be started again by the next one, with Wine's services inheriting
+# CTest's output pipes and holding them open.
+wineserver -p
 # Start Wine's own background services now, detached from CTest's output pipes:
 # a service started by the first test would hold those pipes open after it ends.
 wine cmd /c exit </dev/null >/dev/null 2>&1 || true

@@ -59,45 +59,12 @@ std::wstring WithoutSlash(std::wstring path) {
   return path;
 }
 
-// Renames an index entry inside its folder through one handle on the entry
-// itself; never through a link, never over an existing name.
 bool RenameEntry(const std::wstring& fromLiteral, const std::wstring& toLiteral) {
-  Handle h(CreateFileW(fromLiteral.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) return false;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
-  if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
-  if (!files::IsWhereNamed(h.get(), fromLiteral)) return false;
-  // "\\?\X" becomes the native "\??\X", which the rename takes as a full path.
-  const std::wstring target = L"\\??\\" + toLiteral.substr(4);
-  std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t), 0);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(h.get(), FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
+  return files::RenameFile(fromLiteral, toLiteral);
 }
 
-// True when the listed entry is a link: marked as a reparse point, or a name
-// whose handle leads elsewhere (a Unix link under Wine, which may show as a
-// plain file). An entry that cannot be looked at counts as a link.
-bool LeadsElsewhere(const files::Listed& e) {
-  if (e.IsLink()) return true;
-  const std::wstring literal = WithoutSlash(files::Literal(e.path));
-  if (literal.empty()) return true;
-  Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) {
-    DWORD err = GetLastError();
-    return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND;
-  }
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return true;
-  if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  return !files::IsWhereNamed(h.get(), literal);
-}
+// True when the listed entry is a link: marked as one, or leading elsewhere.
+bool LeadsElsewhere(const files::Listed& e) { return e.IsLink() || files::LeadsElsewhere(e.path); }
 
 std::wstring UserSidText() {
   HANDLE token = nullptr;
@@ -119,39 +86,49 @@ std::wstring UserSidText() {
 }
 
 // Under Wine: the user's freedesktop trash, where Wine's shell keeps the bin.
-bool WineTrash(std::wstring& trash) {
-  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return false;
+enum class Trash { NotWine, Found, Unknown };
+
+Trash WineTrash(std::wstring& trash) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return Trash::NotWine;
   using DosName = WCHAR*(CDECL*)(LPCSTR);
   auto dosName = reinterpret_cast<DosName>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name"));
   char data[4096];
   DWORD n = GetEnvironmentVariableA("XDG_DATA_HOME", data, sizeof data);
-  if (dosName && n > 0 && n < sizeof data && data[0] == '/') {
-    if (WCHAR* dos = dosName(data)) {
-      trash = files::Literal(dos);
-      HeapFree(GetProcessHeap(), 0, dos);
-      if (!trash.empty()) {
-        trash = WithoutSlash(trash) + L"\\Trash\\";
-        return true;
-      }
-    }
+  if (n > 0) {
+    if (!dosName || n >= sizeof data || data[0] != '/') return Trash::Unknown;
+    WCHAR* dos = dosName(data);
+    if (!dos) return Trash::Unknown;
+    trash = files::Literal(dos);
+    HeapFree(GetProcessHeap(), 0, dos);
+    if (trash.empty()) return Trash::Unknown;
+    trash = WithoutSlash(trash) + L"\\Trash\\";
+    return Trash::Found;
   }
   // Without XDG_DATA_HOME the trash is below the Unix home, which Wine passes on
   // in its native form ("\??\unix\home\...").
   wchar_t home[4096];
   n = GetEnvironmentVariableW(L"WINEHOMEDIR", home, 4096);
-  if (n == 0 || n >= 4096 || wcsncmp(home, L"\\??\\", 4) != 0) return false;
+  if (n == 0 || n >= 4096 || wcsncmp(home, L"\\??\\", 4) != 0) return Trash::Unknown;
   trash = L"\\\\?\\" + std::wstring(home + 4, n - 4);
   trash = WithoutSlash(trash) + L"\\.local\\share\\Trash\\";
-  return true;
+  return Trash::Found;
 }
 
 std::vector<RecycleBinPlace> RealPlaces() {
   std::vector<RecycleBinPlace> out;
   std::wstring trash;
-  if (WineTrash(trash)) {
-    RecycleBinPlace p{trash + L"files\\", trash + L"info\\", true};
-    if (IsFolder(p.items) && IsFolder(p.index)) out.push_back(p);
-    return out;
+  switch (WineTrash(trash)) {
+    case Trash::Found: {
+      RecycleBinPlace p{trash + L"files\\", trash + L"info\\", true};
+      if (IsFolder(p.items) && IsFolder(p.index)) out.push_back(p);
+      return out;
+    }
+    case Trash::Unknown:
+      // A bin that cannot be looked at is never emptied: it may hold a link.
+      out.push_back({L"", L"", true});
+      return out;
+    case Trash::NotWine:
+      break;
   }
   const std::wstring sid = UserSidText();
   if (sid.empty()) return out;

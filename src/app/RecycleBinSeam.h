@@ -26,7 +26,8 @@ struct RecycleBinPlace {
   bool freedesktop = false;
 };
 
-// The bin's folders on this system (only those that exist).
+// The bin's folders on this system (only those that exist); a place with empty
+// folders stands for a bin that could not be found, which is never emptied.
 std::vector<RecycleBinPlace> RecycleBinPlaces();
 // Replaces where the bin is looked for; an empty function restores the real one.
 void SetRecycleBinPlacesForTest(std::function<std::vector<RecycleBinPlace>()> places);

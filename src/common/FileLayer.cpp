@@ -4,6 +4,7 @@
 #include "common/TextHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace files {
@@ -123,7 +124,7 @@ bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <=
 // How a path is anchored: by a drive letter and "\", by a server and share, or
 // not at all; `prefix` is the length of a "\\?\", "\??\" or "\\.\" form's
 // prefix ("UNC\" included), `rest` where the part below the root begins.
-enum class RootKind { None, DriveRelative, Drive, Unc };
+enum class RootKind { None, DriveRelative, Drive, Unc, Unix };
 struct PathRoot {
   RootKind kind = RootKind::None;
   size_t prefix = 0;
@@ -157,6 +158,11 @@ PathRoot SplitRoot(std::wstring_view s) {
     if (isDots(s.substr(start, i - start)) || isDots(s.substr(shareStart, j - shareStart))) return {};
     return {RootKind::Unc, prefixed ? start : 0, j};
   }
+  // Wine names a Unix folder outside every drive "\\?\unix\..." (the user's
+  // trash, for one); on Windows no such object exists.
+  if (prefixed && s.compare(0, 4, L"\\\\.\\") != 0 && s.size() >= start + 5 &&
+      SameTextNoCase(s.substr(start, 4), L"unix") && IsSep(s[start + 4]))
+    return {RootKind::Unix, start, start + 4};
   if (s.size() >= start + 2 && IsLetter(s[start]) && s[start + 1] == L':') {
     if (s.size() >= start + 3 && IsSep(s[start + 2])) return {RootKind::Drive, start, start + 2};
     return {RootKind::DriveRelative, start, start + 2};
@@ -197,7 +203,9 @@ bool HasDotSegment(std::wstring_view rest) {
   return false;
 }
 
-bool IsFull(const PathRoot& r) { return r.kind == RootKind::Drive || r.kind == RootKind::Unc; }
+bool IsFull(const PathRoot& r) {
+  return r.kind == RootKind::Drive || r.kind == RootKind::Unc || r.kind == RootKind::Unix;
+}
 
 }  // namespace
 
@@ -501,6 +509,51 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
     if (enter(subLiteral, false) < 0) return true;  // `top` may be gone now: only the stack is touched after this
   }
   return true;
+}
+
+namespace {
+std::wstring LiteralWithoutSlash(const std::wstring& fullPath) {
+  std::wstring literal = Literal(fullPath);
+  while (literal.size() > 7 && literal.back() == L'\\') literal.pop_back();
+  return literal;
+}
+}  // namespace
+
+bool LeadsElsewhere(const std::wstring& fullPath) {
+  const std::wstring literal = LiteralWithoutSlash(fullPath);
+  if (literal.empty()) return true;
+  Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    const DWORD err = GetLastError();
+    return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+  return !IsWhereNamed(h.get(), literal);
+}
+
+bool RenameFile(const std::wstring& fromFullPath, const std::wstring& toFullPath) {
+  const std::wstring from = Literal(fromFullPath), to = Literal(toFullPath);
+  if (from.empty() || to.empty() || to.compare(0, 4, L"\\\\?\\") != 0) return false;
+  Handle h(CreateFileW(from.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  if (!IsWhereNamed(h.get(), from)) return false;
+  // "\\?\X" becomes the native "\??\X", which the rename takes as a full path.
+  const std::wstring target = L"\\??\\" + to.substr(4);
+  std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t), 0);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(h.get(), FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
 }
 
 }  // namespace files

@@ -133,4 +133,13 @@ bool QueryFileIndex(HANDLE h, uint64_t& index);
 // its folder, not something a link the platform does not mark leads to.
 bool IsWhereNamed(HANDLE h, const std::wstring& literal);
 
+// True when the name is a link: marked as a reparse point, or a name whose handle
+// leads elsewhere (a Unix link under Wine may show as a plain file). A name that
+// cannot be looked at counts as a link; a missing one does not.
+bool LeadsElsewhere(const std::wstring& fullPath);
+
+// Renames one plain file through a handle on the file itself: never a link or a
+// folder, never over an existing name. Both paths are full paths.
+bool RenameFile(const std::wstring& fromFullPath, const std::wstring& toFullPath);
+
 }  // namespace files

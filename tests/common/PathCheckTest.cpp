@@ -40,6 +40,8 @@ TEST(PathCheckTest, EachUseRefusesWhatWouldBeUnsafeForIt) {
       {L"\\\\srv\\.\\x", kNotFull, kNotFull, kNotFull},
       {L"CON", kNotFull, kNotFull, kNotFull},
       {L"\\\\?\\GLOBALROOT\\Device\\x", kNotFull, kNotFull, kNotFull},
+      {L"\\\\?\\unix", kNotFull, kNotFull, kNotFull},
+      {L"\\\\.\\unix\\home\\x", kNotFull, kNotFull, kNotFull},
       // Drive and share roots, however written: walked, never emptied.
       {L"C:\\", kOk, kOk, kRoot},
       {L"c:\\", kOk, kOk, kRoot},
@@ -56,6 +58,8 @@ TEST(PathCheckTest, EachUseRefusesWhatWouldBeUnsafeForIt) {
       {L"\\\\srv\\share\\x\\..", kOk, kDots, kRoot},
       {L"\\\\?\\C:\\", kOk, kOk, kRoot},
       {L"\\\\?\\UNC\\srv\\share\\", kOk, kOk, kRoot},
+      {L"\\\\?\\unix\\", kOk, kOk, kRoot},  // Wine's name for the Unix root
+      {L"\\\\?\\unix\\home\\..", kOk, kDots, kRoot},
       // Below a root.
       {L"C:\\Temp", kOk, kOk, kOk},
       {L"C:\\Temp\\", kOk, kOk, kOk},
@@ -69,6 +73,7 @@ TEST(PathCheckTest, EachUseRefusesWhatWouldBeUnsafeForIt) {
       {L"\\\\?\\UNC\\s\\sh\\x", kOk, kOk, kOk},
       {L"\\\\?\\unc\\s\\sh\\x", kOk, kOk, kOk},
       {L"\\??\\C:\\x", kOk, kOk, kOk},
+      {L"\\\\?\\unix\\home\\me\\.local\\share\\Trash\\", kOk, kOk, kOk},
       {L"\\\\.\\C:\\x", kOk, kOk, kOk},
       // A "." or ".." segment is never a root to walk or empty, though it may name a file.
       {L"C:\\Temp\\..\\Other", kOk, kDots, kDots},
@@ -103,6 +108,8 @@ TEST(PathCheckTest, LiteralFormOnlyForFullPaths) {
       {L"\\\\srv\\share", L"\\\\?\\UNC\\srv\\share"},
       {L"\\\\?\\UNC\\s\\sh\\x", L"\\\\?\\UNC\\s\\sh\\x"},
       {L"\\??\\C:\\x", L"\\??\\C:\\x"},
+      {L"\\\\?\\unix\\tmp\\x", L"\\\\?\\unix\\tmp\\x"},
+      {L"\\\\.\\unix\\tmp\\x", L""},
       {L"\\\\?\\C:", L""},
       {L"\\\\srv", L""},
       {L"\\\\srv\\", L""},

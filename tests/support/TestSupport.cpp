@@ -178,8 +178,11 @@ bool RunUnixTool(const wchar_t* tool, const std::string& args) {
   STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(tool, wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  // Wine starts a Unix program without a Windows process and may hand back a
+  // stale handle value: closing it blindly closed whatever then held that value
+  // (the test's own output, the registry's cached keys).
+  if (pi.hProcess && GetProcessId(pi.hProcess) != 0) CloseHandle(pi.hProcess);
+  if (pi.hThread && GetThreadId(pi.hThread) != 0) CloseHandle(pi.hThread);
   return true;
 }
 
