@@ -88,8 +88,8 @@ FrmLog& FillSummary() {
   for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
     box->Value(1);
   FrmLog& summary = frmLog();
-  summary.Label3.Caption(L"359");
-  summary.Label4.Caption(FormatByteSize(5546803.0, 2, true));
+  summary.lblFilesDeleted.Caption(L"359");
+  summary.lblSpaceGained.Caption(FormatByteSize(5546803.0, 2, true));
   summary.txtLog.Text(kSampleLog);
   return summary;
 }
@@ -201,8 +201,8 @@ ui::Form& ShowFrmOptions() {
 ui::Form& ShowFrmOnlineUpdates2() {
   static FrmOnlineUpdates2 w;
   w.Load();
-  w.Timer1.Enabled(false);
-  w.ProgressBar1.Value(45);
+  w.tmrStartDownload.Enabled(false);
+  w.pgDownload.Value(45);
   w.lblCurrent.Caption(L"45 % Completed (1.35 MB of 3.00 MB copied)");
   w.Show();
   return w;
