@@ -192,7 +192,7 @@ ui::Form& ShowFrmOptions() {
   row = options.lstvZip.ListItems.Add(L"3/14/2024 9:26:53 AM");
   options.lstvZip.SubItem(row, 1, L"C_1412200994512.zip");
   options.lstvZip.SubItem(row, 2, L"24576");
-  options.SSTab1.Tab(Tab);
+  options.tabOptions.Tab(Tab);
   options.Show();
   return options;
 }
