@@ -257,7 +257,7 @@ void SampleRows(ui::ListView& list, std::initializer_list<std::initializer_list<
 template <class F>
 F& Scanner() {
   F& w = ui::FormInstance<F>::Get();
-  w.Timer1.Enabled(false);
+  w.tmrScan.Enabled(false);
   return w;
 }
 
@@ -350,7 +350,7 @@ ui::Form& ShowFrmUninstall() {
 
 ui::Form& ShowFrmFileAssociation() {
   auto& w = ui::FormInstance<regtools::FrmFileAssociation>::Get();
-  w.Timer1.Enabled(false);
+  w.tmrLoad.Enabled(false);
   SampleRows(w.lstvFileAssociation, {{L".bmp", L"Bitmap Image"}, {L".txt", L"Text Document"}, {L".xyz", L"xyzfile"}},
              0);
   w.lblStatus.Caption(L"3 registered file extensions");
