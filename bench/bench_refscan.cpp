@@ -135,9 +135,9 @@ int main(int argc, char** argv) {
         }
         default: {
           auto& w = ui::FormInstance<regtools::FrmInvalidFile>::Get();
-          w.Timer1.Enabled(false);
+          w.tmrScan.Enabled(false);
           auto t = std::chrono::steady_clock::now();
-          w.Timer1_Timer();
+          w.tmrScan_Timer();
           window.push_back(Seconds(t));
           windowRows = w.lstvInvalid.ListItems.Count();
           ui::FormInstance<regtools::FrmInvalidFile>::Release();

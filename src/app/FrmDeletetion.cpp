@@ -54,7 +54,7 @@ std::vector<ui::ControlDef> FrmDeletetion::Layout() {
   const int buttonTop = kHeight - kButtonH - kMargin;
   const int rightButtons = kWidth - kMargin - 2 * kButtonW - kButtonGap;
   return {
-      {&Label1, L"Label1", L"Unnecessary files found", kMargin, 90, 6000, 285},
+      {&lblHeading, L"lblHeading", L"Unnecessary files found", kMargin, 90, 6000, 285},
       {&lstvDeletion, L"lstvDeletion", L"", kMargin, kListTop, listWidth, kListHeight},
       {&lblTotalFiles, L"lblTotalFiles", L"", kMargin, infoTop, listWidth, 255},
       {&lblRed, L"lblRed", L"Files marked in red could not be deleted.", kMargin, infoTop + 285, listWidth, 255, 0,
@@ -107,7 +107,7 @@ void FrmDeletetion::BindEvents() {
 }
 
 void FrmDeletetion::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   // A label shows its own text colour only on a background of its own.
   lblRed.ForeColor(kRed);
   lblRed.BackColor(GetSysColor(COLOR_BTNFACE));

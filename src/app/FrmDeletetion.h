@@ -20,7 +20,7 @@ class FrmDeletetion final : public ui::Form {
 
   const wchar_t* FormName() const override { return L"FrmDeletetion"; }
 
-  ui::Label Label1;
+  ui::Label lblHeading;
   ui::ListView lstvDeletion;
   ui::Label lblTotalFiles, lblRed;
   ui::CommandButton cmdSelectAll, cmdDeselectAll, cmdDeleteSelected, cmdExit;

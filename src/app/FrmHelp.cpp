@@ -14,11 +14,11 @@ ui::FormSpec FrmHelp::Spec() { return {L"Help Center", 9600, 7560, WS_OVERLAPPED
 
 std::vector<ui::ControlDef> FrmHelp::Layout() {
   return {
-      {&Label1, L"Label1", L"Help Center", 240, 180, 6000, 300},
+      {&lblHeading, L"lblHeading", L"Help Center", 240, 180, 6000, 300},
       {&cmdGoBack, L"cmdGoBack", L"<<", 6960, 120, 600, 375},
       {&cmdGoForward, L"cmdGoForward", L">>", 7620, 120, 600, 375},
       {&cmdClose, L"cmdClose", L"&Close", 8340, 120, 1020, 375},
-      {&WebBrowser1, L"WebBrowser1", L"", 240, 660, 9120, 6660},
+      {&webHelp, L"webHelp", L"", 240, 660, 9120, 6660},
   };
 }
 
@@ -30,15 +30,15 @@ void FrmHelp::BindEvents() {
 
 // A missing help file is not looked for first: the browser shows its own page.
 void FrmHelp::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   CenterOn(frmMainExists() ? frmMain().hwnd() : nullptr);
-  EnableDialogKeys(hwnd(), WebBrowser1.hwnd());
-  WebBrowser1.Navigate(HelpStartPage());
+  EnableDialogKeys(hwnd(), webHelp.hwnd());
+  webHelp.Navigate(HelpStartPage());
 }
 
 void FrmHelp::Form_Unload() { DisableDialogKeys(hwnd()); }
 
 // With nothing to go back or forward to the browser refuses; that is not worth a word.
-void FrmHelp::cmdGoBack_Click() { WebBrowser1.GoBack(); }
-void FrmHelp::cmdGoForward_Click() { WebBrowser1.GoForward(); }
+void FrmHelp::cmdGoBack_Click() { webHelp.GoBack(); }
+void FrmHelp::cmdGoForward_Click() { webHelp.GoForward(); }
 void FrmHelp::cmdClose_Click() { Unload(); }

@@ -9,8 +9,8 @@ class FrmHelp final : public ui::Form {
   ~FrmHelp() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmHelp"; }
 
-  ui::Label Label1;  // heading
-  ui::BrowserView WebBrowser1;
+  ui::Label lblHeading;  // heading
+  ui::BrowserView webHelp;
   ui::CommandButton cmdGoBack, cmdGoForward, cmdClose;
 
   void cmdGoBack_Click();

@@ -131,14 +131,15 @@ ui::FormSpec FrmLog::Spec() { return {L"Cleanup Summary", 7200, 6975, WS_OVERLAP
 
 std::vector<ui::ControlDef> FrmLog::Layout() {
   std::vector<ui::ControlDef> d = {
-      {&Label21, L"Label21", L"Cleanup Summary", 240, 180, 6720, 300},
-      {&Label6, L"Label6", L"The cleanup process has been completed. Read below for details.", 240, 540, 6720, 255},
-      {&Label1, L"Label1", L"Files Deleted:", 480, 960, 1500, 255},
-      {&Label3, L"Label3", L"0", 2040, 960, 3000, 255},
-      {&Label2, L"Label2", L"Space Gained:", 480, 1260, 1500, 255},
-      {&Label4, L"Label4", L"0 Bytes", 2040, 1260, 3000, 255},
-      {&Label5, L"Label5", L"Maintenance tasks", kMarkLeft, 1740, 3000, 255},
-      {&Label22, L"Label22", L"Status", kStatusLeft, 1740, 2000, 255},
+      {&lblHeading, L"lblHeading", L"Cleanup Summary", 240, 180, 6720, 300},
+      {&lblNotice, L"lblNotice", L"The cleanup process has been completed. Read below for details.", 240, 540, 6720,
+       255},
+      {&lblFilesDeletedCaption, L"lblFilesDeletedCaption", L"Files Deleted:", 480, 960, 1500, 255},
+      {&lblFilesDeleted, L"lblFilesDeleted", L"0", 2040, 960, 3000, 255},
+      {&lblSpaceGainedCaption, L"lblSpaceGainedCaption", L"Space Gained:", 480, 1260, 1500, 255},
+      {&lblSpaceGained, L"lblSpaceGained", L"0 Bytes", 2040, 1260, 3000, 255},
+      {&lblTasksHeading, L"lblTasksHeading", L"Maintenance tasks", kMarkLeft, 1740, 3000, 255},
+      {&lblStatusHeading, L"lblStatusHeading", L"Status", kStatusLeft, 1740, 2000, 255},
   };
   struct Row {
     ui::Label* name;
@@ -152,12 +153,18 @@ std::vector<ui::ControlDef> FrmLog::Layout() {
     const wchar_t* notCleanedId;
   };
   const Row rows[6] = {
-      {&Label9, L"Label9", L"Folders and Files", &Label15, L"Label15", &Image1, L"Image1", &Image8, L"Image8"},
-      {&Label10, L"Label10", L"Miscellaneous", &Label16, L"Label16", &Image2, L"Image2", &Image9, L"Image9"},
-      {&Label11, L"Label11", L"Internet Explorer", &Label17, L"Label17", &Image3, L"Image3", &Image10, L"Image10"},
-      {&Label12, L"Label12", L"Firefox", &Label18, L"Label18", &Image4, L"Image4", &Image12, L"Image12"},
-      {&Label13, L"Label13", L"Plugins", &Label20, L"Label20", &Image5, L"Image5", &Image13, L"Image13"},
-      {&Label14, L"Label14", L"System Registry", &Label19, L"Label19", &Image6, L"Image6", &Image14, L"Image14"},
+      {&lblFolders, L"lblFolders", L"Folders and Files", &lblFoldersStatus, L"lblFoldersStatus",
+       &imgFoldersCleaned, L"imgFoldersCleaned", &imgFoldersNotCleaned, L"imgFoldersNotCleaned"},
+      {&lblMisc, L"lblMisc", L"Miscellaneous", &lblMiscStatus, L"lblMiscStatus",
+       &imgMiscCleaned, L"imgMiscCleaned", &imgMiscNotCleaned, L"imgMiscNotCleaned"},
+      {&lblIE, L"lblIE", L"Internet Explorer", &lblIEStatus, L"lblIEStatus",
+       &imgIECleaned, L"imgIECleaned", &imgIENotCleaned, L"imgIENotCleaned"},
+      {&lblFirefox, L"lblFirefox", L"Firefox", &lblFirefoxStatus, L"lblFirefoxStatus",
+       &imgFirefoxCleaned, L"imgFirefoxCleaned", &imgFirefoxNotCleaned, L"imgFirefoxNotCleaned"},
+      {&lblPlugins, L"lblPlugins", L"Plugins", &lblPluginsStatus, L"lblPluginsStatus",
+       &imgPluginsCleaned, L"imgPluginsCleaned", &imgPluginsNotCleaned, L"imgPluginsNotCleaned"},
+      {&lblRegistry, L"lblRegistry", L"System Registry", &lblRegistryStatus, L"lblRegistryStatus",
+       &imgRegistryCleaned, L"imgRegistryCleaned", &imgRegistryNotCleaned, L"imgRegistryNotCleaned"},
   };
   for (int i = 0; i < 6; ++i) {
     const Row& r = rows[i];
@@ -183,9 +190,9 @@ void FrmLog::BindEvents() {
 }
 
 void FrmLog::Form_Load() {
-  Label21.Bold(true);
-  Label5.Bold(true);
-  Label22.Bold(true);
+  lblHeading.Bold(true);
+  lblTasksHeading.Bold(true);
+  lblStatusHeading.Bold(true);
   WorkOutGroupRows();
 }
 
@@ -201,9 +208,11 @@ void FrmLog::WorkOutGroupRows() {
     MarkImage* notCleaned;
   };
   const Row rows[5] = {
-      {GroupFlag::FoFi, &Label15, &Image1, &Image8}, {GroupFlag::Misc, &Label16, &Image2, &Image9},
-      {GroupFlag::IE, &Label17, &Image3, &Image10},  {GroupFlag::FF, &Label18, &Image4, &Image12},
-      {GroupFlag::PLG, &Label20, &Image5, &Image13},
+      {GroupFlag::FoFi, &lblFoldersStatus, &imgFoldersCleaned, &imgFoldersNotCleaned},
+      {GroupFlag::Misc, &lblMiscStatus, &imgMiscCleaned, &imgMiscNotCleaned},
+      {GroupFlag::IE, &lblIEStatus, &imgIECleaned, &imgIENotCleaned},
+      {GroupFlag::FF, &lblFirefoxStatus, &imgFirefoxCleaned, &imgFirefoxNotCleaned},
+      {GroupFlag::PLG, &lblPluginsStatus, &imgPluginsCleaned, &imgPluginsNotCleaned},
   };
   bool anyFlag = false;
   for (const Row& r : rows) anyFlag = anyFlag || MainGroupFlag(r.flag) == 1;

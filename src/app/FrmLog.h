@@ -24,21 +24,22 @@ class FrmLog final : public ui::Form {
  public:
   const wchar_t* FormName() const override { return L"FrmLog"; }
 
-  ui::Label Label21;  // heading
-  ui::Label Label6;   // notice
-  ui::Label Label1, Label3;   // "Files Deleted:" and its value
-  ui::Label Label2, Label4;   // "Space Gained:" and its value
-  ui::Label Label5, Label22;  // column headings
+  ui::Label lblHeading;  // heading
+  ui::Label lblNotice;   // notice
+  ui::Label lblFilesDeletedCaption, lblFilesDeleted;  // "Files Deleted:" and its value
+  ui::Label lblSpaceGainedCaption, lblSpaceGained;    // "Space Gained:" and its value
+  ui::Label lblTasksHeading, lblStatusHeading;        // column headings
 
   // Group rows, top to bottom: name, status, cleaned mark, not-cleaned mark.
   // Row 6 ("System Registry") stays hidden.
-  ui::Label Label9, Label10, Label11, Label12, Label13, Label14;
-  ui::Label Label15, Label16, Label17, Label18, Label20, Label19;
-  MarkImage Image1{MarkImage::Kind::Cleaned}, Image2{MarkImage::Kind::Cleaned}, Image3{MarkImage::Kind::Cleaned},
-      Image4{MarkImage::Kind::Cleaned}, Image5{MarkImage::Kind::Cleaned}, Image6{MarkImage::Kind::Cleaned};
-  MarkImage Image8{MarkImage::Kind::NotCleaned}, Image9{MarkImage::Kind::NotCleaned},
-      Image10{MarkImage::Kind::NotCleaned}, Image12{MarkImage::Kind::NotCleaned},
-      Image13{MarkImage::Kind::NotCleaned}, Image14{MarkImage::Kind::NotCleaned};
+  ui::Label lblFolders, lblMisc, lblIE, lblFirefox, lblPlugins, lblRegistry;
+  ui::Label lblFoldersStatus, lblMiscStatus, lblIEStatus, lblFirefoxStatus, lblPluginsStatus, lblRegistryStatus;
+  MarkImage imgFoldersCleaned{MarkImage::Kind::Cleaned}, imgMiscCleaned{MarkImage::Kind::Cleaned},
+      imgIECleaned{MarkImage::Kind::Cleaned}, imgFirefoxCleaned{MarkImage::Kind::Cleaned},
+      imgPluginsCleaned{MarkImage::Kind::Cleaned}, imgRegistryCleaned{MarkImage::Kind::Cleaned};
+  MarkImage imgFoldersNotCleaned{MarkImage::Kind::NotCleaned}, imgMiscNotCleaned{MarkImage::Kind::NotCleaned},
+      imgIENotCleaned{MarkImage::Kind::NotCleaned}, imgFirefoxNotCleaned{MarkImage::Kind::NotCleaned},
+      imgPluginsNotCleaned{MarkImage::Kind::NotCleaned}, imgRegistryNotCleaned{MarkImage::Kind::NotCleaned};
 
   ui::MultiLineTextBox txtLog;
   ui::CommandButton cmdExit, cmdClose, cmdSave;

@@ -10,7 +10,7 @@ ui::FormSpec FrmLogDetails::Spec() { return {L"Detailed Log", 7800, 6300, WS_OVE
 
 std::vector<ui::ControlDef> FrmLogDetails::Layout() {
   return {
-      {&Label21, L"Label21", L"Detailed Log", 240, 180, 7320, 300},
+      {&lblHeading, L"lblHeading", L"Detailed Log", 240, 180, 7320, 300},
       {&txtLog, L"txtLog", L"", 240, 600, 7320, 4620},
       {&lblStatus, L"lblStatus", L"", 240, 5340, 7320, 255},
       {&cmdSave, L"cmdSave", L"&Save As...", 4680, 5760, 1350, 375},
@@ -25,11 +25,12 @@ void FrmLogDetails::BindEvents() {
 
 // Reads the summary once, as it stands now; later changes to it do not show here.
 void FrmLogDetails::Form_Load() {
-  Label21.Bold(true);
+  lblHeading.Bold(true);
   CenterOn(GetWindow(hwnd(), GW_OWNER));
   FrmLog& summary = frmLog();
   txtLog.Text(summary.txtLog.Text());
-  lblStatus.Caption(L"Files Deleted: " + summary.Label3.Caption() + L", Space Gained: " + summary.Label4.Caption());
+  lblStatus.Caption(L"Files Deleted: " + summary.lblFilesDeleted.Caption() + L", Space Gained: " +
+                    summary.lblSpaceGained.Caption());
 }
 
 // Nothing is ever reported here: a cancelled dialog writes nothing, and a file

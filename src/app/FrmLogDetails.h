@@ -7,7 +7,7 @@ class FrmLogDetails final : public ui::Form {
  public:
   const wchar_t* FormName() const override { return L"FrmLogDetails"; }
 
-  ui::Label Label21;  // heading
+  ui::Label lblHeading;  // heading
   ui::MultiLineTextBox txtLog;
   ui::Label lblStatus;  // totals line
   ui::CommandButton cmdSave, cmdClose;

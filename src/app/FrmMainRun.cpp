@@ -103,8 +103,8 @@ void FrmMain::ShowRunSummary() {
   log += L"Files Deleted:  " + std::to_wstring(s.run.TotalFilesDeleted) + L"   " + L"Space Gained:  " +
          FormatByteSize(s.run.TotalSpaceGained, 2, true);
   FrmLog& summary = frmLog();
-  summary.Label3.Caption(std::to_wstring(s.run.TotalFilesDeleted));
-  summary.Label4.Caption(FormatByteSize(s.run.TotalSpaceGained, 2, true));
+  summary.lblFilesDeleted.Caption(std::to_wstring(s.run.TotalFilesDeleted));
+  summary.lblSpaceGained.Caption(FormatByteSize(s.run.TotalSpaceGained, 2, true));
   if (s.removal.BackedUpCount > 0)
     log += std::wstring(kCrLf) + L"Backed Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
   if (s.removal.DeleteFailed)

@@ -29,22 +29,22 @@ ui::FormSpec FrmOnlineUpdates2::Spec() {
 
 std::vector<ui::ControlDef> FrmOnlineUpdates2::Layout() {
   return {
-      {&Label1, L"Label1", L"Status:", 240, 240, 720, 255},
+      {&lblStatusCaption, L"lblStatusCaption", L"Status:", 240, 240, 720, 255},
       {&lblStatus, L"lblStatus", L"Downloading Update...", 1020, 240, 4980, 255},
-      {&ProgressBar1, L"ProgressBar1", L"", 240, 600, 5760, 300},
+      {&pgDownload, L"pgDownload", L"", 240, 600, 5760, 300},
       {&lblCurrent, L"lblCurrent", L"0.00 KB of 0 MB copied", 240, 1020, 5760, 255},
-      {&Label3, L"Label3", L"Saved to:", 240, 1380, 900, 255, 0, false},
-      {&Label2, L"Label2", L"Location", 1200, 1380, 4800, 255, 0, false},
-      {&StatLab1, L"StatLab1", L"", 0, 0, 100, 100, 0, false},
-      {&StatLab2, L"StatLab2", L"", 0, 0, 100, 100, 0, false},
-      {&Label5, L"Label5", L"", 0, 0, 100, 100, 0, false},
+      {&lblSavedToCaption, L"lblSavedToCaption", L"Saved to:", 240, 1380, 900, 255, 0, false},
+      {&lblSavedPath, L"lblSavedPath", L"Location", 1200, 1380, 4800, 255, 0, false},
+      {&lblTotalBytes, L"lblTotalBytes", L"", 0, 0, 100, 100, 0, false},
+      {&lblBytesReceived, L"lblBytesReceived", L"", 0, 0, 100, 100, 0, false},
+      {&lblTotalSize, L"lblTotalSize", L"", 0, 0, 100, 100, 0, false},
       {&cmdInstall, L"cmdInstall", L"&Install", 3240, 1920, 1320, 375},
       {&cmdClose, L"cmdClose", L"&Cancel", 4680, 1920, 1320, 375},
   };
 }
 
 void FrmOnlineUpdates2::BindEvents() {
-  Timer1.onTimer.Bind<&FrmOnlineUpdates2::Timer1_Timer>(this);
+  tmrStartDownload.onTimer.Bind<&FrmOnlineUpdates2::tmrStartDownload_Timer>(this);
   cmdInstall.onClick.Bind<&FrmOnlineUpdates2::cmdInstall_Click>(this);
   cmdClose.onClick.Bind<&FrmOnlineUpdates2::cmdClose_Click>(this);
   job_.onReport.Bind<&FrmOnlineUpdates2::Download_Report>(this);
@@ -54,13 +54,13 @@ void FrmOnlineUpdates2::BindEvents() {
 void FrmOnlineUpdates2::Form_Load() {
   cmdInstall.Enabled(false);
   CenterOn(GetWindow(hwnd(), GW_OWNER));
-  Timer1.Interval(1);
-  Timer1.Enabled(true);
+  tmrStartDownload.Interval(1);
+  tmrStartDownload.Enabled(true);
 }
 
 void FrmOnlineUpdates2::Form_Unload() {
   StopDownload();
-  Timer1.Enabled(false);
+  tmrStartDownload.Enabled(false);
 }
 
 // Nothing more is written once this returns, and the partial (or unused) file is gone.
@@ -76,8 +76,8 @@ void FrmOnlineUpdates2::StopDownload() {
   shared_.reset();
 }
 
-void FrmOnlineUpdates2::Timer1_Timer() {
-  Timer1.Enabled(false);
+void FrmOnlineUpdates2::tmrStartDownload_Timer() {
+  tmrStartDownload.Enabled(false);
   if (shared_) return;  // one download per opening
   auto shared = std::make_shared<Shared>();
   std::wstring folder = InstallerFolder();
@@ -96,7 +96,7 @@ void FrmOnlineUpdates2::Timer1_Timer() {
   std::wstring url = UpdateUrl(kInstallerPath);
   size_t a = url.find_first_not_of(L' '), b = url.find_last_not_of(L' ');
   url = a == std::wstring::npos ? std::wstring() : url.substr(a, b - a + 1);
-  ProgressBar1.Max(100);
+  pgDownload.Max(100);
   if (!job_.Start([shared, url](BackgroundJob::Context& ctx) { Download(shared, url, ctx); },
                   [shared] { shared->http.Abort(); })) {
     shared_.reset();
@@ -160,13 +160,13 @@ void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const st
 }
 
 void FrmOnlineUpdates2::ShowProgress(long long done, long long total) {
-  StatLab1.Caption(std::to_wstring(total));
-  Label5.Caption(FormatByteSize(static_cast<double>(total), 2, true));
-  StatLab2.Caption(std::to_wstring(done));
+  lblTotalBytes.Caption(std::to_wstring(total));
+  lblTotalSize.Caption(FormatByteSize(static_cast<double>(total), 2, true));
+  lblBytesReceived.Caption(std::to_wstring(done));
   int percent = DownloadPercent(done, total);
-  ProgressBar1.Value(percent);
+  pgDownload.Value(percent);
   lblCurrent.Caption(std::to_wstring(percent) + L" % Completed (" + FormatByteSize(static_cast<double>(done), 2, true) +
-                     L" of " + Label5.Caption() + L" copied)");
+                     L" of " + lblTotalSize.Caption() + L" copied)");
 }
 
 void FrmOnlineUpdates2::Download_Report() {
@@ -203,7 +203,7 @@ void FrmOnlineUpdates2::Download_Finished() {
   }
   ShowProgress(done, total);
   lblStatus.Caption(L"Downloading Update...Done.");
-  Label2.Caption(path);
+  lblSavedPath.Caption(path);
   succeeded_ = true;
   cmdInstall.Enabled(true);
 }

@@ -18,16 +18,16 @@ class FrmOnlineUpdates2 final : public ui::Form {
   ~FrmOnlineUpdates2() override { Discard(); }
   const wchar_t* FormName() const override { return L"FrmOnlineUpdates2"; }
 
-  ui::Label Label1, lblStatus;   // "Status:" and the status text
-  ui::ProgressBar ProgressBar1;  // percentage of the download
-  ui::Label lblCurrent;          // progress text
-  ui::Label Label3, Label2;      // hidden: "Saved to:" and the saved file's path
-  ui::Label StatLab1, StatLab2;  // hidden: total bytes and bytes received
-  ui::Label Label5;              // hidden: the total as byte-size text
+  ui::Label lblStatusCaption, lblStatus;      // "Status:" and the status text
+  ui::ProgressBar pgDownload;                 // percentage of the download
+  ui::Label lblCurrent;                       // progress text
+  ui::Label lblSavedToCaption, lblSavedPath;  // hidden: "Saved to:" and the saved file's path
+  ui::Label lblTotalBytes, lblBytesReceived;  // hidden: total bytes and bytes received
+  ui::Label lblTotalSize;                     // hidden: the total as byte-size text
   ui::CommandButton cmdInstall, cmdClose;
-  ui::Timer Timer1;              // one-shot: starts the download once shown
+  ui::Timer tmrStartDownload;                 // one-shot: starts the download once shown
 
-  void Timer1_Timer();
+  void tmrStartDownload_Timer();
   void cmdInstall_Click();
   void cmdClose_Click();
   void Download_Report();
@@ -39,7 +39,7 @@ class FrmOnlineUpdates2 final : public ui::Form {
  protected:
   ui::FormSpec Spec() override;
   std::vector<ui::ControlDef> Layout() override;
-  std::vector<ui::Timer*> Timers() override { return {&Timer1}; }
+  std::vector<ui::Timer*> Timers() override { return {&tmrStartDownload}; }
   void BindEvents() override;
   void Form_Load() override;
   void Form_Unload() override;

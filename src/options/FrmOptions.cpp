@@ -57,18 +57,18 @@ std::vector<ui::ControlDef> FrmOptions::Layout() {
   const DWORD readOnly = ES_READONLY;
   const DWORD group = WS_GROUP;
   std::vector<ui::ControlDef> defs = {
-      {&SSTab1, L"SSTab1", L"", 120, 120, 8760, 5640 + kPageDrop, TCS_MULTILINE},
+      {&tabOptions, L"tabOptions", L"", 120, 120, 8760, 5640 + kPageDrop, TCS_MULTILINE},
       // General
       {&fraGeneral, L"fraGeneral", L"General", 240, 540, 4200, 1920},
       {&chkStartWWindows, L"chkStartWWindows", L"Start with Windows", 360, 800, 3900, 285},
       {&chkCleanStartup, L"chkCleanStartup", L"Clean on start up", 360, 1120, 3900, 285},
       {&chkAutoClean, L"chkAutoClean", L"Automatically clean every", 360, 1440, 3900, 285},
-      {&cmbAutoClean1, L"cmbAutoClean1", L"", 600, 1800, 900, 2400},
+      {&cmbAutoCleanDuration, L"cmbAutoCleanDuration", L"", 600, 1800, 900, 2400},
       {&cmbAutoClean, L"cmbAutoClean", L"", 1620, 1800, 1500, 1200},
       {&fraEnableOptions, L"fraEnableOptions", L"Enable Options", 4560, 540, 4200, 1920},
-      {&chkEmptyFilesEnabled, L"Check1", L"Empty (zero-byte) files", 4680, 800, 3900, 285},
-      {&chkDeadLinksEnabled, L"Check2", L"Dead (shortcut) links", 4680, 1100, 3900, 285},
-      {&chkTipBox, L"Check3", L"Tip Box", 4680, 1400, 3900, 285},
+      {&chkEmptyFilesEnabled, L"chkEmptyFilesEnabled", L"Empty (zero-byte) files", 4680, 800, 3900, 285},
+      {&chkDeadLinksEnabled, L"chkDeadLinksEnabled", L"Dead (shortcut) links", 4680, 1100, 3900, 285},
+      {&chkTipBox, L"chkTipBox", L"Tip Box", 4680, 1400, 3900, 285},
       {&lblEnableOptions, L"lblEnableOptions",
        L"The first two enable categories of the Folders and Files group that are off by default; "
        L"Tip Box shows or hides the tip box.",
@@ -187,7 +187,7 @@ std::vector<ui::ControlDef> FrmOptions::Layout() {
       {&cmdHelp, L"cmdHelp", L"&Help", 7620, 5940, 1260, 375},
   };
   for (auto& d : defs)
-    if (d.control != &SSTab1) d.top += kPageDrop;
+    if (d.control != &tabOptions) d.top += kPageDrop;
   return defs;
 }
 
@@ -195,14 +195,14 @@ void FrmOptions::PlaceOnPages() {
   const wchar_t* captions[kPageCount] = {L"General", L"Search", L"Ignore folders", L"Ignore files",
                                          L"Unnecessary files", L"User-defined folders", L"User-defined files",
                                          L"Cookies", L"Backups"};
-  for (const wchar_t* c : captions) SSTab1.AddTab(c);
+  for (const wchar_t* c : captions) tabOptions.AddTab(c);
   auto place = [this](int page, std::initializer_list<ui::Control*> controls) {
-    for (ui::Control* c : controls) SSTab1.AddToPage(page, *c);
+    for (ui::Control* c : controls) tabOptions.AddToPage(page, *c);
   };
-  place(kGeneral, {&fraGeneral, &chkStartWWindows, &chkCleanStartup, &chkAutoClean, &cmbAutoClean1, &cmbAutoClean,
-                   &fraEnableOptions, &chkEmptyFilesEnabled, &chkDeadLinksEnabled, &chkTipBox, &lblEnableOptions,
-                   &fraDeletionMethod, &optRecyclebin, &optDelete, &optWipe, &chkExtraSecurity, &chkRename, &optZip,
-                   &txtGenerealBackup, &cmdBrowseBackup});
+  place(kGeneral, {&fraGeneral, &chkStartWWindows, &chkCleanStartup, &chkAutoClean, &cmbAutoCleanDuration,
+                   &cmbAutoClean, &fraEnableOptions, &chkEmptyFilesEnabled, &chkDeadLinksEnabled, &chkTipBox,
+                   &lblEnableOptions, &fraDeletionMethod, &optRecyclebin, &optDelete, &optWipe, &chkExtraSecurity,
+                   &chkRename, &optZip, &txtGenerealBackup, &cmdBrowseBackup});
   place(kSearch, {&fraDrives, &lstSearch, &fraDeadLinks, &chkSearchFileReference, &chkSearchPathReference,
                   &fraSearchOptions, &chkSearchDateReference, &dtpSearchFirst, &lblSearchTo, &dtpSearchSecond,
                   &chkSearchSize, &optSearcSizeIs, &optSearchSizeAtleast, &optSearchSizeAtMost, &txtSearchSize,
@@ -223,8 +223,8 @@ void FrmOptions::PlaceOnPages() {
   place(kBackups, {&lblBackup, &txtBackup, &cmdBackupBrowse, &lstvZip, &cmdBackupView, &cmdBackupDelete,
                    &cmdBackupRestore, &fraOverwriteMethod, &optBackupAlways, &optBackupNewer, &optBackupPrompt,
                    &optBackupNever});
-  SSTab1.Tab(kGeneral);
-  SSTab1.SendToBack();
+  tabOptions.Tab(kGeneral);
+  tabOptions.SendToBack();
 }
 
 void FrmOptions::BindEvents() {
@@ -305,10 +305,10 @@ void FrmOptions::Form_Load() {
   lstvZip.AddColumn(L"File Name", 2800);
   lstvZip.AddColumn(L"Bytes", 1400);
 
-  for (int i = 1; i <= 60; ++i) cmbAutoClean1.AddItem(std::to_wstring(i));
+  for (int i = 1; i <= 60; ++i) cmbAutoCleanDuration.AddItem(std::to_wstring(i));
   cmbAutoClean.AddItem(L"Minute(s)");
   cmbAutoClean.AddItem(L"Hour(s)");
-  cmbAutoClean1.ListIndex(0);
+  cmbAutoCleanDuration.ListIndex(0);
   cmbAutoClean.ListIndex(0);
   optDelete.Value(true);
 
@@ -354,7 +354,7 @@ void FrmOptions::Info(const std::wstring& text) {
 void FrmOptions::cmdAccept_Click() {
   // The size filter is stored as a whole number; anything else stays on screen to be put right.
   if (!IsWholeSizeText(txtSearchSize.Text())) {
-    SSTab1.Tab(kSearch);
+    tabOptions.Tab(kSearch);
     Info(kSizeMessage);
     txtSearchSize.SetFocus();
     return;
@@ -431,7 +431,7 @@ GeneralOptions FrmOptions::GeneralFromControls() const {
   o.startWithWindows = chkStartWWindows.Value() == 1;
   o.startupClean = chkCleanStartup.Value();
   o.autoClean = chkAutoClean.Value();
-  o.duration = std::max(0, cmbAutoClean1.ListIndex()) + 1;
+  o.duration = std::max(0, cmbAutoCleanDuration.ListIndex()) + 1;
   o.hm = cmbAutoClean.ListIndex() == 1 ? 1 : 0;
   o.delMethod = optRecyclebin.Value() ? L'R' : optDelete.Value() ? L'D' : optWipe.Value() ? L'W' : L'B';
   o.extraS = chkExtraSecurity.Value();
@@ -446,7 +446,7 @@ void FrmOptions::GeneralToControls(const GeneralOptions& o) {
   chkStartWWindows.Value(o.startWithWindows ? 1 : 0);
   chkCleanStartup.Value(o.startupClean);
   chkAutoClean.Value(o.autoClean);
-  cmbAutoClean1.ListIndex(o.duration - 1);
+  cmbAutoCleanDuration.ListIndex(o.duration - 1);
   cmbAutoClean.ListIndex(o.hm);
   ui::OptionButton& method = o.delMethod == L'R'   ? optRecyclebin
                              : o.delMethod == L'D' ? optDelete

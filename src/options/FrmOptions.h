@@ -26,17 +26,17 @@ class FrmOptions final : public ui::Form {
  public:
   const wchar_t* FormName() const override { return L"FrmOptions"; }
 
-  // The tabs, in their order on SSTab1.
+  // The tabs, in their order on tabOptions.
   enum Page { kGeneral, kSearch, kIgnoreFolders, kIgnoreFiles, kUnnecessary, kUserFolders, kUserFiles, kCookies,
               kBackups, kPageCount };
 
-  ui::TabStrip SSTab1;
+  ui::TabStrip tabOptions;
   ui::CommandButton cmdAccept, cmdCancel, cmdHelp;
 
   // General
   ui::Frame fraGeneral, fraEnableOptions, fraDeletionMethod;
   ui::CheckBox chkStartWWindows, chkCleanStartup, chkAutoClean;
-  ui::ComboBox cmbAutoClean1, cmbAutoClean;
+  ui::ComboBox cmbAutoCleanDuration, cmbAutoClean;
   ui::CheckBox chkEmptyFilesEnabled, chkDeadLinksEnabled, chkTipBox;  // "Enable Options"
   ui::Label lblEnableOptions;
   ui::OptionGroup deletionMethod;

@@ -8,15 +8,15 @@ ui::FormSpec FrmKeygen::Spec() { return {L"Generate keys", 5400, 3600, WS_OVERLA
 
 std::vector<ui::ControlDef> FrmKeygen::Layout() {
   return {
-      {&Label1, L"Label1",
+      {&lblExplanation, L"lblExplanation",
        L"This option allows you to generate keys or values with numbers attached eg: Software\\MyProg\\OpenFile01,  "
        L"Software\\MyProg\\OpenFile01 etc.    Number can range from 0 to 255 and be zero padded",
        120, 120, 5160, 900},
-      {&Label2, L"Label2", L"Append numbers to:", 120, 1140, 1800, 255},
+      {&lblAppendTo, L"lblAppendTo", L"Append numbers to:", 120, 1140, 1800, 255},
       {&lblKeyValue, L"lblKeyValue", L"", 1980, 1140, 3300, 255},
-      {&Label3, L"Label3", L"Generate numbers from", 120, 1560, 2160, 255},
+      {&lblFrom, L"lblFrom", L"Generate numbers from", 120, 1560, 2160, 255},
       {&cmbFrom, L"cmbFrom", L"", 2340, 1500, 900, 2400},
-      {&Label4, L"Label4", L"to", 3360, 1560, 300, 255},
+      {&lblTo, L"lblTo", L"to", 3360, 1560, 300, 255},
       {&cmbTo, L"cmbTo", L"", 3720, 1500, 900, 2400},
       {&chkPad, L"chkPad", L"Pad with leading zeros", 120, 2040, 2400, 285},
       {&cmbPad, L"cmbPad", L"", 2580, 2000, 700, 1200},

@@ -18,7 +18,7 @@ class FrmKeygen final : public ui::Form {
   // The entries made by Generate, for the editor to append.
   std::vector<plugins::RegistryEntry> Generated;
 
-  ui::Label Label1, Label2, lblKeyValue, Label3, Label4;
+  ui::Label lblExplanation, lblAppendTo, lblKeyValue, lblFrom, lblTo;
   plugins::ComboBox cmbFrom, cmbTo, cmbPad;
   ui::CheckBox chkPad;
   ui::CommandButton cmdMake, cmdClose;

@@ -72,7 +72,7 @@ std::vector<ui::ControlDef> FrmPluginManager::Layout() {
   const int listTop = 480;
   const int buttonTop = kHeight - 375 - kMargin;
   return {
-      {&Label1, L"Label1", L"Plugins Manager", kMargin, 120, 4000, 285},
+      {&lblHeading, L"lblHeading", L"Plugins Manager", kMargin, 120, 4000, 285},
       {&lstvPlugin, L"lstvPlugin", L"", kMargin, listTop, kWidth - 2 * kMargin, buttonTop - listTop - 120},
       {&lblStatus, L"lblStatus", L"", kMargin, buttonTop + 60, kWidth - 3 * kMargin - 1215, 255},
       {&cmdClose, L"cmdClose", L"&Close", kWidth - kMargin - 1215, buttonTop, 1215, 375},
@@ -118,7 +118,7 @@ void FrmPluginManager::BindEvents() {
 
 void FrmPluginManager::Form_Load() {
   SetWindowSubclass(hwnd(), &FrmPluginManager::WindowHook, 1, reinterpret_cast<DWORD_PTR>(this));
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   lstvPlugin.CheckBoxes(true);
   lstvPlugin.FullRowSelect(true);
   lstvPlugin.AddColumn(L"Plug-in", 2200);

@@ -15,7 +15,7 @@ class FrmPluginManager final : public ui::Form {
   const wchar_t* FormName() const override { return L"FrmPluginManager"; }
 
   ui::ListView lstvPlugin;
-  ui::Label lblStatus, Label1;
+  ui::Label lblStatus, lblHeading;
   ui::CommandButton cmdClose;
   ui::MenuItem mnuFile, mnuCreate, mnuAdd, mnuEdit, mnuDelete, mnuProcess, mnuSep1, mnuExit;
   ui::MenuItem mnuView, mnuSelectAll, mnuDeselectAll, mnuSep2, mnuCheckAll, mnuUncheckAll;

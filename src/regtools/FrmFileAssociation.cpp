@@ -44,7 +44,7 @@ ui::FormSpec FrmFileAssociation::Spec() { return {L"File Associations", 6600, 54
 
 std::vector<ui::ControlDef> FrmFileAssociation::Layout() {
   return {
-      {&Label1, L"Label1", L"File Associations", kMargin, 90, 5000, 285},
+      {&lblHeading, L"lblHeading", L"File Associations", kMargin, 90, 5000, 285},
       {&imgLine, L"imgLine", L"", kMargin, 400, 6000, 15},
       {&lstvFileAssociation, L"lstvFileAssociation", L"", kMargin, 480, 6000, 3900},
       {&lblStatus, L"lblStatus", L"Please Wait...Loading", kMargin, 0, 2400, 255},
@@ -69,7 +69,7 @@ void FrmFileAssociation::Arrange(int width, int height) {
 }
 
 void FrmFileAssociation::BindEvents() {
-  Timer1.onTimer.Bind<&FrmFileAssociation::Timer1_Timer>(this);
+  tmrLoad.onTimer.Bind<&FrmFileAssociation::tmrLoad_Timer>(this);
   cmdEdit.onClick.Bind<&FrmFileAssociation::cmdEdit_Click>(this);
   cmdDelete.onClick.Bind<&FrmFileAssociation::cmdDelete_Click>(this);
   cmdOk.onClick.Bind<&FrmFileAssociation::cmdOk_Click>(this);
@@ -78,23 +78,23 @@ void FrmFileAssociation::BindEvents() {
 }
 
 void FrmFileAssociation::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   imgLine.Color(GetSysColor(COLOR_BTNSHADOW));
   lstvFileAssociation.CheckBoxes(false);
   lstvFileAssociation.FullRowSelect(true);
   lstvFileAssociation.AddColumn(L"Extension", 1500);
   lstvFileAssociation.AddColumn(L"File Type Description", 4100);
   InstallResize();
-  Timer1.Interval(1);
-  Timer1.Enabled(true);
+  tmrLoad.Interval(1);
+  tmrLoad.Enabled(true);
 }
 
 void FrmFileAssociation::ShowCount() {
   lblStatus.Caption(std::to_wstring(lstvFileAssociation.ListItems.Count()) + L" registered file extensions");
 }
 
-void FrmFileAssociation::Timer1_Timer() {
-  Timer1.Enabled(false);
+void FrmFileAssociation::tmrLoad_Timer() {
+  tmrLoad.Enabled(false);
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   LoadFileAssociations();
   ShowCount();

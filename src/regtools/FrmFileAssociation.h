@@ -16,13 +16,13 @@ class FrmFileAssociation final : public ToolForm {
  public:
   const wchar_t* FormName() const override { return L"FrmFileAssociation"; }
 
-  ui::Label Label1, lblStatus;
+  ui::Label lblHeading, lblStatus;
   ui::Image imgLine;
   ui::ListView lstvFileAssociation;
   ui::CommandButton cmdEdit, cmdDelete, cmdOk;
-  ui::Timer Timer1;
+  ui::Timer tmrLoad;
 
-  void Timer1_Timer();
+  void tmrLoad_Timer();
   void LoadFileAssociations();
   void AddFileAssociation(const std::wstring& extension);
   void cmdDelete_Click();
@@ -33,7 +33,7 @@ class FrmFileAssociation final : public ToolForm {
  protected:
   ui::FormSpec Spec() override;
   std::vector<ui::ControlDef> Layout() override;
-  std::vector<ui::Timer*> Timers() override { return {&Timer1}; }
+  std::vector<ui::Timer*> Timers() override { return {&tmrLoad}; }
   void BindEvents() override;
   void Form_Load() override;
   void Arrange(int width, int height) override;

@@ -34,7 +34,7 @@ ui::FormSpec FrmScanner::Spec() { return {config_.caption, kWidth, kHeight, WS_O
 
 std::vector<ui::ControlDef> FrmScanner::Layout() {
   std::vector<ui::ControlDef> d = {
-      {&Label1, L"Label1", config_.title, kMargin, 90, 7000, 285},
+      {&lblHeading, L"lblHeading", config_.title, kMargin, 90, 7000, 285},
       {&imgLine, L"imgLine", L"", kMargin, 400, kWidth - 2 * kMargin, 15},
       {&lstvInvalid, config_.listName.c_str(), L"", kMargin, kListTop, kWidth - 2 * kMargin, 3600},
   };
@@ -75,7 +75,7 @@ void FrmScanner::Arrange(int width, int height) {
 }
 
 void FrmScanner::BindEvents() {
-  Timer1.onTimer.Bind<&FrmScanner::Timer1_Timer>(this);
+  tmrScan.onTimer.Bind<&FrmScanner::tmrScan_Timer>(this);
   cmdStop.onClick.Bind<&FrmScanner::cmdStop_Click>(this);
   cmdDelete.onClick.Bind<&FrmScanner::cmdDelete_Click>(this);
   cmdClose.onClick.Bind<&FrmScanner::cmdClose_Click>(this);
@@ -83,7 +83,7 @@ void FrmScanner::BindEvents() {
 }
 
 void FrmScanner::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   imgLine.Color(GetSysColor(COLOR_BTNSHADOW));
   lstvInvalid.CheckBoxes(true);
   lstvInvalid.FullRowSelect(true);
@@ -93,8 +93,8 @@ void FrmScanner::Form_Load() {
   cmdStop.Enabled(false);
   InstallResize();
   // The scan starts at the first tick, once the window is on screen.
-  Timer1.Interval(1);
-  Timer1.Enabled(true);
+  tmrScan.Interval(1);
+  tmrScan.Enabled(true);
 }
 
 size_t FrmScanner::Add(Finding finding) {
@@ -109,8 +109,8 @@ bool FrmScanner::KeepScanning() {
   return !StopScan;
 }
 
-void FrmScanner::Timer1_Timer() {
-  Timer1.Enabled(false);
+void FrmScanner::tmrScan_Timer() {
+  tmrScan.Enabled(false);
   if (busy_) return;
   busy_ = true;
   StopScan = false;

@@ -32,17 +32,17 @@ class FrmScanner : public ToolForm {
     bool rescanWhenEmpty = true;  // Delete on an empty list still scans again
   };
 
-  ui::Label Label1;
+  ui::Label lblHeading;
   ui::ListView lstvInvalid;  // "lstvOrphanedDLL" in the shared-DLL window
   ui::Label lblStatus;
   ui::ProgressBar pgKeys;
   ui::CheckBox chkDelete;
   ui::CommandButton cmdEdit, cmdStop, cmdDelete, cmdClose;
   ui::Image imgLine;
-  ui::Timer Timer1;
+  ui::Timer tmrScan;
   bool StopScan = false;
 
-  void Timer1_Timer();
+  void tmrScan_Timer();
   void cmdStop_Click();
   void cmdDelete_Click();
   void cmdClose_Click();
@@ -78,13 +78,13 @@ class FrmScanner : public ToolForm {
   size_t Add(Finding finding);
   bool KeepScanning();
   // Call when a delete or an edit should be followed by a new scan.
-  void Rescan() { Timer1.Enabled(true); }
+  void Rescan() { tmrScan.Enabled(true); }
   ScanList& MutableModel() { return model_; }
   bool Stopped() const { return stopped_; }
 
   ui::FormSpec Spec() override;
   std::vector<ui::ControlDef> Layout() override;
-  std::vector<ui::Timer*> Timers() override { return {&Timer1}; }
+  std::vector<ui::Timer*> Timers() override { return {&tmrScan}; }
   void BindEvents() override;
   void Form_Load() override;
   void OnCloseBox() override { cmdClose_Click(); }

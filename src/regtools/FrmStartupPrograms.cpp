@@ -22,7 +22,7 @@ ui::FormSpec FrmStartupPrograms::Spec() { return {L"Startup Programs", 8400, 480
 
 std::vector<ui::ControlDef> FrmStartupPrograms::Layout() {
   return {
-      {&Label1, L"Label1", L"Startup Programs", kMargin, 90, 5000, 285},
+      {&lblHeading, L"lblHeading", L"Startup Programs", kMargin, 90, 5000, 285},
       {&imgLine, L"imgLine", L"", kMargin, 400, 8000, 15},
       {&lstvStartup, L"lstvStartup", L"", kMargin, 480, 8000, 3300},
       {&lblStatus, L"lblStatus", L"0 program(s)", kMargin, 0, 4000, 255},
@@ -48,7 +48,7 @@ void FrmStartupPrograms::BindEvents() {
 }
 
 void FrmStartupPrograms::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   imgLine.Color(GetSysColor(COLOR_BTNSHADOW));
   lstvStartup.CheckBoxes(true);
   lstvStartup.FullRowSelect(true);

@@ -29,7 +29,7 @@ class FrmStartupPrograms final : public ToolForm {
 
   const wchar_t* FormName() const override { return L"FrmStartupPrograms"; }
 
-  ui::Label Label1, lblStatus;
+  ui::Label lblHeading, lblStatus;
   ui::Image imgLine;
   ui::ListView lstvStartup;
   ui::CommandButton cmdDelete, cmdOk;

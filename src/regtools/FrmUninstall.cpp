@@ -18,7 +18,7 @@ ui::FormSpec FrmUninstall::Spec() { return {L"Uninstall Programs", 9600, 5400, W
 
 std::vector<ui::ControlDef> FrmUninstall::Layout() {
   return {
-      {&Label1, L"Label1", L"Uninstall Programs", kMargin, 90, 5000, 285},
+      {&lblHeading, L"lblHeading", L"Uninstall Programs", kMargin, 90, 5000, 285},
       {&imgLine, L"imgLine", L"", kMargin, 400, 9000, 15},
       {&lstvUninstall, L"lstvUninstall", L"", kMargin, 480, 9000, 3900},
       {&lblStatus, L"lblStatus", L"0 program(s)", kMargin, 0, 3000, 255},
@@ -52,7 +52,7 @@ void FrmUninstall::BindEvents() {
 }
 
 void FrmUninstall::Form_Load() {
-  Label1.Bold(true);
+  lblHeading.Bold(true);
   imgLine.Color(GetSysColor(COLOR_BTNSHADOW));
   lstvUninstall.CheckBoxes(false);
   lstvUninstall.FullRowSelect(true);

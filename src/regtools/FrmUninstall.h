@@ -24,7 +24,7 @@ class FrmUninstall final : public ToolForm {
 
   const wchar_t* FormName() const override { return L"FrmUninstall"; }
 
-  ui::Label Label1, lblStatus;
+  ui::Label lblHeading, lblStatus;
   ui::Image imgLine;
   ui::ListView lstvUninstall;
   ui::CommandButton cmdUnInstall, cmdEdit, cmdDelete, cmdOk;

@@ -58,8 +58,8 @@ void MainWindowTest::ExpectSummary() {
     auto& log = dynamic_cast<FrmLog&>(f);
     summaryShown = true;
     summaryLog = log.txtLog.Text();
-    summaryFiles = log.Label3.Caption();
-    summarySpace = log.Label4.Caption();
+    summaryFiles = log.lblFilesDeleted.Caption();
+    summarySpace = log.lblSpaceGained.Caption();
     log.cmdClose_Click();
   });
 }

@@ -66,11 +66,11 @@ class FrmLogTest : public testing_support::SweeporaTest {
       ui::Image& cleanedMark;
       ui::Image& notCleanedMark;
     };
-    Row rows[5] = {{"Folders and Files", f.Label9, f.Label15, f.Image1, f.Image8},
-                   {"Miscellaneous", f.Label10, f.Label16, f.Image2, f.Image9},
-                   {"Internet Explorer", f.Label11, f.Label17, f.Image3, f.Image10},
-                   {"Firefox", f.Label12, f.Label18, f.Image4, f.Image12},
-                   {"Plugins", f.Label13, f.Label20, f.Image5, f.Image13}};
+    Row rows[5] = {{"Folders and Files", f.lblFolders, f.lblFoldersStatus, f.imgFoldersCleaned, f.imgFoldersNotCleaned},
+                   {"Miscellaneous", f.lblMisc, f.lblMiscStatus, f.imgMiscCleaned, f.imgMiscNotCleaned},
+                   {"Internet Explorer", f.lblIE, f.lblIEStatus, f.imgIECleaned, f.imgIENotCleaned},
+                   {"Firefox", f.lblFirefox, f.lblFirefoxStatus, f.imgFirefoxCleaned, f.imgFirefoxNotCleaned},
+                   {"Plugins", f.lblPlugins, f.lblPluginsStatus, f.imgPluginsCleaned, f.imgPluginsNotCleaned}};
     for (int i = 0; i < 5; ++i) {
       SCOPED_TRACE(rows[i].name);
       EXPECT_EQ(Narrow(rows[i].label.Caption()), rows[i].name);
@@ -80,9 +80,10 @@ class FrmLogTest : public testing_support::SweeporaTest {
       EXPECT_EQ(rows[i].cleanedMark.Visible(), cleaned[i]);
       EXPECT_EQ(rows[i].notCleanedMark.Visible(), !cleaned[i]);
     }
-    EXPECT_EQ(f.Label14.Caption(), L"System Registry");
-    EXPECT_EQ(f.Label19.Caption(), L"Cleaned");
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&f.Label14, &f.Label19, &f.Image6, &f.Image14})
+    EXPECT_EQ(f.lblRegistry.Caption(), L"System Registry");
+    EXPECT_EQ(f.lblRegistryStatus.Caption(), L"Cleaned");
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&f.lblRegistry, &f.lblRegistryStatus,
+                                                              &f.imgRegistryCleaned, &f.imgRegistryNotCleaned})
       EXPECT_FALSE(c->Visible()) << Narrow(c->Name());
   }
 };
@@ -92,14 +93,14 @@ TEST_F(FrmLogTest, SummaryStartsWithItsInitialTexts) {
   ASSERT_TRUE(f.IsLoaded());
   EXPECT_EQ(f.Caption(), L"Cleanup Summary");
   const std::pair<ui::Control*, const wchar_t*> texts[] = {
-      {&f.Label21, L"Cleanup Summary"},
-      {&f.Label6, L"The cleanup process has been completed. Read below for details."},
-      {&f.Label1, L"Files Deleted:"},
-      {&f.Label3, L"0"},
-      {&f.Label2, L"Space Gained:"},
-      {&f.Label4, L"0 Bytes"},
-      {&f.Label5, L"Maintenance tasks"},
-      {&f.Label22, L"Status"},
+      {&f.lblHeading, L"Cleanup Summary"},
+      {&f.lblNotice, L"The cleanup process has been completed. Read below for details."},
+      {&f.lblFilesDeletedCaption, L"Files Deleted:"},
+      {&f.lblFilesDeleted, L"0"},
+      {&f.lblSpaceGainedCaption, L"Space Gained:"},
+      {&f.lblSpaceGained, L"0 Bytes"},
+      {&f.lblTasksHeading, L"Maintenance tasks"},
+      {&f.lblStatusHeading, L"Status"},
       {&f.txtLog, L""},
       {&f.cmdExit, L"&Exit"},
       {&f.cmdClose, L"&Close"},
@@ -187,7 +188,7 @@ TEST_F(FrmLogTest, RowsAreWorkedOutOnceWhenTheWindowIsCreated) {
   FrmMain& m = CleanMain();
   m.chkTemp.Value(1);
   FrmLog& first = frmLog();
-  first.Label3.Caption(L"7");
+  first.lblFilesDeleted.Caption(L"7");
   first.txtLog.Text(L"log\r\n");
   m.chkTemp.Value(0);
   m.chkCookies.Value(1);
@@ -197,7 +198,7 @@ TEST_F(FrmLogTest, RowsAreWorkedOutOnceWhenTheWindowIsCreated) {
   ASSERT_FALSE(frmLogExists());
   FrmLog& second = frmLog();
   ExpectRows(second, {false, false, true, false, false});
-  EXPECT_EQ(second.Label3.Caption(), L"0");
+  EXPECT_EQ(second.lblFilesDeleted.Caption(), L"0");
   EXPECT_EQ(second.txtLog.Text(), L"");
 }
 
@@ -262,8 +263,8 @@ TEST_F(FrmLogTest, ViewDetailsShowsTheLogAndTotalsModallyOverTheSummary) {
     SCOPED_TRACE(c.what);
     TestHost().modalShown.clear();
     FrmLog& summary = frmLog();
-    if (c.files) summary.Label3.Caption(c.files);
-    if (c.space) summary.Label4.Caption(c.space);
+    if (c.files) summary.lblFilesDeleted.Caption(c.files);
+    if (c.space) summary.lblSpaceGained.Caption(c.space);
     summary.txtLog.Text(log);
     EXPECT_EQ(SendMessageW(summary.txtLog.hwnd(), EM_GETLINECOUNT, 0, 0), 4);
 
@@ -274,7 +275,7 @@ TEST_F(FrmLogTest, ViewDetailsShowsTheLogAndTotalsModallyOverTheSummary) {
       auto& d = static_cast<FrmLogDetails&>(form);
       EXPECT_EQ(GetWindow(d.hwnd(), GW_OWNER), summary.hwnd());
       EXPECT_EQ(d.Caption(), L"Detailed Log");
-      EXPECT_EQ(d.Label21.Caption(), L"Detailed Log");
+      EXPECT_EQ(d.lblHeading.Caption(), L"Detailed Log");
       EXPECT_EQ(d.cmdSave.Caption(), L"&Save As...");
       EXPECT_EQ(d.cmdClose.Caption(), L"&Close");
       EXPECT_EQ(d.txtLog.Text(), log);

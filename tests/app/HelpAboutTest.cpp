@@ -113,7 +113,7 @@ TEST_F(HelpAboutTest, HelpWindowWorksFromTheKeyboard) {
 TEST_F(HelpAboutTest, RealBrowserIsAskedQuietly) {
   FakeBrowser::Uninstall();
   FrmHelp& help = frmHelp();
-  EXPECT_EQ(help.WebBrowser1.LocationRequested(), ProgramDir() + L"\\Help\\help.htm");
+  EXPECT_EQ(help.webHelp.LocationRequested(), ProgramDir() + L"\\Help\\help.htm");
   help.cmdGoBack_Click();
   help.cmdGoForward_Click();
   EXPECT_TRUE(TestHost().messages.empty());

@@ -184,13 +184,13 @@ TEST_F(KeyboardAndLayoutTest, ReviewWindowResizesWithEveryControlInside) {
                 2);
     EXPECT_NEAR((list.bottom - list.top) - (listAtDesign.bottom - listAtDesign.top),
                 (wr.bottom - wr.top) - designedH, 2);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{&r.Label1, &r.lstvDeletion, &r.lblTotalFiles, &r.lblRed,
-                                                              &r.cmdSelectAll, &r.cmdDeselectAll,
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&r.lblHeading, &r.lstvDeletion, &r.lblTotalFiles,
+                                                              &r.lblRed, &r.cmdSelectAll, &r.cmdDeselectAll,
                                                               &r.cmdDeleteSelected, &r.cmdExit}) {
       const RECT cr = ClientRectOf(w, c->hwnd());
       EXPECT_TRUE(cr.left >= 0 && cr.top >= 0 && cr.right <= client.right && cr.bottom <= client.bottom)
           << Narrow(c->Name());
-      if (c != &r.lstvDeletion && c != &r.Label1) {
+      if (c != &r.lstvDeletion && c != &r.lblHeading) {
         EXPECT_GE(cr.top, list.bottom) << Narrow(c->Name());
       }
     }

@@ -281,7 +281,7 @@ class DownloadTest : public UpdateTest {
       EXPECT_EQ(w.lblStatus.Caption(), L"Downloading Update...");
       EXPECT_FALSE(w.cmdInstall.Enabled());
       EXPECT_EQ(w.cmdClose.Caption(), L"&Cancel");
-      w.Timer1_Timer();
+      w.tmrStartDownload_Timer();
       EXPECT_TRUE(PumpMessagesUntil([&] { return !w.DownloadRunning(); }, kWaitMs));
       step(w);
     });
@@ -303,13 +303,13 @@ TEST_F(DownloadTest, DownloadShowsProgressAndKeepsExactlyTheBody) {
   std::wstring savedPath;
   Download([&](FrmOnlineUpdates2& w) {
     EXPECT_EQ(w.lblStatus.Caption(), L"Downloading Update...Done.");
-    EXPECT_EQ(w.ProgressBar1.Value(), 100);
+    EXPECT_EQ(w.pgDownload.Value(), 100);
     EXPECT_EQ(w.lblCurrent.Caption(), L"100 % Completed (2.93 KB of 2.93 KB copied)");
-    EXPECT_EQ(w.StatLab1.Caption(), L"3000");
-    EXPECT_EQ(w.StatLab2.Caption(), L"3000");
+    EXPECT_EQ(w.lblTotalBytes.Caption(), L"3000");
+    EXPECT_EQ(w.lblBytesReceived.Caption(), L"3000");
     EXPECT_TRUE(w.cmdInstall.Enabled());
     EXPECT_EQ(w.cmdClose.Caption(), L"&Close");
-    savedPath = w.Label2.Caption();
+    savedPath = w.lblSavedPath.Caption();
     EXPECT_EQ(ReadBytes(savedPath), body);
   });
   // A new name in the user's local Temp folder, never a fixed one.
@@ -327,9 +327,9 @@ TEST_F(DownloadTest, EachDownloadGetsANewFileAndLeavesOthersAlone) {
   WriteBytes(TempFolder() + L"swora.exe", std::string(9000, 'x'));  // an older, longer file of the old name
   server.Set("/swora.exe", Route{200, Installer(1024)});
   std::wstring first, second;
-  Download([&](FrmOnlineUpdates2& w) { first = w.Label2.Caption(); });
+  Download([&](FrmOnlineUpdates2& w) { first = w.lblSavedPath.Caption(); });
   Download([&](FrmOnlineUpdates2& w) {
-    second = w.Label2.Caption();
+    second = w.lblSavedPath.Caption();
     EXPECT_EQ(ReadBytes(second), Installer(1024));
   });
   EXPECT_NE(first, second);
@@ -379,7 +379,7 @@ TEST_F(DownloadTest, CancelEndsTheDownloadAndRemovesThePartialFile) {
   bool wasRunning = false;
   TestHost().modalScript.push_back([&](ui::Form& f) {
     auto& w = dynamic_cast<FrmOnlineUpdates2&>(f);
-    w.Timer1_Timer();
+    w.tmrStartDownload_Timer();
     ASSERT_TRUE(PumpMessagesUntil([&] { return server.Hits("/swora.exe") == 1; }, kWaitMs));
     wasRunning = w.DownloadRunning();
     EXPECT_EQ(SavedFiles().size(), 1u);  // created, still empty

@@ -85,11 +85,11 @@ TEST_F(FrmOptionsLayoutTest, EveryTabShowsItsControlsUnclippedAndApart) {
   f.Load();
   ASSERT_TRUE(f.IsLoaded());
   HWND form = f.hwnd();
-  RECT page = ClientRectOf(form, f.SSTab1.hwnd());
-  SendMessageW(f.SSTab1.hwnd(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+  RECT page = ClientRectOf(form, f.tabOptions.hwnd());
+  SendMessageW(f.tabOptions.hwnd(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
   RECT formClient{};
   GetClientRect(form, &formClient);
-  RECT strip = ClientRectOf(form, f.SSTab1.hwnd());
+  RECT strip = ClientRectOf(form, f.tabOptions.hwnd());
   for (ui::CommandButton* b : {&f.cmdAccept, &f.cmdCancel, &f.cmdHelp}) {
     RECT r = ClientRectOf(form, b->hwnd());
     EXPECT_TRUE(Inside(r, formClient)) << Narrow(b->Name());
@@ -97,14 +97,14 @@ TEST_F(FrmOptionsLayoutTest, EveryTabShowsItsControlsUnclippedAndApart) {
     std::string why;
     EXPECT_TRUE(CaptionFits(b->hwnd(), why)) << why;
   }
-  for (int tab = 0; tab < f.SSTab1.TabCount(); ++tab) {
-    SCOPED_TRACE(Narrow(f.SSTab1.TabCaption(tab)));
-    f.SSTab1.Tab(tab);
-    const auto& controls = f.SSTab1.PageControls(tab);
+  for (int tab = 0; tab < f.tabOptions.TabCount(); ++tab) {
+    SCOPED_TRACE(Narrow(f.tabOptions.TabCaption(tab)));
+    f.tabOptions.Tab(tab);
+    const auto& controls = f.tabOptions.PageControls(tab);
     ASSERT_FALSE(controls.empty());
-    for (int other = 0; other < f.SSTab1.TabCount(); ++other) {
+    for (int other = 0; other < f.tabOptions.TabCount(); ++other) {
       if (other == tab) continue;
-      for (ui::Control* c : f.SSTab1.PageControls(other)) EXPECT_FALSE(c->Visible()) << Narrow(c->Name());
+      for (ui::Control* c : f.tabOptions.PageControls(other)) EXPECT_FALSE(c->Visible()) << Narrow(c->Name());
     }
     for (size_t i = 0; i < controls.size(); ++i) {
       ui::Control* a = controls[i];

@@ -87,14 +87,14 @@ TEST_F(FrmOptionsTest, OpeningWithoutFilesShowsTheDefaults) {
   EXPECT_EQ(f.Caption(), L"Options");
   const wchar_t* tabs[] = {L"General", L"Search", L"Ignore folders", L"Ignore files", L"Unnecessary files",
                            L"User-defined folders", L"User-defined files", L"Cookies", L"Backups"};
-  ASSERT_EQ(f.SSTab1.TabCount(), 9);
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(f.SSTab1.TabCaption(i), tabs[i]);
+  ASSERT_EQ(f.tabOptions.TabCount(), 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(f.tabOptions.TabCaption(i), tabs[i]);
   // General
   EXPECT_EQ(f.chkStartWWindows.Value(), 0);
   EXPECT_EQ(f.chkCleanStartup.Value(), 0);
   EXPECT_EQ(f.chkAutoClean.Value(), 0);
-  EXPECT_EQ(f.cmbAutoClean1.ListCount(), 60);
-  EXPECT_EQ(f.cmbAutoClean1.Text(), L"1");
+  EXPECT_EQ(f.cmbAutoCleanDuration.ListCount(), 60);
+  EXPECT_EQ(f.cmbAutoCleanDuration.Text(), L"1");
   EXPECT_EQ(f.cmbAutoClean.Text(), L"Hour(s)");
   EXPECT_TRUE(f.optDelete.Value());
   EXPECT_FALSE(f.optRecyclebin.Value() || f.optWipe.Value() || f.optZip.Value());
@@ -144,7 +144,7 @@ TEST_F(FrmOptionsTest, StoredValuesAreShownAndAnUntouchedAcceptKeepsThem) {
   WriteAnsiFile(P(L"UDIFO.txt"), real + L"\r\n");
   FrmOptions& f = Open();
   // A bad Duration takes its own default and nothing else changes.
-  EXPECT_EQ(f.cmbAutoClean1.Text(), L"1");
+  EXPECT_EQ(f.cmbAutoCleanDuration.Text(), L"1");
   EXPECT_EQ(f.cmbAutoClean.Text(), L"Minute(s)");
   EXPECT_TRUE(f.optRecyclebin.Value());
   EXPECT_EQ(f.chkExtraSecurity.Value(), 1);
@@ -202,7 +202,7 @@ TEST_F(FrmOptionsTest, AcceptAppliesTheSettingsToTheRunningProgram) {
     m.LastAutoClean = earlier;
     FrmOptions& f = Open();
     f.chkAutoClean.Value(c.autoClean);
-    f.cmbAutoClean1.ListIndex(c.duration - 1);
+    f.cmbAutoCleanDuration.ListIndex(c.duration - 1);
     f.cmbAutoClean.ListIndex(c.hm);
     f.chkEmptyFilesEnabled.Value(c.check1);
     f.chkDeadLinksEnabled.Value(c.check2);
@@ -301,12 +301,12 @@ TEST_F(FrmOptionsTest, ASizeThatIsNoWholeNumberKeepsTheWindowOpen) {
   FrmOptions& f = Open();
   for (const wchar_t* bad : {L"12a", L"", L"-1", L"1.5"}) {
     SCOPED_TRACE(Narrow(bad));
-    f.SSTab1.Tab(FrmOptions::kGeneral);
+    f.tabOptions.Tab(FrmOptions::kGeneral);
     f.txtSearchSize.Text(bad);
     ExpectInfo(kSizeMessage);
     f.cmdAccept_Click();
     EXPECT_TRUE(f.IsLoaded());
-    EXPECT_EQ(f.SSTab1.Tab(), FrmOptions::kSearch);
+    EXPECT_EQ(f.tabOptions.Tab(), FrmOptions::kSearch);
     EXPECT_FALSE(Exists(P(L"srch.txt")));
     EXPECT_FALSE(Exists(P(L"settings.ini")));
   }

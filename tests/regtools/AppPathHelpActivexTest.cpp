@@ -52,7 +52,7 @@ class ScannerWindowsTest : public RegToolsTest {
   template <class F>
   F& OpenAndScan() {
     F& w = ui::FormInstance<F>::Get();
-    w.Timer1_Timer();
+    w.tmrScan_Timer();
     return w;
   }
 };
@@ -88,8 +88,8 @@ TEST_F(ScannerWindowsTest, AppPathsDeleteRemovesKeysRescansAndKeepsAFailedRowRed
   w.chkDelete.Value(1);
   w.cmdDelete_Click();
   EXPECT_EQ(w.lstvInvalid.ListItems.Count(), 3) << "rows stay until the new scan";
-  EXPECT_TRUE(w.Timer1.Enabled());
-  w.Timer1_Timer();
+  EXPECT_TRUE(w.tmrScan.Enabled());
+  w.tmrScan_Timer();
   EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, kApp + L"\\here.exe"));
   EXPECT_FALSE(testing_support::Exists(here));
   EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, kApp + L"\\gone.exe"));
@@ -118,8 +118,8 @@ TEST_F(ScannerWindowsTest, AppPathEditBrowseKeepsTheProgramAndSaveWritesOnlyACha
   w.cmdEdit_Click();
   const FILETIME after = LastWrite(HKEY_LOCAL_MACHINE, kApp32 + L"\\my.app.exe");
   EXPECT_EQ(CompareFileTime(&before, &after), 0) << "an unchanged Save wrote the value";
-  EXPECT_TRUE(w.Timer1.Enabled()) << "Edit ends in a new scan";
-  w.Timer1_Timer();
+  EXPECT_TRUE(w.tmrScan.Enabled()) << "Edit ends in a new scan";
+  w.tmrScan_Timer();
 
   w.lstvInvalid.Selected(0, true);
   TestHost().openDialogs.push_back([](ui::FileDialogRequest& r) {
@@ -162,8 +162,8 @@ TEST_F(ScannerWindowsTest, HelpListsBothKeysAndDeletesFilesOnlyInsideTheirFolder
   w.chkDelete.Value(1);
   w.cmdDelete_Click();
   EXPECT_EQ(w.lstvInvalid.ListItems.Count(), 0);
-  EXPECT_TRUE(w.Timer1.Enabled());
-  w.Timer1_Timer();
+  EXPECT_TRUE(w.tmrScan.Enabled());
+  w.tmrScan_Timer();
   EXPECT_FALSE(HasValue(HKEY_LOCAL_MACHINE, kHelp, L"Foo.hlp"));
   EXPECT_FALSE(HasValue(HKEY_LOCAL_MACHINE, kHelp, L"..\\outside.hlp"));
   EXPECT_FALSE(HasValue(HKEY_LOCAL_MACHINE, kHtml, L"Bar.chm"));
@@ -210,8 +210,8 @@ TEST_F(ScannerWindowsTest, ActivexOrphansOnTopAndDeleteRemovesWholeKeys) {
   EXPECT_EQ(w.lblStatus.Caption(), L"3 entries, 2 orphaned");
   w.lstvInvalid.Checked(0, false);
   w.cmdDelete_Click();
-  EXPECT_TRUE(w.Timer1.Enabled());
-  w.Timer1_Timer();
+  EXPECT_TRUE(w.tmrScan.Enabled());
+  w.tmrScan_Timer();
   EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, b));
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, c));
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, d));

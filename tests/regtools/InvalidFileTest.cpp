@@ -18,7 +18,7 @@ class InvalidFileTest : public RegToolsTest {
   }
   FrmInvalidFile& OpenAndScan() {
     FrmInvalidFile& w = ui::FormInstance<FrmInvalidFile>::Get();
-    w.Timer1_Timer();
+    w.tmrScan_Timer();
     return w;
   }
   static std::vector<std::wstring> Rows(FrmInvalidFile& w) {
@@ -127,7 +127,7 @@ TEST_F(InvalidFileTest, StopEndsTheWalkAndReportsWhatWasListed) {
   TestHost().onDoEvents = [&] {
     if (w.lstvInvalid.ListItems.Count() == 2 && w.cmdStop.Enabled()) w.cmdStop.Click();
   };
-  w.Timer1_Timer();
+  w.tmrScan_Timer();
   TestHost().onDoEvents = nullptr;
   EXPECT_EQ(w.lstvInvalid.ListItems.Count(), 2);
   EXPECT_EQ(w.lblStatus.Caption(), L"2 invalid references");

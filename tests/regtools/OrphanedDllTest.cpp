@@ -21,8 +21,8 @@ class OrphanedDllTest : public RegToolsTest {
   }
   FrmOrphanedDLL& OpenAndScan() {
     FrmOrphanedDLL& w = ui::FormInstance<FrmOrphanedDLL>::Get();
-    EXPECT_TRUE(w.Timer1.Enabled()) << "the scan waits for the first tick";
-    w.Timer1_Timer();
+    EXPECT_TRUE(w.tmrScan.Enabled()) << "the scan waits for the first tick";
+    w.tmrScan_Timer();
     return w;
   }
   static std::vector<std::wstring> Rows(FrmOrphanedDLL& w) {
@@ -127,7 +127,7 @@ TEST_F(OrphanedDllTest, StopKeepsRowsFoundSoFarAndCloseDuringTheScanWaitsForIt) 
     if (++yields == 7) w.cmdStop_Click();  // during the 4th value's yields
     EXPECT_FALSE(w.cmdDelete.Enabled()) << "Delete must wait for the scan";
   };
-  w.Timer1_Timer();
+  w.tmrScan_Timer();
   TestHost().onDoEvents = nullptr;
   EXPECT_EQ(w.lstvOrphanedDLL.ListItems.Count(), 3);
   EXPECT_EQ(w.lblStatus.Caption(), L"");
@@ -136,7 +136,7 @@ TEST_F(OrphanedDllTest, StopKeepsRowsFoundSoFarAndCloseDuringTheScanWaitsForIt) 
   EXPECT_FALSE(w.cmdStop.Enabled());
 
   // Close while the next scan yields: the window stays until the scan is back.
-  w.Timer1.Enabled(true);
+  w.tmrScan.Enabled(true);
   yields = 0;
   bool stillThere = false;
   TestHost().onDoEvents = [&] {
@@ -145,7 +145,7 @@ TEST_F(OrphanedDllTest, StopKeepsRowsFoundSoFarAndCloseDuringTheScanWaitsForIt) 
       stillThere = w.IsLoaded();
     }
   };
-  w.Timer1_Timer();
+  w.tmrScan_Timer();
   TestHost().onDoEvents = nullptr;
   EXPECT_TRUE(stillThere);
   EXPECT_FALSE(w.IsLoaded());

@@ -38,7 +38,7 @@ TEST_F(PathCheckTest, AnUnreachableSharedFileIsNeitherAnOrphanNorTicked) {
   SetDword(HKEY_LOCAL_MACHINE, kSharedDllsKey, L"\\\\nosuchserver\\share\\x.dll", 1);
   SetDword(HKEY_LOCAL_MACHINE, kSharedDllsKey, Dir() + L"bad<name>.dll", 1);
   auto& w = ui::FormInstance<FrmOrphanedDLL>::Get();
-  w.Timer1_Timer();
+  w.tmrScan_Timer();
   ASSERT_EQ(w.lstvOrphanedDLL.ListItems.Count(), 2);
   for (int i = 0; i < 2; ++i) EXPECT_FALSE(w.lstvOrphanedDLL.Checked(i)) << i;
   EXPECT_EQ(w.MissingCount(), 0);
@@ -47,16 +47,16 @@ TEST_F(PathCheckTest, AnUnreachableSharedFileIsNeitherAnOrphanNorTicked) {
 
 TEST_F(PathCheckTest, OpeningAnOpenScannerOnlyBringsItToTheFront) {
   auto& first = OpenToolWindow<FrmOrphanedDLL>(nullptr);
-  EXPECT_TRUE(first.Timer1.Enabled());
-  first.Timer1_Timer();
-  EXPECT_FALSE(first.Timer1.Enabled());
+  EXPECT_TRUE(first.tmrScan.Enabled());
+  first.tmrScan_Timer();
+  EXPECT_FALSE(first.tmrScan.Enabled());
   auto& again = OpenToolWindow<FrmOrphanedDLL>(nullptr);
   EXPECT_EQ(&first, &again);
-  EXPECT_FALSE(again.Timer1.Enabled()) << "no second scan";
+  EXPECT_FALSE(again.tmrScan.Enabled()) << "no second scan";
   again.cmdClose_Click();
   EXPECT_FALSE(ui::FormInstance<FrmOrphanedDLL>::Exists());
   auto& fresh = OpenToolWindow<FrmOrphanedDLL>(nullptr);
-  EXPECT_TRUE(fresh.Timer1.Enabled()) << "a new window scans again";
+  EXPECT_TRUE(fresh.tmrScan.Enabled()) << "a new window scans again";
   ui::FormInstance<FrmOrphanedDLL>::Release();
 }
 

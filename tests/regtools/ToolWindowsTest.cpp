@@ -267,7 +267,7 @@ TEST_F(ToolWindowsTest, FileAssociationsListDescriptionsAndKeepASharedFileType) 
   MakeKey(HKEY_CLASSES_ROOT, L"notanextension");
   FrmFileAssociation& w = ui::FormInstance<FrmFileAssociation>::Get();
   EXPECT_EQ(w.lblStatus.Caption(), L"Please Wait...Loading");
-  w.Timer1_Timer();
+  w.tmrLoad_Timer();
   EXPECT_EQ(Rows(w.lstvFileAssociation),
             (std::vector<std::wstring>{L".abc|abcfile", L".log|Text Document", L".none|", L".odd|..\\.txt",
                                        L".txt|Text Document"}));
@@ -309,7 +309,7 @@ TEST_F(ToolWindowsTest, FileAssociationEditWritesOnlyAChangedCommandInItsType) {
   SetText(HKEY_CLASSES_ROOT, L"txtfile\\shell\\open\\command", L"", L"%SystemRoot%\\notepad.exe %1", REG_EXPAND_SZ);
   SetText(HKEY_CLASSES_ROOT, L".nocmd", L"", L"nocmdfile");
   FrmFileAssociation& w = ui::FormInstance<FrmFileAssociation>::Get();
-  w.Timer1_Timer();
+  w.tmrLoad_Timer();
   ASSERT_EQ(w.lstvFileAssociation.ListItems.Count(), 2);
   w.lstvFileAssociation.Selected(1, true);
   TestHost().modalScript.push_back([&](ui::Form& f) {

@@ -92,8 +92,8 @@ FrmLog& FillSummary() {
   for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
     box->Value(1);
   FrmLog& summary = frmLog();
-  summary.Label3.Caption(L"359");
-  summary.Label4.Caption(FormatByteSize(5546803.0, 2, true));
+  summary.lblFilesDeleted.Caption(L"359");
+  summary.lblSpaceGained.Caption(FormatByteSize(5546803.0, 2, true));
   summary.txtLog.Text(kSampleLog);
   return summary;
 }
@@ -213,7 +213,7 @@ ui::Form& ShowFrmOptions() {
   row = options.lstvZip.ListItems.Add(L"3/14/2024 9:26:53 AM");
   options.lstvZip.SubItem(row, 1, L"C_1412200994512.zip");
   options.lstvZip.SubItem(row, 2, L"24576");
-  options.SSTab1.Tab(Tab);
+  options.tabOptions.Tab(Tab);
   options.Show();
   return options;
 }
@@ -222,8 +222,8 @@ ui::Form& ShowFrmOptions() {
 ui::Form& ShowFrmOnlineUpdates2() {
   static FrmOnlineUpdates2 w;
   w.Load();
-  w.Timer1.Enabled(false);
-  w.ProgressBar1.Value(45);
+  w.tmrStartDownload.Enabled(false);
+  w.pgDownload.Value(45);
   w.lblCurrent.Caption(L"45 % Completed (1.35 MB of 3.00 MB copied)");
   w.Show();
   return w;
@@ -268,7 +268,7 @@ void SampleRows(ui::ListView& list, std::initializer_list<std::initializer_list<
 template <class F>
 F& Scanner() {
   F& w = ui::FormInstance<F>::Get();
-  w.Timer1.Enabled(false);
+  w.tmrScan.Enabled(false);
   return w;
 }
 
@@ -361,7 +361,7 @@ ui::Form& ShowFrmUninstall() {
 
 ui::Form& ShowFrmFileAssociation() {
   auto& w = ui::FormInstance<regtools::FrmFileAssociation>::Get();
-  w.Timer1.Enabled(false);
+  w.tmrLoad.Enabled(false);
   SampleRows(w.lstvFileAssociation, {{L".bmp", L"Bitmap Image"}, {L".txt", L"Text Document"}, {L".xyz", L"xyzfile"}},
              0);
   w.lblStatus.Caption(L"3 registered file extensions");
