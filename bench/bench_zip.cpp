@@ -58,12 +58,21 @@ bool WriteSmall(const std::wstring& path, const std::string& s) {
   return ok;
 }
 
-std::wstring Name(const std::wstring& folder, int i) { return folder + L"f" + std::to_wstring(i) + L".log"; }
+// 500 files to a folder, as a cache or a temp folder holds them: Wine looks a new
+// name up in its whole folder, so making 40,000 files in one folder would take
+// most of the bench's time (outside the timing, but still).
+constexpr int kPerFolder = 500;
+
+std::wstring SubFolder(const std::wstring& folder, int i) { return folder + L"d" + std::to_wstring(i / kPerFolder) + L"\\"; }
+
+std::wstring Name(const std::wstring& folder, int i) { return SubFolder(folder, i) + L"f" + std::to_wstring(i) + L".log"; }
 
 bool MakeFiles(const std::wstring& folder, int count) {
   CreateDirectoryW(folder.c_str(), nullptr);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
+    if (i % kPerFolder == 0) CreateDirectoryW(SubFolder(folder, i).c_str(), nullptr);
     if (!WriteSmall(Name(folder, i), Content(i))) return false;
+  }
   return true;
 }
 
@@ -72,7 +81,10 @@ void RemoveFolder(const std::wstring& folder) {
   HANDLE f = FindFirstFileW((folder + L"*").c_str(), &fd);
   if (f != INVALID_HANDLE_VALUE) {
     do {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + fd.cFileName).c_str());
+      const std::wstring name = fd.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveFolder(folder + name + L"\\");
+      else DeleteFileW((folder + name).c_str());
     } while (FindNextFileW(f, &fd));
     FindClose(f);
   }
@@ -149,6 +161,7 @@ bool RemoveAll(const std::wstring& folder, int count, uint8_t method) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
   const int adds = argc > 2 ? std::max(10, atoi(argv[2])) : 50000;
   const int block = adds / 5;
@@ -173,8 +186,7 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     for (int k = 0; k < 2; ++k) {
       const bool zipTurn = (k == 0) == (r % 2 == 0);
-      DeleteFileW(archive.c_str());
-      DeleteFileW(plain.c_str());
+      DeleteFileW((zipTurn ? archive : plain).c_str());
       if (zipTurn) {
         std::vector<double> b;
         double t0 = Now();

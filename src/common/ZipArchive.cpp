@@ -425,10 +425,11 @@ struct Workspace {
   z_stream zs{};
   bool deflateReady = false;
   std::vector<unsigned char> in, out;
+  std::string entry;  // a small entry's header and data, written in one go
   bool Ready() {
     if (!deflateReady) {
       try {
-        in.resize(kChunk);
+        in.resize(kChunk + 1);  // one byte more: a small file's end is seen in the same read
         out.resize(kChunk);
       } catch (const std::bad_alloc&) {
         return false;
@@ -1016,17 +1017,13 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
   Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!src.valid()) return fail(ZipError::SourceOpen);
-  FILE_BASIC_INFO basic{};
-  FILE_STANDARD_INFO standard{};
-  if (!GetFileInformationByHandleEx(src.get(), FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(src.get(), FileStandardInfo, &standard, sizeof standard) || standard.Directory)
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (!GetFileInformationByHandle(src.get(), &about) || (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return fail(ZipError::SourceOpen);
-  const uint64_t size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-  const DWORD attributes = basic.FileAttributes & kDosAttributes;
-  FILETIME lastWrite{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
-                     static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32)};
+  const uint64_t size = (static_cast<uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
+  const DWORD attributes = about.dwFileAttributes & kDosAttributes;
   uint16_t dosDate = 0, dosTime = 0;
-  FileTimeToDos(lastWrite, dosDate, dosTime);
+  FileTimeToDos(about.ftLastWriteTime, dosDate, dosTime);
 
   Workspace& ws = ThreadWorkspace();
   if (!ws.Ready()) return fail(ZipError::TooLarge);
@@ -1046,7 +1043,7 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
   uint64_t packed = 0;
   const size_t headerSize = kLocalSize + nameBytes.size() + (zip64Sizes ? 20 : 0);
   const uint64_t dataOffset = localOffset + headerSize;
-  if (!SeekTo(arc, dataOffset)) return fail(ZipError::ArchiveWrite);
+  if (size > kChunk && !SeekTo(arc, dataOffset)) return fail(ZipError::ArchiveWrite);
   std::vector<unsigned char>& in = ws.in;
   std::vector<unsigned char>& out = ws.out;
 
@@ -1073,50 +1070,83 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
     return ZipError::None;
   };
 
-  // The data first, the header last: until the header is there, nothing at this
-  // offset looks like an entry.
-  if (method == 8) {
-    z_stream& zs = ws.zs;
-    if (deflateReset(&zs) != Z_OK) return fail(ZipError::TooLarge);
-    ZipError e = readSource([&](const unsigned char* p, size_t n, bool last) {
-      zs.next_in = const_cast<Bytef*>(p);
-      zs.avail_in = static_cast<uInt>(n);
-      int flush = last ? Z_FINISH : Z_NO_FLUSH;
-      for (;;) {
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(kChunk);
-        int r = deflate(&zs, flush);
-        if (r == Z_STREAM_ERROR) return ZipError::TooLarge;
-        size_t have = kChunk - zs.avail_out;
-        if (have > 0 && !WriteAll(arc, out.data(), have)) return ZipError::ArchiveWrite;
-        packed += have;
-        if (last ? r == Z_STREAM_END : zs.avail_out != 0) break;
+  if (size <= kChunk) {
+    // A small file: read in one call (one byte more than its length, to see its
+    // end), deflated in memory, header and data written in one call. A kill in the
+    // middle of that write leaves a header whose data fails its CRC: no entry.
+    const int64_t limit = SourceReadLimitForTest();
+    if (limit >= 0 && size > static_cast<uint64_t>(limit)) return fail(ZipError::SourceRead);
+    DWORD got = 0;
+    if (!ReadFile(src.get(), in.data(), static_cast<DWORD>(size + 1), &got, nullptr))
+      return fail(ZipError::SourceRead);
+    if (got != size) return fail(ZipError::SourceChanged);
+    crc = static_cast<uint32_t>(crc32(0, in.data(), static_cast<uInt>(size)));
+    const unsigned char* data = in.data();
+    packed = size;
+    if (method == 8) {
+      z_stream& zs = ws.zs;
+      if (deflateReset(&zs) != Z_OK) return fail(ZipError::TooLarge);
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(size);
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(kChunk);
+      // Output that does not fit into the buffer is no smaller than the file: stored.
+      if (deflate(&zs, Z_FINISH) == Z_STREAM_END && kChunk - zs.avail_out < size) {
+        packed = kChunk - zs.avail_out;
+        data = out.data();
+      } else {
+        method = 0;
       }
-      return ZipError::None;
-    });
-    if (e != ZipError::None) return fail(e);
-    if (packed >= size) {
-      // Already compressed data: store it instead, read a second time.
-      const uint32_t deflatedCrc = crc;
-      method = 0;
-      packed = size;
-      if (!SeekTo(src.get(), 0) || !SeekTo(arc, dataOffset)) return fail(ZipError::SourceRead);
-      e = readSource([&](const unsigned char* p, size_t n, bool) {
-        return WriteAll(arc, p, n) ? ZipError::None : ZipError::ArchiveWrite;
+    }
+    ws.entry = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
+    ws.entry.append(reinterpret_cast<const char*>(data), static_cast<size_t>(packed));
+    if (!SeekTo(arc, localOffset) || !WriteAll(arc, ws.entry.data(), ws.entry.size()))
+      return fail(ZipError::ArchiveWrite);
+  } else {
+    // The data first, the header last: until the header is there, nothing at this
+    // offset looks like an entry.
+    if (method == 8) {
+      z_stream& zs = ws.zs;
+      if (deflateReset(&zs) != Z_OK) return fail(ZipError::TooLarge);
+      ZipError e = readSource([&](const unsigned char* p, size_t n, bool last) {
+        zs.next_in = const_cast<Bytef*>(p);
+        zs.avail_in = static_cast<uInt>(n);
+        int flush = last ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+          zs.next_out = out.data();
+          zs.avail_out = static_cast<uInt>(kChunk);
+          int r = deflate(&zs, flush);
+          if (r == Z_STREAM_ERROR) return ZipError::TooLarge;
+          size_t have = kChunk - zs.avail_out;
+          if (have > 0 && !WriteAll(arc, out.data(), have)) return ZipError::ArchiveWrite;
+          packed += have;
+          if (last ? r == Z_STREAM_END : zs.avail_out != 0) break;
+        }
+        return ZipError::None;
       });
-      if (e == ZipError::None && crc != deflatedCrc) e = ZipError::SourceChanged;
+      if (e != ZipError::None) return fail(e);
+      if (packed >= size) {
+        // Already compressed data: store it instead, read a second time.
+        const uint32_t deflatedCrc = crc;
+        method = 0;
+        packed = size;
+        if (!SeekTo(src.get(), 0) || !SeekTo(arc, dataOffset)) return fail(ZipError::SourceRead);
+        e = readSource([&](const unsigned char* p, size_t n, bool) {
+          return WriteAll(arc, p, n) ? ZipError::None : ZipError::ArchiveWrite;
+        });
+        if (e == ZipError::None && crc != deflatedCrc) e = ZipError::SourceChanged;
+        if (e != ZipError::None) return fail(e);
+      }
+    } else {
+      ZipError e = readSource([](const unsigned char*, size_t, bool) { return ZipError::None; });
       if (e != ZipError::None) return fail(e);
     }
-  } else {
-    ZipError e = readSource([](const unsigned char*, size_t, bool) { return ZipError::None; });
-    if (e != ZipError::None) return fail(e);
-  }
-  if (!zip64Sizes && packed >= kMax32) return fail(ZipError::TooLarge);
+    if (!zip64Sizes && packed >= kMax32) return fail(ZipError::TooLarge);
 
-  const std::string header =
-      LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
-  if (header.size() != headerSize || !SeekTo(arc, localOffset) || !WriteAll(arc, header.data(), header.size()))
-    return fail(ZipError::ArchiveWrite);
+    const std::string header = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
+    if (header.size() != headerSize || !SeekTo(arc, localOffset) || !WriteAll(arc, header.data(), header.size()))
+      return fail(ZipError::ArchiveWrite);
+  }
 
   try {
     AppendCentral(cd_, nameBytes, utf8, method, dosTime, dosDate, crc, packed, size, attributes, localOffset);
@@ -1128,7 +1158,7 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
   ++count_;
   added_ = true;
   dataEnd_ = dataOffset + packed;
-  uint64_t written = header.size() + packed;
+  uint64_t written = headerSize + packed;
   if (count_ >= nextCheckpoint_) {
     nextCheckpoint_ = count_ * 2;
     // A checkpoint that cannot be written loses nothing: the entry is complete

@@ -9,10 +9,11 @@
 // directories of a run together stay within about twice the last one. Entries and
 // archives of 4 GiB and more, and more than 65,534 entries, use the zip64 records.
 //
-// A kill at any moment loses no finished entry: an entry's local header is written
-// last, after its data, and before the first byte of a new entry goes over a
-// directory that directory is made unreadable, so a stale directory is never
-// taken for a current one. Open repairs an archive left that way from its local
+// A kill at any moment loses no finished entry: an entry's local header goes to
+// disk with its data (a small file's in the same write) or after it, an entry
+// counts only when its data match its CRC, and before the first byte of a new
+// entry goes over a directory that directory is made unreadable, so a stale
+// directory is never taken for a current one. Open repairs an archive left that way from its local
 // headers (each entry's data checked against its CRC; a half-written last entry is
 // cut off), and ZipReader lists such an archive by its local headers as well.
 //
