@@ -11,7 +11,8 @@
 //    on 8,000 and 40,000 small files; the files are made before each timing.
 //
 // Paired rounds in one process, the order turned each round; prints medians.
-// Usage: bench_zip [rounds (default 5)] [adds (default 50000)]. Asserts nothing.
+// Usage: bench_zip [rounds (default 5)] [adds (default 50000)] [all|adds|methods].
+// Asserts nothing.
 #include <windows.h>
 
 #include <zlib.h>
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
   const int adds = argc > 2 ? std::max(10, atoi(argv[2])) : 50000;
   const int block = adds / 5;
+  const std::string part = argc > 3 ? argv[3] : "all";
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring root = std::wstring(temp) + L"sweepora_bench_zip\\";
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
   RemoveFolder(sources);
   CreateDirectoryW(root.c_str(), nullptr);
   SetAppPathForTest(root.substr(0, root.size() - 1));
+  if (part != "methods") {
   std::printf("making %d source files...\n", adds);
   if (!MakeFiles(sources, adds)) {
     std::printf("cannot write the source files\n");
@@ -230,6 +233,8 @@ int main(int argc, char** argv) {
   DeleteFileW(archive.c_str());
   DeleteFileW(plain.c_str());
   RemoveFolder(sources);
+  }
+  if (part == "adds") return 0;
 
   // ---------------------------------------------------------------- 2
   State().removal.BackupFolder = root + L"backup\\";

@@ -221,11 +221,11 @@ std::wstring BackupFolderOrDefault(const std::wstring& folder) {
 // changed) first. Within a run the archive stays open and its directory is
 // written at checkpoints and by FinishBackupArchive; outside a run nobody would
 // finish it, so each backup leaves it complete.
-bool AddToRunArchive(const std::wstring& archive, const std::wstring& source, const std::wstring& entry) {
+bool AddToRunArchive(const std::wstring& archive, HANDLE source, const std::wstring& entry) {
   ZipWriter& writer = RunArchive();
   if (writer.IsOpen() && writer.Path() != archive) writer.Finish();
   if (!writer.IsOpen() && !writer.Open(archive)) return false;
-  bool ok = writer.Add(source, entry);
+  bool ok = writer.AddOpenFile(source, entry);
   if (!State().run.RunInProgress) ok = writer.Finish() && ok;
   return ok;
 }
@@ -352,6 +352,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
     access |= GENERIC_WRITE;
     share = 0;
   } else if (method == 4) {
+    access |= FILE_READ_DATA;  // the backup reads the file through this handle
     share = FILE_SHARE_READ;
   }
   Handle h(CreateFileW(literal.c_str(), access, share, nullptr, OPEN_EXISTING,
@@ -416,8 +417,8 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       return true;
     }
     default: {
-      // The backup reads the file by its literal name while this handle, which
-      // lets nobody else delete, rename or write it, keeps that name on this file.
+      // The backup reads the file through this handle, which lets nobody else
+      // delete, rename or write it, and then deletes it through the same handle.
       std::wstring letter = path.substr(0, 1);
       if (removal.BackupDrive.empty() || !SameText(letter, removal.BackupDrive)) {
         MakeZipName(BackupFolderOrDefault(removal.BackupFolder), letter + L"_");
@@ -425,7 +426,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       }
       const std::wstring& archive = removal.ZipFileName;
       std::wstring entry = ZipEntryNameForPath(path);
-      if (archive.empty() || entry.empty() || !AddToRunArchive(archive, literal, entry))
+      if (archive.empty() || entry.empty() || !AddToRunArchive(archive, h.get(), entry))
         return fail(files::Refusal::NoBackup);
       ++removal.BackedUpCount;
       if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);

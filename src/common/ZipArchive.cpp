@@ -991,6 +991,29 @@ bool ZipWriter::Finish(ZipError* error) {
 }
 
 bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, ZipError* error, ZipAddInfo* info) {
+  if (error) *error = ZipError::None;
+  if (!IsOpen()) {
+    if (error) *error = ZipError::ArchiveOpen;
+    return false;
+  }
+  std::wstring relative;
+  if (!ZipArchive::SafeRelativePath(entryName, relative)) {
+    if (error) *error = ZipError::BadName;
+    return false;
+  }
+  // Readers may share the file; nobody may write to it while it is copied.
+  // FILE_SHARE_DELETE lets the caller hold the file's name (with delete access, and
+  // sharing only reading) from before the copy until its removal.
+  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!src.valid()) {
+    if (error) *error = ZipError::SourceOpen;
+    return false;
+  }
+  return AddOpenFile(src.get(), entryName, error, info);
+}
+
+bool ZipWriter::AddOpenFile(HANDLE source, const std::wstring& entryName, ZipError* error, ZipAddInfo* info) {
   auto fail = [&](ZipError e) {
     if (error) *error = e;
     return false;
@@ -1011,19 +1034,19 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
   if (nameBytes.empty() || nameBytes.size() > kMax16) return fail(ZipError::BadName);
 
   // The source first: the archive is not touched unless the file can be read.
-  // Readers may share it; nobody may write to it while it is copied.
-  // FILE_SHARE_DELETE lets the caller hold the file's name (with delete access, and
-  // sharing only reading) from before the copy until its removal.
-  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!src.valid()) return fail(ZipError::SourceOpen);
-  BY_HANDLE_FILE_INFORMATION about{};
-  if (!GetFileInformationByHandle(src.get(), &about) || (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  // (Two small queries: GetFileInformationByHandle would also ask for the volume,
+  // which costs more than the rest of a small file's add.)
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(source, FileStandardInfo, &standard, sizeof standard) || standard.Directory)
     return fail(ZipError::SourceOpen);
-  const uint64_t size = (static_cast<uint64_t>(about.nFileSizeHigh) << 32) | about.nFileSizeLow;
-  const DWORD attributes = about.dwFileAttributes & kDosAttributes;
+  const uint64_t size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  const DWORD attributes = basic.FileAttributes & kDosAttributes;
+  FILETIME lastWrite{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
+                     static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32)};
   uint16_t dosDate = 0, dosTime = 0;
-  FileTimeToDos(about.ftLastWriteTime, dosDate, dosTime);
+  FileTimeToDos(lastWrite, dosDate, dosTime);
 
   Workspace& ws = ThreadWorkspace();
   if (!ws.Ready()) return fail(ZipError::TooLarge);
@@ -1056,7 +1079,7 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
       DWORD got = 0;
       const int64_t limit = SourceReadLimitForTest();
       if (limit >= 0 && size - left + want > static_cast<uint64_t>(limit)) return ZipError::SourceRead;
-      if (!ReadFile(src.get(), in.data(), static_cast<DWORD>(want), &got, nullptr)) return ZipError::SourceRead;
+      if (!ReadFile(source, in.data(), static_cast<DWORD>(want), &got, nullptr)) return ZipError::SourceRead;
       if (got == 0) return ZipError::SourceChanged;
       left -= got;
       sum = crc32(sum, in.data(), got);
@@ -1064,7 +1087,7 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
       if (e != ZipError::None) return e;
     }
     DWORD extra = 0;
-    if (!ReadFile(src.get(), in.data(), 1, &extra, nullptr)) return ZipError::SourceRead;
+    if (!ReadFile(source, in.data(), 1, &extra, nullptr)) return ZipError::SourceRead;
     if (extra != 0) return ZipError::SourceChanged;
     crc = static_cast<uint32_t>(sum);
     return ZipError::None;
@@ -1077,7 +1100,7 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
     const int64_t limit = SourceReadLimitForTest();
     if (limit >= 0 && size > static_cast<uint64_t>(limit)) return fail(ZipError::SourceRead);
     DWORD got = 0;
-    if (!ReadFile(src.get(), in.data(), static_cast<DWORD>(size + 1), &got, nullptr))
+    if (!ReadFile(source, in.data(), static_cast<DWORD>(size + 1), &got, nullptr))
       return fail(ZipError::SourceRead);
     if (got != size) return fail(ZipError::SourceChanged);
     crc = static_cast<uint32_t>(crc32(0, in.data(), static_cast<uInt>(size)));
@@ -1130,7 +1153,7 @@ bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, Z
         const uint32_t deflatedCrc = crc;
         method = 0;
         packed = size;
-        if (!SeekTo(src.get(), 0) || !SeekTo(arc, dataOffset)) return fail(ZipError::SourceRead);
+        if (!SeekTo(source, 0) || !SeekTo(arc, dataOffset)) return fail(ZipError::SourceRead);
         e = readSource([&](const unsigned char* p, size_t n, bool) {
           return WriteAll(arc, p, n) ? ZipError::None : ZipError::ArchiveWrite;
         });

@@ -162,6 +162,10 @@ class ZipWriter {
   // entry would have gone.
   bool Add(const std::wstring& source, const std::wstring& entryName, ZipError* error = nullptr,
            ZipAddInfo* info = nullptr);
+  // The same for a file the caller holds open with read access, read from its
+  // current position (the start) through that handle.
+  bool AddOpenFile(HANDLE source, const std::wstring& entryName, ZipError* error = nullptr,
+                   ZipAddInfo* info = nullptr);
   // Writes the directory now (nothing when the one on disk is current); the
   // archive stays open.
   bool Checkpoint(ZipError* error = nullptr);
