@@ -64,9 +64,13 @@ bool WriteSmall(const std::wstring& path, const std::string& s) {
 // most of the bench's time (outside the timing, but still).
 constexpr int kPerFolder = 500;
 
-std::wstring SubFolder(const std::wstring& folder, int i) { return folder + L"d" + std::to_wstring(i / kPerFolder) + L"\\"; }
+std::wstring SubFolder(const std::wstring& folder, int i) {
+  return folder + L"d" + std::to_wstring(i / kPerFolder) + L"\\";
+}
 
-std::wstring Name(const std::wstring& folder, int i) { return SubFolder(folder, i) + L"f" + std::to_wstring(i) + L".log"; }
+std::wstring Name(const std::wstring& folder, int i) {
+  return SubFolder(folder, i) + L"f" + std::to_wstring(i) + L".log";
+}
 
 bool MakeFiles(const std::wstring& folder, int count) {
   CreateDirectoryW(folder.c_str(), nullptr);
@@ -175,64 +179,64 @@ int main(int argc, char** argv) {
   CreateDirectoryW(root.c_str(), nullptr);
   SetAppPathForTest(root.substr(0, root.size() - 1));
   if (part != "methods") {
-  std::printf("making %d source files...\n", adds);
-  if (!MakeFiles(sources, adds)) {
-    std::printf("cannot write the source files\n");
-    return 1;
-  }
+    std::printf("making %d source files...\n", adds);
+    if (!MakeFiles(sources, adds)) {
+      std::printf("cannot write the source files\n");
+      return 1;
+    }
 
-  // ---------------------------------------------------------------- 1
-  std::vector<double> zipTimes, bareTimes;
-  std::vector<std::vector<double>> blocks(static_cast<size_t>(5));
-  uint64_t directories = 0, archiveBytes = 0, bareBytes = 0;
-  const std::wstring archive = root + L"bench.zip", plain = root + L"bare.bin";
-  for (int r = 0; r < rounds; ++r) {
-    for (int k = 0; k < 2; ++k) {
-      const bool zipTurn = (k == 0) == (r % 2 == 0);
-      DeleteFileW((zipTurn ? archive : plain).c_str());
-      if (zipTurn) {
-        std::vector<double> b;
-        double t0 = Now();
-        bool ok = WriterAdds(sources, adds, archive, block, b, directories);
-        zipTimes.push_back(Now() - t0);
-        if (!ok) {
-          std::printf("an add failed\n");
-          return 1;
+    // ---------------------------------------------------------------- 1
+    std::vector<double> zipTimes, bareTimes;
+    std::vector<std::vector<double>> blocks(static_cast<size_t>(5));
+    uint64_t directories = 0, archiveBytes = 0, bareBytes = 0;
+    const std::wstring archive = root + L"bench.zip", plain = root + L"bare.bin";
+    for (int r = 0; r < rounds; ++r) {
+      for (int k = 0; k < 2; ++k) {
+        const bool zipTurn = (k == 0) == (r % 2 == 0);
+        DeleteFileW((zipTurn ? archive : plain).c_str());
+        if (zipTurn) {
+          std::vector<double> b;
+          double t0 = Now();
+          bool ok = WriterAdds(sources, adds, archive, block, b, directories);
+          zipTimes.push_back(Now() - t0);
+          if (!ok) {
+            std::printf("an add failed\n");
+            return 1;
+          }
+          for (size_t j = 0; j < b.size() && j < blocks.size(); ++j) blocks[j].push_back(b[j]);
+          WIN32_FILE_ATTRIBUTE_DATA fad{};
+          GetFileAttributesExW(archive.c_str(), GetFileExInfoStandard, &fad);
+          archiveBytes = (static_cast<uint64_t>(fad.nFileSizeHigh) << 32) | fad.nFileSizeLow;
+        } else {
+          double t0 = Now();
+          bool ok = BareDeflateAndWrite(sources, adds, plain);
+          bareTimes.push_back(Now() - t0);
+          if (!ok) {
+            std::printf("the bare loop failed\n");
+            return 1;
+          }
+          WIN32_FILE_ATTRIBUTE_DATA fad{};
+          GetFileAttributesExW(plain.c_str(), GetFileExInfoStandard, &fad);
+          bareBytes = fad.nFileSizeLow;
         }
-        for (size_t j = 0; j < b.size() && j < blocks.size(); ++j) blocks[j].push_back(b[j]);
-        WIN32_FILE_ATTRIBUTE_DATA fad{};
-        GetFileAttributesExW(archive.c_str(), GetFileExInfoStandard, &fad);
-        archiveBytes = (static_cast<uint64_t>(fad.nFileSizeHigh) << 32) | fad.nFileSizeLow;
-      } else {
-        double t0 = Now();
-        bool ok = BareDeflateAndWrite(sources, adds, plain);
-        bareTimes.push_back(Now() - t0);
-        if (!ok) {
-          std::printf("the bare loop failed\n");
-          return 1;
-        }
-        WIN32_FILE_ATTRIBUTE_DATA fad{};
-        GetFileAttributesExW(plain.c_str(), GetFileExInfoStandard, &fad);
-        bareBytes = fad.nFileSizeLow;
       }
     }
-  }
-  ZipArchive check;
-  const bool readable = check.Open(archive) && check.Entries().size() == static_cast<size_t>(adds);
-  std::printf("\n%d adds to one archive, against a bare deflate-and-write of the same files (%d rounds, medians)\n",
-              adds, rounds);
-  std::printf("  archive writer   %8.3f s  (%llu bytes, %llu directories written, %s)\n", Median(zipTimes),
-              static_cast<unsigned long long>(archiveBytes), static_cast<unsigned long long>(directories),
-              readable ? "reads back" : "DOES NOT READ BACK");
-  std::printf("  bare deflate     %8.3f s  (%llu bytes)\n", Median(bareTimes),
-              static_cast<unsigned long long>(bareBytes));
-  std::printf("  ratio            %8.2f\n", Median(zipTimes) / Median(bareTimes));
-  std::printf("  per add, by block of %d adds (median us):", block);
-  for (size_t j = 0; j < blocks.size(); ++j) std::printf(" %.1f", Median(blocks[j]) / block * 1e6);
-  std::printf("\n");
-  DeleteFileW(archive.c_str());
-  DeleteFileW(plain.c_str());
-  RemoveFolder(sources);
+    ZipArchive check;
+    const bool readable = check.Open(archive) && check.Entries().size() == static_cast<size_t>(adds);
+    std::printf("\n%d adds to one archive, against a bare deflate-and-write of the same files (%d rounds, medians)\n",
+                adds, rounds);
+    std::printf("  archive writer   %8.3f s  (%llu bytes, %llu directories written, %s)\n", Median(zipTimes),
+                static_cast<unsigned long long>(archiveBytes), static_cast<unsigned long long>(directories),
+                readable ? "reads back" : "DOES NOT READ BACK");
+    std::printf("  bare deflate     %8.3f s  (%llu bytes)\n", Median(bareTimes),
+                static_cast<unsigned long long>(bareBytes));
+    std::printf("  ratio            %8.2f\n", Median(zipTimes) / Median(bareTimes));
+    std::printf("  per add, by block of %d adds (median us):", block);
+    for (size_t j = 0; j < blocks.size(); ++j) std::printf(" %.1f", Median(blocks[j]) / block * 1e6);
+    std::printf("\n");
+    DeleteFileW(archive.c_str());
+    DeleteFileW(plain.c_str());
+    RemoveFolder(sources);
   }
   if (part == "adds") return 0;
 
