@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "app/FrmLog.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 #include "common/TextHelpers.h"
 #include "plugins/FrmPluginManager.h"
@@ -98,6 +99,7 @@ void FrmMain::mnuProcessPlugin_Click() {
   s.run.NotCleaned.clear();
   lblStatus.Caption(L"Working...Processing Plugins.");
   CleanPlugins();
+  FinishBackupArchive();
   if (!IsLoaded()) {
     s.run.RunInProgress = false;
     return;

@@ -57,10 +57,12 @@ void FrmMain::cmdClean_Click() {
     // The drive scans are told they are not alone: they share one review.
     if (rowBoxes_[row]->Value() == 1) RunCategory(row, false);
     if (!IsLoaded()) {  // the program was closed during the step
+      FinishBackupArchive();
       s.run.RunInProgress = false;
       return;
     }
     if (s.found.StopRequested) {
+      FinishBackupArchive();  // a stopped run's archive is as complete as a finished one's
       stopOperation(row == 21 ? L"Aborted by User" : L"Aborted by user");
       SetMenusEnabled(true);
       s.run.RunInProgress = false;
@@ -68,6 +70,9 @@ void FrmMain::cmdClean_Click() {
     }
   }
 
+  // The backup archive gets its directory before anything else can happen (the
+  // computer may be turned off next).
+  FinishBackupArchive();
   cmdStop.Enabled(false);
   cmdClean.Enabled(true);
   SetMenusEnabled(true);

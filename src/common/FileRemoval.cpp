@@ -198,6 +198,38 @@ std::wstring ZipEntryNameForPath(const std::wstring& path) {
   return rest;
 }
 
+namespace {
+
+// The run's backup archive, open from its first backup to the end of the run.
+ZipWriter& RunArchive() {
+  static ZipWriter writer;
+  return writer;
+}
+
+// An empty or relative backup folder would put the archive wherever the current
+// folder happens to be: such a folder means the program's own.
+std::wstring BackupFolderOrDefault(const std::wstring& folder) {
+  if (!files::Literal(folder).empty()) return folder.back() == L'\\' ? folder : folder + L"\\";
+  return AppPath() + L"\\Backup\\";
+}
+
+// Adds one file to the run's archive, opening it (or the next one, when the drive
+// changed) first. Within a run the archive stays open and its directory is
+// written at checkpoints and by FinishBackupArchive; outside a run nobody would
+// finish it, so each backup leaves it complete.
+bool AddToRunArchive(const std::wstring& archive, HANDLE source, const std::wstring& entry) {
+  ZipWriter& writer = RunArchive();
+  if (writer.IsOpen() && writer.Path() != archive) writer.Finish();
+  if (!writer.IsOpen() && !writer.Open(archive)) return false;
+  bool ok = writer.AddOpenFile(source, entry);
+  if (!State().run.RunInProgress) ok = writer.Finish() && ok;
+  return ok;
+}
+
+}  // namespace
+
+bool FinishBackupArchive() { return RunArchive().Finish(); }
+
 bool ZipAddFile(const std::wstring& path) {
   const std::wstring& archive = State().removal.ZipFileName;
   if (archive.empty()) return false;
@@ -316,6 +348,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
     access |= GENERIC_WRITE;
     share = 0;
   } else if (method == 4) {
+    access |= FILE_READ_DATA;  // the backup reads the file through this handle
     share = FILE_SHARE_READ;
   }
   Handle h(CreateFileW(literal.c_str(), access, share, nullptr, OPEN_EXISTING,
@@ -380,16 +413,16 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       return true;
     }
     default: {
-      // The backup reads the file by its literal name while this handle, which
-      // lets nobody else delete, rename or write it, keeps that name on this file.
+      // The backup reads the file through this handle, which lets nobody else
+      // delete, rename or write it, and then deletes it through the same handle.
       std::wstring letter = path.substr(0, 1);
       if (removal.BackupDrive.empty() || !SameTextNoCase(letter, removal.BackupDrive)) {
-        MakeZipName(removal.BackupFolder, letter + L"_");
+        MakeZipName(BackupFolderOrDefault(removal.BackupFolder), letter + L"_");
         removal.BackupDrive = letter;
       }
       const std::wstring& archive = removal.ZipFileName;
       std::wstring entry = ZipEntryNameForPath(path);
-      if (archive.empty() || entry.empty() || !ZipArchive::AddFile(archive, literal, entry))
+      if (archive.empty() || entry.empty() || !AddToRunArchive(archive, h.get(), entry))
         return fail(files::Refusal::NoBackup);
       ++removal.BackedUpCount;
       if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);

@@ -41,8 +41,15 @@ bool WipeFile(const std::wstring& path);
 // Sets ZipFileName to folder & prefix & the "ddmmyyyyhnns" text of NowLocal() & ".zip".
 void MakeZipName(const std::wstring& folder, const std::wstring& prefix);
 
-// Adds the file to the archive ZipFileName under its path below the drive root.
+// Adds the file to the archive ZipFileName under its path below the drive root,
+// in one call (the archive is complete afterwards).
 bool ZipAddFile(const std::wstring& path);
+
+// The zip method keeps the run's archive open while a run is in progress
+// (RunInProgress): each backup then costs only the file's own bytes. This writes
+// the archive's directory and closes it; every end of a run (its end, a stop, the
+// program closing) calls it. True when nothing was open or the directory was written.
+bool FinishBackupArchive();
 
 // "ddmmyyyyhnns": day and month two digits, year four, hour and second without a
 // leading zero, minute two digits.

@@ -1,11 +1,16 @@
 #include "common/ProgramState.h"
 
+#include "common/FileRemoval.h"
+
 ProgramState& State() {
   static ProgramState state;
   return state;
 }
 
-void ResetProgramState() { State() = ProgramState{}; }
+void ResetProgramState() {
+  FinishBackupArchive();  // the run's archive, if one is still open for adding
+  State() = ProgramState{};
+}
 
 void AddFoundFile(const std::wstring& path, const files::Seen& seen) {
   auto& f = State().found;

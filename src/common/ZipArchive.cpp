@@ -425,10 +425,11 @@ struct Workspace {
   z_stream zs{};
   bool deflateReady = false;
   std::vector<unsigned char> in, out;
+  std::string entry;  // a small entry's header and data, written in one go
   bool Ready() {
     if (!deflateReady) {
       try {
-        in.resize(kChunk);
+        in.resize(kChunk + 1);  // one byte more: a small file's end is seen in the same read
         out.resize(kChunk);
       } catch (const std::bad_alloc&) {
         return false;
@@ -633,185 +634,38 @@ std::wstring ZipMethodName(uint16_t method, uint16_t flags) {
 }
 
 // ==================================================================== writer
-bool ZipArchive::AddFile(const std::wstring& archive, const std::wstring& source, const std::wstring& entryName,
-                         ZipError* error, ZipAddInfo* info) {
-  auto fail = [&](ZipError e) {
-    if (error) *error = e;
-    return false;
-  };
-  if (error) *error = ZipError::None;
+namespace {
 
-  // The same rules a restore applies: an archive of ours never holds a name that
-  // could leave the folder it is restored under.
-  std::wstring relative;
-  if (!SafeRelativePath(entryName, relative) || entryName.back() == L'/' || entryName.back() == L'\\')
-    return fail(ZipError::BadName);
-  std::wstring stored = relative;
-  std::replace(stored.begin(), stored.end(), L'\\', L'/');
-  std::string nameBytes;
-  bool utf8 = false;
-  EncodeName(stored, nameBytes, utf8);
-  if (nameBytes.empty() || nameBytes.size() > kMax16) return fail(ZipError::BadName);
-
-  // The source first: the archive is not touched unless the file can be read.
-  // Readers may share it; nobody may write to it while it is copied.
-  // FILE_SHARE_DELETE lets the caller hold the file's name (with delete access, and
-  // sharing only reading) from before the copy until its removal.
-  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!src.valid()) return fail(ZipError::SourceOpen);
-  FILE_BASIC_INFO basic{};
-  FILE_STANDARD_INFO standard{};
-  if (!GetFileInformationByHandleEx(src.get(), FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(src.get(), FileStandardInfo, &standard, sizeof standard) || standard.Directory)
-    return fail(ZipError::SourceOpen);
-  const uint64_t size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-  const DWORD attributes = basic.FileAttributes & kDosAttributes;
-  FILETIME lastWrite{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
-                     static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32)};
-  uint16_t dosDate = 0, dosTime = 0;
-  FileTimeToDos(lastWrite, dosDate, dosTime);
-
-  Handle arc(CreateFileW(archive.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  const bool created = arc.valid() && GetLastError() != ERROR_ALREADY_EXISTS;
-  if (!arc.valid()) return fail(ZipError::ArchiveOpen);
-
-  Directory d;
-  if (!created) {
-    uint64_t existing = 0;
-    if (!FileSize(arc.get(), existing)) return fail(ZipError::ArchiveRead);
-    if (existing > 0) {
-      // An archive we cannot fully account for is left exactly as it is.
-      ZipError e = ReadDirectory(arc.get(), d);
-      if (e == ZipError::None) e = ParseDirectory(d, nullptr, nullptr);
-      if (e != ZipError::None) return fail(e);
-    }
+// The local header of one entry; its length depends only on the name and on
+// whether the sizes need the zip64 field, so it can be written after the data.
+std::string LocalHeader(const std::string& nameBytes, bool utf8, bool zip64Sizes, uint16_t method, uint16_t dosTime,
+                        uint16_t dosDate, uint32_t crc, uint64_t packed, uint64_t size) {
+  std::string h;
+  Put32(h, kLocalSig);
+  Put16(h, zip64Sizes ? 45 : (method == 8 ? 20 : 10));
+  Put16(h, utf8 ? kFlagUtf8 : 0);
+  Put16(h, method);
+  Put16(h, dosTime);
+  Put16(h, dosDate);
+  Put32(h, crc);
+  Put32(h, zip64Sizes ? kMax32 : packed);
+  Put32(h, zip64Sizes ? kMax32 : size);
+  Put16(h, nameBytes.size());
+  Put16(h, zip64Sizes ? 20 : 0);
+  h += nameBytes;
+  if (zip64Sizes) {
+    Put16(h, kZip64Tag);
+    Put16(h, 16);
+    Put64(h, size);
+    Put64(h, packed);
   }
+  return h;
+}
 
-  // Puts the archive back as it was: the old directory and end records where
-  // they were, nothing after them; a new archive disappears again.
-  auto rollback = [&](ZipError e) {
-    if (created) {
-      arc.Close();
-      DeleteFileW(archive.c_str());
-    } else {
-      SeekTo(arc.get(), d.cdOffset);
-      SetEndOfFile(arc.get());
-      WriteAll(arc.get(), d.tail.data(), d.tail.size());
-      SetEndOfFile(arc.get());
-      arc.Close();
-    }
-    return fail(e);
-  };
-
-  const uint64_t localOffset = d.cdOffset;
-  const bool zip64Sizes = size >= kMax32 || DeflateBound(size) >= kMax32;
-  uint16_t method = size == 0 ? 0 : 8;
-  uint32_t crc = 0;
-  uint64_t packed = 0;
-
-  auto localHeader = [&]() {
-    std::string h;
-    Put32(h, kLocalSig);
-    Put16(h, zip64Sizes ? 45 : (method == 8 ? 20 : 10));
-    Put16(h, utf8 ? kFlagUtf8 : 0);
-    Put16(h, method);
-    Put16(h, dosTime);
-    Put16(h, dosDate);
-    Put32(h, crc);
-    Put32(h, zip64Sizes ? kMax32 : packed);
-    Put32(h, zip64Sizes ? kMax32 : size);
-    Put16(h, nameBytes.size());
-    Put16(h, zip64Sizes ? 20 : 0);
-    h += nameBytes;
-    if (zip64Sizes) {
-      Put16(h, kZip64Tag);
-      Put16(h, 16);
-      Put64(h, size);
-      Put64(h, packed);
-    }
-    return h;
-  };
-
-  std::string header = localHeader();
-  if (!SeekTo(arc.get(), localOffset) || !WriteAll(arc.get(), header.data(), header.size()))
-    return rollback(ZipError::ArchiveWrite);
-  const uint64_t dataOffset = localOffset + header.size();
-
-  Workspace& ws = ThreadWorkspace();
-  if (!ws.Ready()) return rollback(ZipError::TooLarge);
-  std::vector<unsigned char>& in = ws.in;
-  std::vector<unsigned char>& out = ws.out;
-
-  // Reads the source to its end in chunks; the length must be the one seen at open.
-  auto readSource = [&](const std::function<ZipError(const unsigned char*, size_t, bool last)>& use) {
-    uint64_t left = size;
-    uLong sum = crc32(0, nullptr, 0);
-    while (left > 0) {
-      size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
-      DWORD got = 0;
-      const int64_t limit = SourceReadLimitForTest();
-      if (limit >= 0 && size - left + want > static_cast<uint64_t>(limit)) return ZipError::SourceRead;
-      if (!ReadFile(src.get(), in.data(), static_cast<DWORD>(want), &got, nullptr)) return ZipError::SourceRead;
-      if (got == 0) return ZipError::SourceChanged;
-      left -= got;
-      sum = crc32(sum, in.data(), got);
-      ZipError e = use(in.data(), got, left == 0);
-      if (e != ZipError::None) return e;
-    }
-    DWORD extra = 0;
-    if (!ReadFile(src.get(), in.data(), 1, &extra, nullptr)) return ZipError::SourceRead;
-    if (extra != 0) return ZipError::SourceChanged;
-    crc = static_cast<uint32_t>(sum);
-    return ZipError::None;
-  };
-
-  if (method == 8) {
-    z_stream& zs = ws.zs;
-    if (deflateReset(&zs) != Z_OK) return rollback(ZipError::TooLarge);
-    ZipError e = readSource([&](const unsigned char* p, size_t n, bool last) {
-      zs.next_in = const_cast<Bytef*>(p);
-      zs.avail_in = static_cast<uInt>(n);
-      int flush = last ? Z_FINISH : Z_NO_FLUSH;
-      for (;;) {
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(kChunk);
-        int r = deflate(&zs, flush);
-        if (r == Z_STREAM_ERROR) return ZipError::TooLarge;
-        size_t have = kChunk - zs.avail_out;
-        if (have > 0 && !WriteAll(arc.get(), out.data(), have)) return ZipError::ArchiveWrite;
-        packed += have;
-        if (last ? r == Z_STREAM_END : zs.avail_out != 0) break;
-      }
-      return ZipError::None;
-    });
-    if (e != ZipError::None) return rollback(e);
-    if (packed >= size) {
-      // Already compressed data: store it instead, read a second time.
-      const uint32_t deflatedCrc = crc;
-      method = 0;
-      packed = size;
-      if (!SeekTo(src.get(), 0) || !SeekTo(arc.get(), dataOffset)) return rollback(ZipError::SourceRead);
-      e = readSource([&](const unsigned char* p, size_t n, bool) {
-        return WriteAll(arc.get(), p, n) ? ZipError::None : ZipError::ArchiveWrite;
-      });
-      if (e == ZipError::None && crc != deflatedCrc) e = ZipError::SourceChanged;
-      if (e != ZipError::None) return rollback(e);
-    }
-  } else {
-    ZipError e = readSource([](const unsigned char*, size_t, bool) { return ZipError::None; });
-    if (e != ZipError::None) return rollback(e);
-  }
-  if (!zip64Sizes && packed >= kMax32) return rollback(ZipError::TooLarge);
-
-  // The final CRC and sizes into the local header (its length does not change).
-  header = localHeader();
-  const uint64_t dataEnd = dataOffset + packed;
-  if (!SeekTo(arc.get(), localOffset) || !WriteAll(arc.get(), header.data(), header.size()))
-    return rollback(ZipError::ArchiveWrite);
-
-  // The new central directory: the old records unchanged, then this entry's.
+void AppendCentral(std::string& cd, const std::string& nameBytes, bool utf8, uint16_t method, uint16_t dosTime,
+                   uint16_t dosDate, uint32_t crc, uint64_t packed, uint64_t size, uint32_t attributes,
+                   uint64_t localOffset) {
+  const bool zip64Sizes = size >= kMax32 || packed >= kMax32;
   const bool zip64Offset = localOffset >= kMax32;
   std::string extra;
   if (zip64Sizes || zip64Offset) {
@@ -824,42 +678,34 @@ bool ZipArchive::AddFile(const std::wstring& archive, const std::wstring& source
     if (zip64Offset) Put64(extra, localOffset);
   }
   const uint16_t version = (zip64Sizes || zip64Offset) ? 45 : (method == 8 ? 20 : 10);
-  std::string tail;
-  try {
-    tail.reserve(static_cast<size_t>(d.cdSize) + kCentralSize + nameBytes.size() + extra.size() + 200 +
-                 d.comment.size());
-  } catch (const std::bad_alloc&) {
-    return rollback(ZipError::TooLarge);
-  }
-  tail.append(d.tail, 0, static_cast<size_t>(d.cdSize));
-  Put32(tail, kCentralSig);
+  Put32(cd, kCentralSig);
   // Made by a VFAT host (14 in both numberings in use): the attributes are DOS
   // attributes and unzip tools read a name without the UTF-8 flag as an ANSI name,
   // where a plain MS-DOS host (0) would make them read it, even a UTF-8 one, as OEM.
-  Put16(tail, (14 << 8) | ((zip64Sizes || zip64Offset) ? 45 : 20));
-  Put16(tail, version);
-  Put16(tail, utf8 ? kFlagUtf8 : 0);
-  Put16(tail, method);
-  Put16(tail, dosTime);
-  Put16(tail, dosDate);
-  Put32(tail, crc);
-  Put32(tail, zip64Sizes ? kMax32 : packed);
-  Put32(tail, zip64Sizes ? kMax32 : size);
-  Put16(tail, nameBytes.size());
-  Put16(tail, extra.size());
-  Put16(tail, 0);  // comment
-  Put16(tail, 0);  // disk
-  Put16(tail, 0);  // internal attributes
-  Put32(tail, attributes);
-  Put32(tail, zip64Offset ? kMax32 : localOffset);
-  tail += nameBytes;
-  tail += extra;
+  Put16(cd, (14 << 8) | ((zip64Sizes || zip64Offset) ? 45 : 20));
+  Put16(cd, version);
+  Put16(cd, utf8 ? kFlagUtf8 : 0);
+  Put16(cd, method);
+  Put16(cd, dosTime);
+  Put16(cd, dosDate);
+  Put32(cd, crc);
+  Put32(cd, zip64Sizes ? kMax32 : packed);
+  Put32(cd, zip64Sizes ? kMax32 : size);
+  Put16(cd, nameBytes.size());
+  Put16(cd, extra.size());
+  Put16(cd, 0);  // comment
+  Put16(cd, 0);  // disk
+  Put16(cd, 0);  // internal attributes
+  Put32(cd, attributes);
+  Put32(cd, zip64Offset ? kMax32 : localOffset);
+  cd += nameBytes;
+  cd += extra;
+}
 
-  const uint64_t count = d.entryCount + 1;
-  const uint64_t cdOffset = dataEnd;
-  const uint64_t cdSize = tail.size();
-  const bool zip64End = d.zip64 || count >= kMax16 || cdOffset >= kMax32 || cdSize >= kMax32;
-  if (zip64End) {
+// The end records after a directory of `count` entries at cdOffset.
+std::string EndRecords(uint64_t count, uint64_t cdOffset, uint64_t cdSize, bool zip64, const std::string& comment) {
+  std::string tail;
+  if (zip64) {
     const uint64_t recordAt = cdOffset + cdSize;
     Put32(tail, kZip64EndSig);
     Put64(tail, kZip64EndSize - 12);
@@ -883,16 +729,494 @@ bool ZipArchive::AddFile(const std::wstring& archive, const std::wstring& source
   Put16(tail, std::min(count, kMax16));
   Put32(tail, std::min(cdSize, kMax32));
   Put32(tail, std::min(cdOffset, kMax32));
-  Put16(tail, d.comment.size());
-  tail += d.comment;
+  Put16(tail, comment.size());
+  tail += comment;
+  return tail;
+}
 
-  if (!SeekTo(arc.get(), dataEnd) || !WriteAll(arc.get(), tail.data(), tail.size()) || !SetEndOfFile(arc.get()))
-    return rollback(ZipError::ArchiveWrite);
-  arc.Close();
+void SplitName(ZipEntry& z) {
+  std::wstring path = z.name;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) {
+    z.fileName = path;
+  } else {
+    z.folder = path.substr(0, slash);
+    z.fileName = path.substr(slash + 1);
+  }
+}
+
+// Every record of a readable directory must name the entry its local header holds:
+// a directory that a later entry's bytes have partly overwritten can still parse.
+ZipError LocalHeadersAgree(HANDLE h, const std::vector<ZipEntry>& entries, const std::vector<std::string>& raw) {
+  std::string name;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    unsigned char l[kLocalSize];
+    if (!ReadAt(h, entries[i].localHeaderOffset, l, kLocalSize)) return ZipError::Damaged;
+    if (Get32(l) != kLocalSig || Get16(l + 26) != raw[i].size() || Get16(l + 8) != entries[i].method)
+      return ZipError::Damaged;
+    name.assign(raw[i].size(), '\0');
+    if (!name.empty() && !ReadExact(h, name.data(), name.size())) return ZipError::Damaged;
+    if (name != raw[i]) return ZipError::Damaged;
+  }
+  return ZipError::None;
+}
+
+}  // namespace
+
+ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<std::string>* rawNames,
+                          uint64_t& end) {
+  entries.clear();
+  if (rawNames) rawNames->clear();
+  end = 0;
+  uint64_t fileSize = 0;
+  if (!FileSize(h, fileSize)) return ZipError::ArchiveRead;
+  uint64_t pos = 0;
+  std::string var;
+  while (fileSize - pos >= kLocalSize) {
+    unsigned char l[kLocalSize];
+    if (!ReadAt(h, pos, l, kLocalSize)) return ZipError::ArchiveRead;
+    if (Get32(l) != kLocalSig) break;
+    ZipEntry z;
+    z.flags = Get16(l + 6);
+    z.method = Get16(l + 8);
+    if (z.flags & (kFlagEncrypted | 0x0008 | 0x0040)) break;
+    if (z.method != 0 && z.method != 8) break;
+    z.dosTime = Get16(l + 10);
+    z.dosDate = Get16(l + 12);
+    z.date = DosToSystemTime(z.dosDate, z.dosTime);
+    z.crc = Get32(l + 14);
+    z.packedSize = Get32(l + 18);
+    z.size = Get32(l + 22);
+    const size_t nameLen = Get16(l + 26), extraLen = Get16(l + 28);
+    if (nameLen == 0 || fileSize - pos - kLocalSize < nameLen + extraLen) break;
+    var.assign(nameLen + extraLen, '\0');
+    if (!ReadExact(h, var.data(), var.size())) return ZipError::ArchiveRead;
+    const unsigned char* x = Bytes(var) + nameLen;
+    const unsigned char* xEnd = x + extraLen;
+    bool ok = true;
+    while (ok && xEnd - x >= 4) {
+      uint16_t tag = Get16(x), len = Get16(x + 2);
+      if (len > xEnd - x - 4) {
+        ok = false;
+        break;
+      }
+      if (tag == kZip64Tag) {
+        // In a local header the zip64 field holds both sizes, uncompressed first.
+        const unsigned char* f = x + 4;
+        size_t left = len;
+        if (z.size == kMax32) {
+          if (left < 8) ok = false;
+          else z.size = Get64(f), f += 8, left -= 8;
+        }
+        if (ok && z.packedSize == kMax32) {
+          if (left < 8) ok = false;
+          else z.packedSize = Get64(f);
+        }
+      }
+      x += 4 + len;
+    }
+    if (!ok) break;
+    const uint64_t dataOffset = pos + kLocalSize + nameLen + extraLen;
+    if (z.packedSize > fileSize - dataOffset) break;  // cut short
+    if (z.method == 0 && z.packedSize != z.size) break;
+    std::string raw = var.substr(0, nameLen);
+    z.utf8Name = (z.flags & kFlagUtf8) != 0;
+    z.name = DecodeName(raw, z.utf8Name);
+    SplitName(z);
+    z.localHeaderOffset = pos;
+    // The data must give exactly the header's size and CRC: a header whose data
+    // does not is no finished entry.
+    if (!SeekTo(h, dataOffset)) return ZipError::ArchiveRead;
+    ZipError e = DecodeEntry(h, z, [](const unsigned char*, size_t) { return true; });
+    if (e == ZipError::ArchiveRead || e == ZipError::TooLarge) return e;
+    if (e != ZipError::None) break;
+    pos = dataOffset + z.packedSize;
+    end = pos;
+    entries.push_back(std::move(z));
+    if (rawNames) rawNames->push_back(std::move(raw));
+  }
+  return ZipError::None;
+}
+
+void ZipWriter::Reset() {
+  file_ = INVALID_HANDLE_VALUE;
+  path_.clear();
+  cd_.clear();
+  cd_.shrink_to_fit();
+  comment_.clear();
+  originalTail_.clear();
+  count_ = 0;
+  dataEnd_ = 0;
+  nextCheckpoint_ = kFirstCheckpoint;
+  created_ = zip64_ = directoryCurrent_ = added_ = false;
+}
+
+bool ZipWriter::Open(const std::wstring& archive, ZipError* error) {
+  auto fail = [&](ZipError e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (error) *error = ZipError::None;
+  Finish();
+  Reset();
+  repaired_ = false;
+  directoryWrites_ = 0;
+  lastDirectoryBytes_ = 0;
+  lastZip64_ = false;
+  if (archive.empty()) return fail(ZipError::ArchiveOpen);
+  // Others may read it meanwhile (what they see is what a kill would leave).
+  HANDLE arc = CreateFileW(archive.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (arc == INVALID_HANDLE_VALUE || arc == nullptr) return fail(ZipError::ArchiveOpen);
+  const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
+  // Lets the archive go untouched (a new one disappears again).
+  auto drop = [&](ZipError e) {
+    CloseHandle(arc);
+    if (created) DeleteFileW(archive.c_str());
+    return fail(e);
+  };
+  uint64_t existing = 0;
+  if (!FileSize(arc, existing)) return drop(ZipError::ArchiveRead);
+  bool repair = false;
+  if (existing > 0) {
+    Directory d;
+    std::vector<ZipEntry> listed;
+    std::vector<std::string> raw;
+    ZipError e = ZipError::None;
+    try {
+      e = ReadDirectory(arc, d);
+      if (e == ZipError::None) e = ParseDirectory(d, &listed, &raw);
+      if (e == ZipError::None) e = LocalHeadersAgree(arc, listed, raw);
+      if (e == ZipError::None) {
+        cd_.assign(d.tail, 0, static_cast<size_t>(d.cdSize));
+        originalTail_ = std::move(d.tail);
+        comment_ = d.comment;
+        count_ = d.entryCount;
+        dataEnd_ = d.cdOffset;
+        zip64_ = d.zip64;
+        directoryCurrent_ = true;
+      } else if (e == ZipError::Damaged) {
+        // Left without a current directory (a killed run): the local headers say
+        // what the archive holds. Nothing a readable directory lists may go missing.
+        std::vector<ZipEntry> found;
+        std::vector<std::string> foundRaw;
+        uint64_t end = 0;
+        ZipError w = WalkLocalHeaders(arc, found, &foundRaw, end);
+        if (w != ZipError::None) return drop(w);
+        if (found.empty() || found.size() < listed.size()) return drop(ZipError::Damaged);
+        for (size_t i = 0; i < found.size(); ++i) {
+          const ZipEntry& z = found[i];
+          // The attributes of an entry that the old directory still names rightly.
+          uint32_t attributes = 0;
+          if (i < listed.size() && listed[i].localHeaderOffset == z.localHeaderOffset && raw[i] == foundRaw[i])
+            attributes = listed[i].attributes;
+          AppendCentral(cd_, foundRaw[i], z.utf8Name, z.method, z.dosTime, z.dosDate, z.crc, z.packedSize, z.size,
+                        attributes, z.localHeaderOffset);
+        }
+        count_ = found.size();
+        dataEnd_ = end;
+        repair = true;
+      } else {
+        return drop(e);
+      }
+    } catch (const std::bad_alloc&) {
+      Reset();
+      return drop(ZipError::TooLarge);
+    }
+  }
+  file_ = arc;
+  path_ = archive;
+  created_ = created || existing == 0;
+  nextCheckpoint_ = std::max(kFirstCheckpoint, count_ * 2);
+  if (repair) {
+    if (!WriteDirectory()) {
+      CloseHandle(file_);
+      Reset();
+      return fail(ZipError::ArchiveWrite);
+    }
+    repaired_ = true;
+  }
+  return true;
+}
+
+bool ZipWriter::WriteDirectory() {
+  const bool putBack = !added_ && !repaired_ && !originalTail_.empty() && directoryWrites_ == 0;
+  bool ok = SeekTo(file_, dataEnd_);
+  uint64_t bytes = 0;
+  if (putBack) {
+    // Nothing was added: the directory and end records go back byte for byte.
+    ok = ok && WriteAll(file_, originalTail_.data(), originalTail_.size());
+    bytes = originalTail_.size();
+  } else {
+    const bool zip64 = zip64_ || count_ >= kMax16 || dataEnd_ >= kMax32 || cd_.size() >= kMax32;
+    std::string end = EndRecords(count_, dataEnd_, cd_.size(), zip64, comment_);
+    ok = ok && (cd_.empty() || WriteAll(file_, cd_.data(), cd_.size())) && WriteAll(file_, end.data(), end.size());
+    bytes = cd_.size() + end.size();
+    if (ok) {
+      zip64_ = zip64;  // once there, the zip64 records stay
+      lastZip64_ = zip64;
+    }
+  }
+  ok = ok && SetEndOfFile(file_);
+  if (!ok) return false;
+  directoryCurrent_ = true;
+  ++directoryWrites_;
+  lastDirectoryBytes_ = bytes;
+  return true;
+}
+
+bool ZipWriter::Checkpoint(ZipError* error) {
+  if (error) *error = ZipError::None;
+  if (!IsOpen() || directoryCurrent_) return true;
+  if (WriteDirectory()) return true;
+  if (error) *error = ZipError::ArchiveWrite;
+  return false;
+}
+
+bool ZipWriter::Finish(ZipError* error) {
+  if (error) *error = ZipError::None;
+  if (!IsOpen()) return true;
+  bool ok = true;
+  if (count_ == 0 && created_) {
+    CloseHandle(file_);
+    DeleteFileW(path_.c_str());
+  } else {
+    ok = directoryCurrent_ || WriteDirectory();
+    CloseHandle(file_);
+  }
+  Reset();
+  if (!ok && error) *error = ZipError::ArchiveWrite;
+  return ok;
+}
+
+bool ZipWriter::Add(const std::wstring& source, const std::wstring& entryName, ZipError* error, ZipAddInfo* info) {
+  if (error) *error = ZipError::None;
+  if (!IsOpen()) {
+    if (error) *error = ZipError::ArchiveOpen;
+    return false;
+  }
+  std::wstring relative;
+  if (!ZipArchive::SafeRelativePath(entryName, relative)) {
+    if (error) *error = ZipError::BadName;
+    return false;
+  }
+  // Readers may share the file; nobody may write to it while it is copied.
+  // FILE_SHARE_DELETE lets the caller hold the file's name (with delete access, and
+  // sharing only reading) from before the copy until its removal.
+  Handle src(CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!src.valid()) {
+    if (error) *error = ZipError::SourceOpen;
+    return false;
+  }
+  return AddOpenFile(src.get(), entryName, error, info);
+}
+
+bool ZipWriter::AddOpenFile(HANDLE source, const std::wstring& entryName, ZipError* error, ZipAddInfo* info) {
+  auto fail = [&](ZipError e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (error) *error = ZipError::None;
+  if (!IsOpen()) return fail(ZipError::ArchiveOpen);
+
+  // The same rules a restore applies: an archive of ours never holds a name that
+  // could leave the folder it is restored under.
+  std::wstring relative;
+  if (!ZipArchive::SafeRelativePath(entryName, relative) || entryName.back() == L'/' || entryName.back() == L'\\')
+    return fail(ZipError::BadName);
+  std::wstring stored = relative;
+  std::replace(stored.begin(), stored.end(), L'\\', L'/');
+  std::string nameBytes;
+  bool utf8 = false;
+  EncodeName(stored, nameBytes, utf8);
+  if (nameBytes.empty() || nameBytes.size() > kMax16) return fail(ZipError::BadName);
+
+  // The source first: the archive is not touched unless the file can be read.
+  // (Two small queries: GetFileInformationByHandle would also ask for the volume,
+  // which costs more than the rest of a small file's add.)
+  FILE_BASIC_INFO basic{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(source, FileBasicInfo, &basic, sizeof basic) ||
+      !GetFileInformationByHandleEx(source, FileStandardInfo, &standard, sizeof standard) || standard.Directory)
+    return fail(ZipError::SourceOpen);
+  const uint64_t size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  const DWORD attributes = basic.FileAttributes & kDosAttributes;
+  FILETIME lastWrite{static_cast<DWORD>(basic.LastWriteTime.QuadPart),
+                     static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32)};
+  uint16_t dosDate = 0, dosTime = 0;
+  FileTimeToDos(lastWrite, dosDate, dosTime);
+
+  Workspace& ws = ThreadWorkspace();
+  if (!ws.Ready()) return fail(ZipError::TooLarge);
+  HANDLE arc = file_;
+  const uint64_t localOffset = dataEnd_;
+  if (directoryCurrent_) {
+    // The directory is about to be overwritten: its first bytes go first, so that
+    // a kill in the middle of this add never leaves it readable but wrong.
+    static const char kZeros[4] = {};
+    if (!SeekTo(arc, localOffset) || !WriteAll(arc, kZeros, sizeof kZeros)) return fail(ZipError::ArchiveWrite);
+    directoryCurrent_ = false;
+  }
+
+  const bool zip64Sizes = size >= kMax32 || DeflateBound(size) >= kMax32;
+  uint16_t method = size == 0 ? 0 : 8;
+  uint32_t crc = 0;
+  uint64_t packed = 0;
+  const size_t headerSize = kLocalSize + nameBytes.size() + (zip64Sizes ? 20 : 0);
+  const uint64_t dataOffset = localOffset + headerSize;
+  if (size > kChunk && !SeekTo(arc, dataOffset)) return fail(ZipError::ArchiveWrite);
+  std::vector<unsigned char>& in = ws.in;
+  std::vector<unsigned char>& out = ws.out;
+
+  // Reads the source to its end in chunks; the length must be the one seen at open.
+  auto readSource = [&](const std::function<ZipError(const unsigned char*, size_t, bool last)>& use) {
+    uint64_t left = size;
+    uLong sum = crc32(0, nullptr, 0);
+    while (left > 0) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(left, kChunk));
+      DWORD got = 0;
+      const int64_t limit = SourceReadLimitForTest();
+      if (limit >= 0 && size - left + want > static_cast<uint64_t>(limit)) return ZipError::SourceRead;
+      if (!ReadFile(source, in.data(), static_cast<DWORD>(want), &got, nullptr)) return ZipError::SourceRead;
+      if (got == 0) return ZipError::SourceChanged;
+      left -= got;
+      sum = crc32(sum, in.data(), got);
+      ZipError e = use(in.data(), got, left == 0);
+      if (e != ZipError::None) return e;
+    }
+    DWORD extra = 0;
+    if (!ReadFile(source, in.data(), 1, &extra, nullptr)) return ZipError::SourceRead;
+    if (extra != 0) return ZipError::SourceChanged;
+    crc = static_cast<uint32_t>(sum);
+    return ZipError::None;
+  };
+
+  if (size <= kChunk) {
+    // A small file: read in one call (one byte more than its length, to see its
+    // end), deflated in memory, header and data written in one call. A kill in the
+    // middle of that write leaves a header whose data fails its CRC: no entry.
+    const int64_t limit = SourceReadLimitForTest();
+    if (limit >= 0 && size > static_cast<uint64_t>(limit)) return fail(ZipError::SourceRead);
+    DWORD got = 0;
+    if (!ReadFile(source, in.data(), static_cast<DWORD>(size + 1), &got, nullptr))
+      return fail(ZipError::SourceRead);
+    if (got != size) return fail(ZipError::SourceChanged);
+    crc = static_cast<uint32_t>(crc32(0, in.data(), static_cast<uInt>(size)));
+    const unsigned char* data = in.data();
+    packed = size;
+    if (method == 8) {
+      z_stream& zs = ws.zs;
+      if (deflateReset(&zs) != Z_OK) return fail(ZipError::TooLarge);
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(size);
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(kChunk);
+      // Output that does not fit into the buffer is no smaller than the file: stored.
+      if (deflate(&zs, Z_FINISH) == Z_STREAM_END && kChunk - zs.avail_out < size) {
+        packed = kChunk - zs.avail_out;
+        data = out.data();
+      } else {
+        method = 0;
+      }
+    }
+    ws.entry = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
+    ws.entry.append(reinterpret_cast<const char*>(data), static_cast<size_t>(packed));
+    if (!SeekTo(arc, localOffset) || !WriteAll(arc, ws.entry.data(), ws.entry.size()))
+      return fail(ZipError::ArchiveWrite);
+  } else {
+    // The data first, the header last: until the header is there, nothing at this
+    // offset looks like an entry.
+    if (method == 8) {
+      z_stream& zs = ws.zs;
+      if (deflateReset(&zs) != Z_OK) return fail(ZipError::TooLarge);
+      ZipError e = readSource([&](const unsigned char* p, size_t n, bool last) {
+        zs.next_in = const_cast<Bytef*>(p);
+        zs.avail_in = static_cast<uInt>(n);
+        int flush = last ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+          zs.next_out = out.data();
+          zs.avail_out = static_cast<uInt>(kChunk);
+          int r = deflate(&zs, flush);
+          if (r == Z_STREAM_ERROR) return ZipError::TooLarge;
+          size_t have = kChunk - zs.avail_out;
+          if (have > 0 && !WriteAll(arc, out.data(), have)) return ZipError::ArchiveWrite;
+          packed += have;
+          if (last ? r == Z_STREAM_END : zs.avail_out != 0) break;
+        }
+        return ZipError::None;
+      });
+      if (e != ZipError::None) return fail(e);
+      if (packed >= size) {
+        // Already compressed data: store it instead, read a second time.
+        const uint32_t deflatedCrc = crc;
+        method = 0;
+        packed = size;
+        if (!SeekTo(source, 0) || !SeekTo(arc, dataOffset)) return fail(ZipError::SourceRead);
+        e = readSource([&](const unsigned char* p, size_t n, bool) {
+          return WriteAll(arc, p, n) ? ZipError::None : ZipError::ArchiveWrite;
+        });
+        if (e == ZipError::None && crc != deflatedCrc) e = ZipError::SourceChanged;
+        if (e != ZipError::None) return fail(e);
+      }
+    } else {
+      ZipError e = readSource([](const unsigned char*, size_t, bool) { return ZipError::None; });
+      if (e != ZipError::None) return fail(e);
+    }
+    if (!zip64Sizes && packed >= kMax32) return fail(ZipError::TooLarge);
+
+    const std::string header = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
+    if (header.size() != headerSize || !SeekTo(arc, localOffset) || !WriteAll(arc, header.data(), header.size()))
+      return fail(ZipError::ArchiveWrite);
+  }
+
+  try {
+    AppendCentral(cd_, nameBytes, utf8, method, dosTime, dosDate, crc, packed, size, attributes, localOffset);
+  } catch (const std::bad_alloc&) {
+    // The entry is complete on disk; without its record it cannot be listed, so
+    // the next one goes over it.
+    return fail(ZipError::TooLarge);
+  }
+  ++count_;
+  added_ = true;
+  dataEnd_ = dataOffset + packed;
+  uint64_t written = headerSize + packed;
+  if (count_ >= nextCheckpoint_) {
+    nextCheckpoint_ = count_ * 2;
+    // A checkpoint that cannot be written loses nothing: the entry is complete
+    // and the next directory write tries again.
+    if (WriteDirectory()) written += lastDirectoryBytes_;
+  }
   if (info) {
-    info->bytesWritten = header.size() + packed + tail.size();
-    info->entryCount = count;
-    info->zip64 = zip64End;
+    info->bytesWritten = written;
+    info->entryCount = count_;
+    info->zip64 = zip64_;
+  }
+  return true;
+}
+
+bool ZipArchive::AddFile(const std::wstring& archive, const std::wstring& source, const std::wstring& entryName,
+                         ZipError* error, ZipAddInfo* info) {
+  ZipWriter writer;
+  if (!writer.Open(archive, error)) return false;
+  ZipAddInfo added;
+  ZipError addError = ZipError::None;
+  const bool ok = writer.Add(source, entryName, &addError, &added);
+  ZipError finishError = ZipError::None;
+  const bool finished = writer.Finish(&finishError);
+  if (!ok) {
+    if (error) *error = addError;
+    return false;
+  }
+  if (!finished) {
+    if (error) *error = finishError;
+    return false;
+  }
+  if (info) {
+    info->bytesWritten = added.bytesWritten + writer.LastDirectoryBytes();
+    info->entryCount = added.entryCount;
+    info->zip64 = writer.LastDirectoryZip64();
   }
   return true;
 }

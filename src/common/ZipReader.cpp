@@ -8,6 +8,7 @@
 
 #include "common/FileLayer.h"
 #include "common/Handle.h"
+#include "common/ZipArchive.h"
 
 namespace {
 
@@ -141,6 +142,26 @@ bool ParseExtra(const unsigned char* x, size_t len, ZipReaderEntry& z, uint32_t&
   return true;
 }
 
+// The folder and file name of an entry ("/" or "\\" between folders); a name
+// that ends in a separator is a folder entry.
+void SplitEntryName(ZipReaderEntry& z) {
+  std::wstring path = z.name;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  if (!path.empty() && path.back() == L'\\') {
+    z.isFolder = true;
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    z.folder = path;
+  } else {
+    size_t slash = path.find_last_of(L'\\');
+    if (slash == std::wstring::npos) {
+      z.fileName = path;
+    } else {
+      z.folder = path.substr(0, slash);
+      z.fileName = path.substr(slash + 1);
+    }
+  }
+}
+
 // Buffers and an inflate stream kept for the thread, so that extracting many
 // small entries does not allocate for each.
 struct Workspace {
@@ -184,11 +205,53 @@ bool ZipReader::Open(const std::wstring& path) {
   path_ = path;
   entries_.clear();
   cdOffset_ = 0;
+  fromLocalHeaders_ = false;
   error_ = ZipReadError::None;
   Handle h(OpenArchive(path));
   if (!h.valid()) return Fail(ZipReadError::Open);
+  if (ReadDirectory(h.get())) return true;
+  if (error_ != ZipReadError::Damaged) return false;
+
+  // No current directory (a run killed while it wrote the archive): the entries
+  // that its local headers show complete, each checked against its CRC.
+  std::vector<ZipEntry> found;
+  uint64_t end = 0;
+  ZipError walked = ZipError::None;
+  try {
+    walked = WalkLocalHeaders(h.get(), found, nullptr, end);
+  } catch (const std::bad_alloc&) {
+    return Fail(ZipReadError::TooLarge);
+  }
+  if (walked == ZipError::ArchiveRead) return Fail(ZipReadError::Read);
+  if (walked != ZipError::None || found.empty()) return Fail(ZipReadError::Damaged);
+  std::vector<ZipReaderEntry> entries;
+  entries.reserve(found.size());
+  for (const ZipEntry& f : found) {
+    ZipReaderEntry z;
+    z.name = f.name;
+    z.size = f.size;
+    z.packedSize = f.packedSize;
+    z.dosDate = f.dosDate;
+    z.dosTime = f.dosTime;
+    z.date = DosToSystemTime(f.dosDate, f.dosTime);
+    z.crc = f.crc;
+    z.method = f.method;
+    z.flags = f.flags;
+    z.utf8Name = f.utf8Name;
+    z.localHeaderOffset = f.localHeaderOffset;
+    SplitEntryName(z);
+    entries.push_back(std::move(z));
+  }
+  entries_ = std::move(entries);
+  cdOffset_ = end;
+  fromLocalHeaders_ = true;
+  error_ = ZipReadError::None;
+  return true;
+}
+
+bool ZipReader::ReadDirectory(HANDLE archive) {
   LARGE_INTEGER li{};
-  if (!GetFileSizeEx(h.get(), &li)) return Fail(ZipReadError::Read);
+  if (!GetFileSizeEx(archive, &li)) return Fail(ZipReadError::Read);
   const uint64_t fileSize = static_cast<uint64_t>(li.QuadPart);
   if (fileSize < kEndSize) return Fail(ZipReadError::Damaged);
 
@@ -196,7 +259,7 @@ bool ZipReader::Open(const std::wstring& path) {
   size_t scanLen = static_cast<size_t>(std::min<uint64_t>(fileSize, kEndSize + kMax16));
   uint64_t scanPos = fileSize - scanLen;
   std::string scan(scanLen, '\0');
-  if (!ReadAt(h.get(), scanPos, scan.data(), scanLen)) return Fail(ZipReadError::Read);
+  if (!ReadAt(archive, scanPos, scan.data(), scanLen)) return Fail(ZipReadError::Read);
   const auto* s = reinterpret_cast<const unsigned char*>(scan.data());
   size_t at = std::string::npos;
   for (size_t i = scanLen - kEndSize + 1; i-- > 0;) {
@@ -214,13 +277,13 @@ bool ZipReader::Open(const std::wstring& path) {
 
   if (endPos >= kLocatorSize + kZip64EndSize) {
     unsigned char loc[kLocatorSize];
-    if (!ReadAt(h.get(), endPos - kLocatorSize, loc, kLocatorSize)) return Fail(ZipReadError::Read);
+    if (!ReadAt(archive, endPos - kLocatorSize, loc, kLocatorSize)) return Fail(ZipReadError::Read);
     if (Get32(loc) == kZip64LocatorSig) {
       uint64_t recPos = Get64(loc + 8);
       if (Get32(loc + 4) != 0 || Get32(loc + 16) > 1) return Fail(ZipReadError::Unsupported);
       if (recPos > endPos - kLocatorSize - kZip64EndSize) return Fail(ZipReadError::Damaged);
       unsigned char rec[kZip64EndSize];
-      if (!ReadAt(h.get(), recPos, rec, kZip64EndSize)) return Fail(ZipReadError::Read);
+      if (!ReadAt(archive, recPos, rec, kZip64EndSize)) return Fail(ZipReadError::Read);
       if (Get32(rec) != kZip64EndSig) return Fail(ZipReadError::Damaged);
       if (Get32(rec + 16) != 0 || Get32(rec + 20) != 0) return Fail(ZipReadError::Unsupported);
       count = Get64(rec + 32);
@@ -241,7 +304,7 @@ bool ZipReader::Open(const std::wstring& path) {
   } catch (const std::bad_alloc&) {
     return Fail(ZipReadError::TooLarge);
   }
-  if (!dir.empty() && !ReadAt(h.get(), cdOffset, dir.data(), dir.size())) return Fail(ZipReadError::Read);
+  if (!dir.empty() && !ReadAt(archive, cdOffset, dir.data(), dir.size())) return Fail(ZipReadError::Read);
 
   const auto* p = reinterpret_cast<const unsigned char*>(dir.data());
   const size_t n = dir.size();
@@ -273,21 +336,7 @@ bool ZipReader::Open(const std::wstring& path) {
     uint8_t host = c[5];
     if (host == 0 || host == 6 || host == 10 || host == 11 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
     z.name = DecodeName(c + kCentralSize, nameLen, z.utf8Name);
-    std::wstring path = z.name;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    if (!path.empty() && path.back() == L'\\') {
-      z.isFolder = true;
-      while (!path.empty() && path.back() == L'\\') path.pop_back();
-      z.folder = path;
-    } else {
-      size_t slash = path.find_last_of(L'\\');
-      if (slash == std::wstring::npos) {
-        z.fileName = path;
-      } else {
-        z.folder = path.substr(0, slash);
-        z.fileName = path.substr(slash + 1);
-      }
-    }
+    SplitEntryName(z);
     entries.push_back(std::move(z));
     pos += total;
   }

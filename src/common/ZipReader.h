@@ -1,7 +1,10 @@
 #pragma once
 // Reads zip archives: the backup archives this program writes and archives that
 // other tools made. Open reads the central directory (zip64 included; names in
-// UTF-8 when the entry's flag says so, else in the ANSI code page); Extract
+// UTF-8 when the entry's flag says so, else in the ANSI code page). An archive
+// without a readable directory (a backup run killed while it wrote the archive)
+// is listed by its local headers instead, as far as they make complete entries
+// whose data match their CRC (WalkLocalHeaders); the archive is not changed. Extract
 // inflates one entry with zlib's streaming API and hands the data out in chunks,
 // so an entry of any size needs only a fixed buffer.
 //
@@ -67,6 +70,8 @@ class ZipReader {
   const std::wstring& Path() const { return path_; }
   const std::vector<ZipReaderEntry>& Entries() const { return entries_; }
   ZipReadError LastError() const { return error_; }
+  // The last Open found no readable directory and listed the local headers.
+  bool FromLocalHeaders() const { return fromLocalHeaders_; }
 
   // Receives the data of an entry chunk by chunk; false stops the extraction.
   using Sink = std::function<bool(const unsigned char* data, size_t length)>;
@@ -80,11 +85,13 @@ class ZipReader {
 
  private:
   bool Fail(ZipReadError e);
+  bool ReadDirectory(HANDLE archive);
 
   std::wstring path_;
   HANDLE archive_ = INVALID_HANDLE_VALUE;
   std::vector<ZipReaderEntry> entries_;
-  uint64_t cdOffset_ = 0;
+  uint64_t cdOffset_ = 0;  // where the entries' data ends
+  bool fromLocalHeaders_ = false;
   ZipReadError error_ = ZipReadError::None;
 };
 

@@ -1,6 +1,7 @@
 #include "options/BackupArchives.h"
 
 #include "common/FileLayer.h"
+#include "common/FileRemoval.h"
 #include "common/RestoreWriter.h"
 #include "common/TextHelpers.h"
 #include "options/CUnZip.h"
@@ -69,6 +70,8 @@ void ListBackups(ui::ListView& lstvZip, const std::wstring& folder) {
 void DeleteSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder, ui::Form* owner) {
   int row = lstvZip.SelectedIndex();
   if (row < 0) return;
+  // A run's archive still open for adding is finished first, with its directory.
+  FinishBackupArchive();
   if (files::DeleteFileNow(InFolder(backupFolder, lstvZip.SubItem(row, 1)))) {
     lstvZip.ListItems.Remove(row);
     return;
@@ -79,6 +82,7 @@ void DeleteSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolde
 void ViewSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder, ui::Form* owner) {
   std::wstring name = SelectedName(lstvZip);
   if (name.empty()) return;
+  FinishBackupArchive();
   FrmUnzip window;
   window.ZipPath = InFolder(backupFolder, name);
   window.SetModal(true);
@@ -105,6 +109,7 @@ void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFold
   if (cmdRestore) cmdRestore->Enabled(false);
   std::wstring name = SelectedName(lstvZip);
   if (!name.empty()) {
+    FinishBackupArchive();
     LastReplaceResponse() = 0;
     cUnZip m_cUnzip;
     RestoreSession session(owner);

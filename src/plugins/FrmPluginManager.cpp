@@ -10,6 +10,7 @@
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/FileScanner.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
@@ -290,6 +291,7 @@ void FrmPluginManager::mnuProcess_Click() {
     main.deleteFolders();
     if (!IsLoaded()) break;
   }
+  FinishBackupArchive();
   s.run.RunInProgress = false;
   if (!IsLoaded()) return;
   double kb = std::nearbyint(s.run.CategoryBytesDeleted / 1024.0 * 100.0) / 100.0;

@@ -40,8 +40,7 @@ void Put32(std::string& s, uint32_t v) {
 }
 
 // An archive of `count` empty stored entries "e00000", "e00001", ..., written
-// directly, for the entry-count limits (adding 65,535 files one by one would take
-// hours because every add rewrites the directory).
+// directly, for the entry-count limits (quicker than 65,535 adds).
 std::string BuildEmptyEntries(uint32_t count) {
   std::string local, central;
   for (uint32_t i = 0; i < count; ++i) {
@@ -275,34 +274,62 @@ TEST_F(ZipArchiveTest, NoArchiveInAFolderThatDoesNotExist) {
   EXPECT_FALSE(Exists(Dir() + L"nofolder"));
 }
 
-TEST_F(ZipArchiveTest, DamagedArchiveIsRefusedAndNotMadeWorse) {
+// An archive without a usable directory is repaired from its local headers when
+// they account for its entries (the directory is rebuilt, nothing listed is lost,
+// the new entry follows); one they cannot account for is refused and not changed.
+TEST_F(ZipArchiveTest, DamagedArchivesAreRepairedOrRefusedButNeverMadeWorse) {
   Add(L"one.txt", Compressible(3000));
   Add(L"two.txt", Compressible(5000));
   const std::string good = ReadBytes(Archive());
+  ZipArchive listed;
+  ASSERT_TRUE(listed.Open(Archive()));
+  const size_t cdOffset = static_cast<size_t>(listed.Entries()[1].localHeaderOffset + 30 + 7 +
+                                              listed.Entries()[1].packedSize);
   std::string wrongOffset = good;
   wrongOffset[wrongOffset.size() - 6] ^= 0x01;  // directory offset in the end record
   std::string extraBytes = good.substr(0, 100) + good;  // data in front that no offset accounts for
-  const std::vector<std::pair<const char*, std::string>> damaged = {
-      {"cut after the directory start", good.substr(0, good.size() - 30)},
-      {"cut in the middle", good.substr(0, good.size() / 2)},
-      {"end record cut off", good.substr(0, good.size() - 10)},
-      {"garbage", RandomBytes(5000, 11)},
-      {"tiny", "PK"},
-      {"wrong directory offset", wrongOffset},
-      {"unexplained leading bytes", extraBytes},
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int kept;  // entries the repair keeps; -1: refused
+  };
+  const std::vector<Case> damaged = {
+      {"cut after the directory start", good.substr(0, good.size() - 30), 2},
+      {"cut in the second entry", good.substr(0, cdOffset - 20), 1},
+      {"end record cut off", good.substr(0, good.size() - 10), 2},
+      {"wrong directory offset", wrongOffset, 2},
+      {"garbage", RandomBytes(5000, 11), -1},
+      {"tiny", "PK", -1},
+      {"unexplained leading bytes", extraBytes, -1},
   };
   WriteBytes(Dir() + L"src\\new.txt", "new");
-  for (const auto& [what, bytes] : damaged) {
+  for (const auto& [what, bytes, kept] : damaged) {
     SCOPED_TRACE(what);
     WriteBytes(Archive(), bytes);
     ZipError e = ZipError::None;
-    EXPECT_FALSE(ZipArchive::AddFile(Archive(), Dir() + L"src\\new.txt", L"new.txt", &e));
-    EXPECT_EQ(e, ZipError::Damaged);
-    EXPECT_TRUE(ReadBytes(Archive()) == bytes) << "the damaged archive was changed";
+    const bool added = ZipArchive::AddFile(Archive(), Dir() + L"src\\new.txt", L"new.txt", &e);
     ZipArchive zip;
-    EXPECT_FALSE(zip.Open(Archive()));
-    EXPECT_EQ(zip.LastError(), ZipError::Damaged);
-    EXPECT_TRUE(zip.Entries().empty());
+    if (kept < 0) {
+      EXPECT_FALSE(added);
+      EXPECT_EQ(e, ZipError::Damaged);
+      EXPECT_TRUE(ReadBytes(Archive()) == bytes) << "the damaged archive was changed";
+      EXPECT_FALSE(zip.Open(Archive()));
+      EXPECT_EQ(zip.LastError(), ZipError::Damaged);
+      EXPECT_TRUE(zip.Entries().empty());
+      continue;
+    }
+    EXPECT_TRUE(added) << static_cast<int>(e);
+    ASSERT_TRUE(zip.Open(Archive()));
+    ASSERT_EQ(zip.Entries().size(), static_cast<size_t>(kept + 1));
+    const std::vector<std::string> expected = {Compressible(3000), Compressible(5000)};
+    std::string data;
+    for (int i = 0; i < kept; ++i) {
+      ASSERT_TRUE(zip.Extract(static_cast<size_t>(i), data));
+      EXPECT_TRUE(data == expected[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(zip.Entries()[static_cast<size_t>(kept)].name, L"new.txt");
+    ASSERT_TRUE(zip.Extract(static_cast<size_t>(kept), data));
+    EXPECT_EQ(data, "new");
   }
 }
 

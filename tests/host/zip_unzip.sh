@@ -4,6 +4,8 @@
 #   archive  entries of every kind, added one call each; unzip -t and unzip -l
 #   zip64    an entry of more than 4 GiB, and one added beyond 4 GiB; unzip -t
 #   symlink  RemoveFile on Unix symbolic links by every method; the targets stay
+#   runs     an archive written across checkpoints and a stop, and a copy of it as a
+#            kill left it, before and after its repair; unzip -t, -l and -p
 set -euo pipefail
 mode="$1"
 tool="$2"
@@ -107,6 +109,29 @@ symlink)
   done
   chmod 644 "$work/target.txt" "$outside"
   rm -rf "$work" "$outside"
+  ;;
+runs)
+  work="$drive_c/swtests/zipruns"
+  rm -rf "$work"
+  mkdir -p "$work/files"
+  run run 'C:\swtests\zipruns\files' 'C:\swtests\zipruns\run.zip' 'C:\swtests\zipruns\killed.zip' ||
+    fail "the tool could not write the archive"
+  unzip -t "$work/run.zip" || fail "unzip -t of the archive written across checkpoints"
+  [ "$(unzip -Z1 "$work/run.zip" | wc -l)" = 150 ] || fail "unzip does not list 150 entries"
+  for i in 0 63 64 99 100 128 149; do
+    cmp <(unzip -p "$work/run.zip" "run/f$i.txt") "$work/files/f$i.txt" || fail "unzip -p gives other bytes for f$i.txt"
+  done
+  # What a kill after 130 adds left has no directory unzip can use; after the repair
+  # it holds the 130 entries and the one added after the repair.
+  ! unzip -tq "$work/killed.zip" >/dev/null 2>&1 || fail "the killed run's archive already had a directory"
+  run repair 'C:\swtests\zipruns\killed.zip' 'C:\swtests\zipruns\added.txt' || fail "the repair failed"
+  unzip -t "$work/killed.zip" || fail "unzip -t of the repaired archive"
+  [ "$(unzip -Z1 "$work/killed.zip" | wc -l)" = 131 ] || fail "the repaired archive does not list 131 entries"
+  for i in 0 99 129; do
+    cmp <(unzip -p "$work/killed.zip" "run/f$i.txt") "$work/files/f$i.txt" || fail "repaired: other bytes for f$i.txt"
+  done
+  [ "$(unzip -p "$work/killed.zip" added.txt)" = "added after the repair" ] || fail "repaired: added.txt"
+  rm -rf "$work"
   ;;
 *)
   fail "unknown mode $mode"

@@ -6,6 +6,11 @@
 //   zipcheck_tool offsets FOLDER ARCHIVE   a file added after 4 GiB of archive (zip64 offsets)
 //   zipcheck_tool remove PATH METHOD BACKUPFOLDER
 //                                          RemoveFile by that DeleteMethod
+//   zipcheck_tool run FOLDER ARCHIVE KILLED
+//                                          150 files through one writer (checkpoints at 64
+//                                          and 128, a stop at 100); KILLED gets the archive's
+//                                          bytes as they were after 130 adds
+//   zipcheck_tool repair ARCHIVE FILE      repairs ARCHIVE and adds FILE as "added.txt"
 // Prints what it did; exits 0 when every step went as expected, else 1.
 #include <windows.h>
 #include <shellapi.h>
@@ -229,6 +234,59 @@ int Remove(const std::wstring& path, int method, const std::wstring& backupFolde
   return 0;
 }
 
+std::string RunFileData(int i) {
+  std::string s = "file " + std::to_string(i) + "\n";
+  while (s.size() < static_cast<size_t>(100 + i * 13)) s += "line " + std::to_string(s.size() % 37) + "\n";
+  return s;
+}
+
+bool CopyBytes(const std::wstring& from, const std::wstring& to) {
+  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                          nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  std::string bytes;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(in, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+  CloseHandle(in);
+  return WriteFileBytes(to, bytes);
+}
+
+int Run(const std::wstring& folder, const std::wstring& archive, const std::wstring& killed) {
+  ZipWriter w;
+  ZipError e = ZipError::None;
+  MakeFolders(archive);
+  if (!w.Open(archive, &e)) {
+    printf("cannot open %s (%d)\n", Utf8(archive).c_str(), static_cast<int>(e));
+    return 1;
+  }
+  for (int i = 0; i < 150; ++i) {
+    const std::wstring name = L"run/f" + std::to_wstring(i) + L".txt";
+    const std::wstring path = folder + L"\\f" + std::to_wstring(i) + L".txt";
+    if (!WriteFileBytes(path, RunFileData(i)) || !w.Add(path, name, &e)) {
+      printf("add %d failed (%d)\n", i, static_cast<int>(e));
+      return 1;
+    }
+    if (i + 1 == 100 && !w.Checkpoint()) return 1;  // a stop
+    if (i + 1 == 130 && !CopyBytes(archive, killed)) return 1;  // a kill now leaves this
+  }
+  if (!w.Finish()) return 1;
+  printf("150 entries, %llu directories written\n", static_cast<unsigned long long>(w.DirectoryWrites()));
+  return 0;
+}
+
+int Repair(const std::wstring& archive, const std::wstring& file) {
+  ZipWriter w;
+  ZipError e = ZipError::None;
+  if (!w.Open(archive, &e)) {
+    printf("cannot open %s (%d)\n", Utf8(archive).c_str(), static_cast<int>(e));
+    return 1;
+  }
+  printf("repaired=%d entries=%llu\n", w.Repaired() ? 1 : 0, static_cast<unsigned long long>(w.EntryCount()));
+  if (!WriteFileBytes(file, "added after the repair\n") || !w.Add(file, L"added.txt", &e)) return 1;
+  return w.Finish() && w.Repaired() ? 0 : 1;
+}
+
 }  // namespace
 
 int main() {
@@ -239,6 +297,9 @@ int main() {
   if (argc == 4 && std::wstring(argv[1]) == L"big") return Big(argv[2], argv[3]);
   if (argc == 4 && std::wstring(argv[1]) == L"offsets") return Offsets(argv[2], argv[3]);
   if (argc == 5 && std::wstring(argv[1]) == L"remove") return Remove(argv[2], _wtoi(argv[3]), argv[4]);
-  printf("usage: zipcheck_tool make|big|offsets FOLDER ARCHIVE | remove PATH METHOD BACKUPFOLDER\n");
+  if (argc == 5 && std::wstring(argv[1]) == L"run") return Run(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::wstring(argv[1]) == L"repair") return Repair(argv[2], argv[3]);
+  printf("usage: zipcheck_tool make|big|offsets FOLDER ARCHIVE | remove PATH METHOD BACKUPFOLDER | run FOLDER ARCHIVE "
+         "KILLED | repair ARCHIVE FILE\n");
   return 2;
 }

@@ -470,6 +470,53 @@ TEST_F(BackupArchivesTest, FilesCleanedWithTheZipMethodComeBack) {
   SetFileAttributesW((drive_ + L"sub\\hidden.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A run killed while it backed files up leaves its archive without a directory:
+// the Backups tab restores every file from it, and from the same archive once a
+// later run has repaired it. An entry that would leave its folder stays refused.
+TEST_F(BackupArchivesTest, ArchivesOfAKilledRunRestoreEveryFile) {
+  auto& r = State().removal;
+  r.DeleteMethod = 4;
+  r.BackupFolder = backup_;
+  std::vector<std::pair<std::wstring, std::string>> files;
+  for (int i = 0; i < 100; ++i)
+    files.emplace_back(L"k\\f" + std::to_wstring(i) + L".txt", "file " + std::to_string(i) + std::string(i * 10, 'x'));
+  MakeDirs(drive_ + L"k\\");
+  for (const auto& [rel, data] : files) WriteBytes(drive_ + rel, data);
+  State().run.RunInProgress = true;  // as in a run: the archive stays open between files
+  for (const auto& [rel, data] : files) ASSERT_TRUE(RemoveFile(drive_ + rel)) << Narrow(rel);
+  const std::string left = ReadBytes(r.ZipFileName);  // all that a kill now would leave
+  ASSERT_TRUE(FinishBackupArchive());
+  State().run.RunInProgress = false;
+
+  for (bool repaired : {false, true}) {
+    SCOPED_TRACE(repaired ? "repaired" : "as the kill left it");
+    const std::wstring name = repaired ? L"D_2.zip" : L"D_1.zip";
+    WriteBytes(backup_ + name, left);
+    if (repaired) {
+      ZipWriter w;
+      ASSERT_TRUE(w.Open(backup_ + name));
+      EXPECT_TRUE(w.Repaired());
+      ASSERT_TRUE(w.Finish());
+    }
+    RemoveTree(drive_ + L"k\\");
+    ASSERT_NO_FATAL_FAILURE(Select(name));
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    Restore(OverwritePolicy::Always);
+    EXPECT_EQ(LastMessage(), kRestoreOk);
+    for (const auto& [rel, data] : files) EXPECT_EQ(ReadBytes(drive_ + rel), data) << Narrow(rel);
+  }
+
+  std::string crafted = zipcraft::Build({Make(Entry("ok.txt"), "ok"), Make(Entry("../escape.txt"), "out")});
+  crafted.resize(crafted.find(std::string("PK\x01\x02", 4)));  // no directory
+  ASSERT_NO_FATAL_FAILURE(Offer(L"D_3.zip", {}));
+  WriteBytes(backup_ + L"D_3.zip", crafted);
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  Restore(OverwritePolicy::Always);
+  EXPECT_EQ(LastMessage(), std::wstring(kRestoreError) + L"\r\n\r\nRestored: 1\r\nSkipped: 0\r\nFailed: 1");
+  EXPECT_EQ(ReadBytes(drive_ + L"ok.txt"), "ok");
+  EXPECT_FALSE(Exists(L"D:\\swtests\\options_tests\\escape.txt"));
+}
+
 // The contents window: one row per file entry with its size, packed size, date,
 // the folder a restore would use, "+" for an encrypted entry, shared icons.
 TEST_F(BackupArchivesTest, ContentsWindowListsTheEntries) {
