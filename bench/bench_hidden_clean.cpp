@@ -183,6 +183,10 @@ int main(int argc, char** argv) {
     return deleted > 0 ? 0 : 1;
   }
   if (argc >= 2 && std::string(argv[1]) == "--nothing") return 0;  // process start alone
+  // A hidden window keeps this bench on the desktop, so the platform's desktop
+  // process stays up between the runs, as it does for a person at a desktop;
+  // otherwise each start of the program would pay for starting it again.
+  HWND desktopHold = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   const int files = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int rounds = std::max(5, argc > 2 ? std::atoi(argv[2]) : 5);
 
@@ -287,5 +291,6 @@ int main(int argc, char** argv) {
     std::printf("  peak working set: not reported for an ended process on this platform\n");
 
   RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-rf " + UnixName(base) + " " + dosdevices);
+  if (desktopHold) DestroyWindow(desktopHold);
   return 0;
 }
