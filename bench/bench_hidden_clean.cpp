@@ -8,7 +8,10 @@
 // nothing ticked) and the peak working set of each hidden run.
 // Prints medians; asserts nothing.
 //
-//   bench_hidden_clean.exe [files [rounds]]
+//   bench_hidden_clean.exe [files [rounds [build folder]]]
+//
+// The program and its data files come from the build folder above the bench's
+// own folder, or from the folder given (another build, to compare two).
 //
 // The drive is X:, a link in the prefix's dosdevices folder to a folder this
 // bench makes under C:\ (made and removed by the bench with the host's ln/rm).
@@ -204,6 +207,10 @@ int main(int argc, char** argv) {
   CreateDirectoryW(base.c_str(), nullptr);
   CreateDirectoryW(prog.c_str(), nullptr);
   CreateDirectoryW(driveFolder.c_str(), nullptr);
+  if (argc > 3) {  // another build's folder, as a Windows path
+    buildDir.assign(argv[3], argv[3] + std::strlen(argv[3]));
+    if (buildDir.back() != L'\\') buildDir.push_back(L'\\');
+  }
   for (const wchar_t* f : {L"sweepora.exe", L"DefUNFI.txt", L"DefIE.txt", L"DefIFI.txt", L"tips.txt"})
     CopyFileW((buildDir + f).c_str(), (prog + f).c_str(), FALSE);
   const std::wstring exe = prog + L"sweepora.exe";
@@ -239,7 +246,7 @@ int main(int argc, char** argv) {
     WriteText(prog + L"chkItems.txt", std::string(s.begin(), s.end()) + "\r\n");
   };
   std::vector<double> ours, bare, start, nothing, ratios;
-  std::vector<SIZE_T> peaks;
+  std::vector<SIZE_T> peaks, basePeaks;
   for (int round = 0; round < rounds; ++round) {
     double o = 0, b = 0;
     for (int k = 0; k < 4; ++k) {
@@ -263,10 +270,13 @@ int main(int argc, char** argv) {
           if (left) std::printf("  round %d: the bare loop left %zu matches\n", round, left);
           break;
         }
-        case 2:
+        case 2: {
           ticked(0);  // nothing ticked: the program's start and end alone
-          start.push_back(RunProcess(exe, L"-h", prog, nullptr));
+          SIZE_T peak = 0;
+          start.push_back(RunProcess(exe, L"-h", prog, &peak));
+          basePeaks.push_back(peak);
           break;
+        }
         case 3:
           nothing.push_back(RunProcess(self, L"--nothing", base, nullptr));
           break;
@@ -284,11 +294,17 @@ int main(int argc, char** argv) {
   std::printf("  sweepora.exe -h, nothing ticked (start):   %.3f s  (budget 0.3)\n", Median(start));
   std::printf("  an empty process of this bench:            %.3f s\n", Median(nothing));
   std::sort(peaks.begin(), peaks.end());
-  if (peaks.back() > 0)
-    std::printf("  peak working set of the hidden clean:      %.1f MiB (%.0f bytes per match)\n",
-                peaks[peaks.size() / 2] / 1048576.0, static_cast<double>(peaks[peaks.size() / 2]) / ((files + 2) / 3));
-  else
-    std::printf("  peak working set: not reported for an ended process on this platform\n");
+  std::sort(basePeaks.begin(), basePeaks.end());
+  const double peak = static_cast<double>(peaks[peaks.size() / 2]);
+  const double basePeak = static_cast<double>(basePeaks[basePeaks.size() / 2]);
+  const double matches = static_cast<double>((files + 2) / 3);
+  if (peak > 0 && basePeak > 0) {
+    std::printf("  peak working set of the hidden clean:      %.1f MiB\n", peak / 1048576.0);
+    std::printf("  peak working set with nothing ticked:      %.1f MiB\n", basePeak / 1048576.0);
+    std::printf("  the clean's own share per match:           %.0f bytes (budget 1024)\n", (peak - basePeak) / matches);
+  } else {
+    std::printf("  peak working set: not reported on this platform\n");
+  }
 
   RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-rf " + UnixName(base) + " " + dosdevices);
   if (desktopHold) DestroyWindow(desktopHold);
