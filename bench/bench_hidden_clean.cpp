@@ -11,7 +11,8 @@
 //   bench_hidden_clean.exe [files [rounds [build folder]]]
 //
 // The program and its data files come from the build folder above the bench's
-// own folder, or from the folder given (another build, to compare two).
+// own folder. A folder given third is another build (a Windows path), run in
+// the same rounds as a fifth variant, so two builds are compared pair by pair.
 //
 // The drive is X:, a link in the prefix's dosdevices folder to a folder this
 // bench makes under C:\ (made and removed by the bench with the host's ln/rm).
@@ -207,12 +208,16 @@ int main(int argc, char** argv) {
   CreateDirectoryW(base.c_str(), nullptr);
   CreateDirectoryW(prog.c_str(), nullptr);
   CreateDirectoryW(driveFolder.c_str(), nullptr);
-  if (argc > 3) {  // another build's folder, as a Windows path
-    buildDir.assign(argv[3], argv[3] + std::strlen(argv[3]));
-    if (buildDir.back() != L'\\') buildDir.push_back(L'\\');
+  const wchar_t* const kProgramFiles[] = {L"sweepora.exe", L"DefUNFI.txt", L"DefIE.txt", L"DefIFI.txt", L"tips.txt"};
+  for (const wchar_t* f : kProgramFiles) CopyFileW((buildDir + f).c_str(), (prog + f).c_str(), FALSE);
+  const std::wstring otherProg = base + L"other\\";
+  const bool other = argc > 3;
+  if (other) {
+    std::wstring otherBuild(argv[3], argv[3] + std::strlen(argv[3]));
+    if (otherBuild.back() != L'\\') otherBuild.push_back(L'\\');
+    CreateDirectoryW(otherProg.c_str(), nullptr);
+    for (const wchar_t* f : kProgramFiles) CopyFileW((otherBuild + f).c_str(), (otherProg + f).c_str(), FALSE);
   }
-  for (const wchar_t* f : {L"sweepora.exe", L"DefUNFI.txt", L"DefIE.txt", L"DefIFI.txt", L"tips.txt"})
-    CopyFileW((buildDir + f).c_str(), (prog + f).c_str(), FALSE);
   const std::wstring exe = prog + L"sweepora.exe";
   if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) {
     std::printf("no sweepora.exe beside the bench folder (%ls)\n", buildDir.c_str());
@@ -231,8 +236,12 @@ int main(int argc, char** argv) {
   const std::wstring root = L"X:\\";
   for (int i = 0; i < 100 && GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
 
-  WriteText(prog + L"srch.txt", "X: Hard drive\r\n");
-  WriteText(prog + L"settings.ini", "[General]\r\nDelMethod=D\r\n");
+  for (const std::wstring& folder : {prog, otherProg}) {
+    WriteText(folder + L"srch.txt", "X: Hard drive\r\n");
+    WriteText(folder + L"settings.ini", "[General]\r\nDelMethod=D\r\n");
+    std::wstring s = States(7);  // the other build always runs "Unnecessary files" only
+    WriteText(otherProg + L"chkItems.txt", std::string(s.begin(), s.end()) + "\r\n");
+  }
   const std::vector<std::wstring> folders = Folders(root);
   for (const auto& f : folders) CreateDirectoryW(f.c_str(), nullptr);
   double t0 = Now();
@@ -245,12 +254,13 @@ int main(int argc, char** argv) {
     std::wstring s = States(position);
     WriteText(prog + L"chkItems.txt", std::string(s.begin(), s.end()) + "\r\n");
   };
-  std::vector<double> ours, bare, start, nothing, ratios;
+  std::vector<double> ours, bare, start, nothing, ratios, otherRuns, otherRatios;
   std::vector<SIZE_T> peaks, basePeaks;
   for (int round = 0; round < rounds; ++round) {
-    double o = 0, b = 0;
-    for (int k = 0; k < 4; ++k) {
-      switch ((k + round) % 4) {
+    double o = 0, b = 0, x = 0;
+    const int variants = other ? 5 : 4;
+    for (int k = 0; k < variants; ++k) {
+      switch ((k + round) % variants) {
         case 0: {
           MakeFiles(folders, files, true);
           ticked(7);  // "Unnecessary files" only
@@ -280,9 +290,21 @@ int main(int argc, char** argv) {
         case 3:
           nothing.push_back(RunProcess(self, L"--nothing", base, nullptr));
           break;
+        case 4: {
+          MakeFiles(folders, files, true);
+          x = RunProcess(otherProg + L"sweepora.exe", L"-h", otherProg, nullptr);
+          otherRuns.push_back(x);
+          size_t left = CountMatches(folders);
+          if (left) std::printf("  round %d: the other build left %zu matches\n", round, left);
+          break;
+        }
       }
     }
     ratios.push_back(o / b);
+    if (other) {
+      otherRatios.push_back(x / b);
+      std::printf("  round %d: the other build %.2f s, ratio %.2f\n", round, x, x / b);
+    }
     std::printf("  round %d: hidden clean %.2f s, bare %.2f s, ratio %.2f; start %.3f s; empty process %.3f s\n",
                 round, o, b, o / b, start.back(), nothing.back());
     std::fflush(stdout);
@@ -293,6 +315,9 @@ int main(int argc, char** argv) {
   std::printf("  ratio (per round, median):                 %.2f   (budget 1.5)\n", Median(ratios));
   std::printf("  sweepora.exe -h, nothing ticked (start):   %.3f s  (budget 0.3)\n", Median(start));
   std::printf("  an empty process of this bench:            %.3f s\n", Median(nothing));
+  if (other)
+    std::printf("  the other build, same clean:                %.2f s, ratio %.2f\n", Median(otherRuns),
+                Median(otherRatios));
   std::sort(peaks.begin(), peaks.end());
   std::sort(basePeaks.begin(), basePeaks.end());
   const double peak = static_cast<double>(peaks[peaks.size() / 2]);
