@@ -1,15 +1,18 @@
 // The review window with many rows: fills it through the scanner's row call and
-// removes every row with "Delete all", for 10,000, 20,000 and 50,000 files.
-// Prints the time per row of each step (flat figures mean linear growth), and
-// beside them the time per file of a plain loop of the program's own removal
-// (length, then RemoveFile) and of a bare DeleteFileW loop over as many files
-// in the same process, with the ratio of "Delete all" to the removal loop (the
-// window's own share). Asserts nothing.
+// removes every row with "Delete all", against a bare DeleteFileW loop and a
+// plain loop of the program's own removal (RemoveFile with what the scan saw)
+// over as many files, in the same process. For each row count, paired rounds
+// with the order of the three turned each round; every variant gets a fresh
+// folder made and walked outside the timing. Prints medians of the time per
+// row (flat figures mean linear growth) and of the per-round ratios.
+// Asserts nothing.
+//
+//   bench_review.exe [rows ...]      (default 5000 10000 20000; 5 rounds each)
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,41 +20,60 @@
 
 #include "app/FrmDeletetion.h"
 #include "common/AppEnv.h"
+#include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/ProgramState.h"
-#include "common/TextFile.h"
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+constexpr int kRounds = 5;
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
 }
 
-std::wstring FileName(int i) { return L"f" + std::to_wstring(i) + L".tmp"; }
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 void MakeFiles(const std::wstring& dir, int count) {
   CreateDirectoryW(dir.c_str(), nullptr);
   for (int i = 0; i < count; ++i) {
-    HANDLE h = CreateFileW((dir + FileName(i)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW((dir + L"f" + std::to_wstring(i) + L".tmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(h, "data", 4, &written, nullptr);
     CloseHandle(h);
   }
 }
 
-// A row as the unnecessary-file check makes it.
-ReviewRow RowFor(const std::wstring& dir, int i) {
-  return {FileName(i), L"4", L"1/2/2024 3:04:05 PM", L"A", dir, L"TMP", L"Unnecessary Files"};
+// Rows as the unnecessary-file check makes them, with what the walk saw.
+std::vector<ReviewRow> ScanRows(const std::wstring& dir) {
+  std::vector<ReviewRow> rows;
+  files::WalkTree(dir, [&](const files::Listed& e) {
+    ReviewRow row{std::wstring(e.name), L"4", L"1/2/2024 3:04:05 PM", L"A", dir, L"TMP", L"Unnecessary Files"};
+    row.Seen = e.seen;
+    rows.push_back(std::move(row));
+    return files::Visit::Continue;
+  });
+  return rows;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The row counts to measure; 10,000, 20,000 and 50,000 unless given.
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-  if (counts.empty()) counts = {10000, 20000, 50000};
+  if (counts.empty()) counts = {5000, 10000, 20000};
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
@@ -60,48 +82,59 @@ int main(int argc, char** argv) {
   SetAppPathForTest(root.substr(0, root.size() - 1));
   State().removal.DeleteMethod = 1;
 
-  std::printf("%7s %12s %12s %12s %12s %8s\n", "rows", "fill us/row", "delete us/row", "remove us/f",
-              "bare us/f", "ratio");
+  std::printf("%7s %12s %12s %12s %12s %10s %10s\n", "rows", "fill us/row", "delete us/r", "remove us/f",
+              "bare us/f", "del/bare", "del/remove");
   for (int count : counts) {
     if (count <= 0) continue;
-    const std::wstring bareDir = root + L"bare\\";
-    MakeFiles(bareDir, count);
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) DeleteFileW((bareDir + FileName(i)).c_str());
-    const double bare = Seconds(t0);
-    RemoveDirectoryW(bareDir.c_str());
-
-    const std::wstring loopDir = root + L"loop\\";
-    MakeFiles(loopDir, count);
-    auto t1 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-      const std::wstring path = loopDir + FileName(i);
-      if (FileLength(path) >= 0) RemoveFile(path);
+    std::vector<double> fill, del, remove, bare, delBare, delRemove;
+    int listed = 0, left = 0;
+    long long removedByWindow = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      double t[3] = {0, 0, 0};
+      for (int k = 0; k < 3; ++k) {  // the order turns each round
+        const int v = (k + round) % 3;
+        const std::wstring dir = root + L"v" + std::to_wstring(v) + L"\\";
+        MakeFiles(dir, count);
+        std::vector<ReviewRow> rows = ScanRows(dir);
+        if (v == 0) {
+          std::vector<std::wstring> paths;
+          for (const auto& r : rows) paths.push_back(r.Path + r.Name);
+          const double start = Now();
+          for (const auto& p : paths) DeleteFileW(p.c_str());
+          t[0] = Now() - start;
+        } else if (v == 1) {
+          std::vector<std::wstring> paths;
+          for (const auto& r : rows) paths.push_back(r.Path + r.Name);
+          const double start = Now();
+          for (size_t i = 0; i < paths.size(); ++i) RemoveFile(paths[i], &rows[i].Seen, true);
+          t[1] = Now() - start;
+        } else {
+          ReviewDiscard();
+          double start = Now();
+          for (const auto& r : rows) ReviewAddRow(r);
+          fill.push_back((Now() - start) * 1e6 / count);
+          listed = ReviewRowCount();
+          start = Now();
+          frmDeletetion().mnuDeleteAll_Click();
+          t[2] = Now() - start;
+          left = ReviewRowCount();
+          removedByWindow = frmDeletetion().DeletedCount;
+          ReviewDiscard();
+        }
+        RemoveDirectoryW(dir.c_str());
+      }
+      bare.push_back(t[0] * 1e6 / count);
+      remove.push_back(t[1] * 1e6 / count);
+      del.push_back(t[2] * 1e6 / count);
+      delBare.push_back(t[2] / t[0]);
+      delRemove.push_back(t[2] / t[1]);
     }
-    const double loop = Seconds(t1);
-    RemoveDirectoryW(loopDir.c_str());
-
-    const std::wstring dir = root + L"rows\\";
-    MakeFiles(dir, count);
-    ReviewDiscard();
-    auto t2 = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) ReviewAddRow(RowFor(dir, i));
-    const double fill = Seconds(t2);
-    const int listed = ReviewRowCount();
-
-    auto t3 = std::chrono::steady_clock::now();
-    frmDeletetion().mnuDeleteAll_Click();
-    const double del = Seconds(t3);
-    const int left = ReviewRowCount();
-    const long long removed = frmDeletetion().DeletedCount;
-    ReviewDiscard();
-    RemoveDirectoryW(dir.c_str());
-
-    std::printf("%7d %12.2f %12.2f %12.2f %12.2f %8.2f   (listed %d, removed %lld, rows left %d)\n", count,
-                fill * 1e6 / count, del * 1e6 / count, loop * 1e6 / count, bare * 1e6 / count, del / loop, listed,
-                removed, left);
+    std::printf("%7d %12.2f %12.2f %12.2f %12.2f %10.2f %10.2f   (listed %d, removed %lld, rows left %d)\n", count,
+                Median(fill), Median(del), Median(remove), Median(bare), Median(delBare), Median(delRemove), listed,
+                removedByWindow, left);
     std::fflush(stdout);
   }
+  std::printf("(medians of %d rounds; ratios are medians of the per-round ratios)\n", kRounds);
   RemoveDirectoryW(root.c_str());
   CoUninitialize();
   return 0;

@@ -1,6 +1,6 @@
 // The folder scanner against a bare FindFirstFileExW walk of the same tree, in
-// the same process: 100,000 empty files in 500 folders, built in the temp
-// folder and removed afterwards. Prints times and ratios; asserts nothing.
+// the same process: 100,000 empty files in 500 folders (a third of them
+// unnecessary-file matches), built in the temp folder and removed afterwards. Prints times and ratios; asserts nothing.
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "common/ExclusionLists.h"
 #include "common/AppEnv.h"
 #include "common/FileScanner.h"
+#include "common/MainLink.h"
 #include "common/ProgramState.h"
 
 namespace {
@@ -35,7 +36,9 @@ double Now() {
 void MakeFiles(const std::wstring& folder, int& made) {
   CreateDirectoryW(folder.c_str(), nullptr);
   for (int i = 0; i < kFilesPerFolder; ++i) {
-    std::wstring p = folder + L"file" + std::to_wstring(i) + (i % 4 == 0 ? L".txt" : L".dat");
+    // A third of the files match the unnecessary-file patterns (".tmp"), a
+    // quarter of the rest the ".txt" scans.
+    std::wstring p = folder + L"file" + std::to_wstring(i) + (i % 3 == 0 ? L".tmp" : i % 4 == 1 ? L".txt" : L".dat");
     HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
@@ -116,6 +119,17 @@ void IdentityCheck(const std::wstring& folder, size_t& folders, bool withVolume)
   CloseHandle(f);
 }
 
+// Counts the review rows the unnecessary-file check hands on (as the main
+// window would receive them), so the bench shows that the scan found its matches.
+class CountingLink final : public IMainLink {
+ public:
+  size_t rows = 0;
+  void SetStatus(const std::wstring&) override {}
+  void stopOperation(const std::wstring&) override {}
+  void AddReviewRow(const ReviewRow&) override { ++rows; }
+  void ReleaseReviewWindow() override {}
+};
+
 struct Timing {
   double min = 1e30;
   std::vector<double> all;
@@ -181,6 +195,8 @@ int main() {
     Timing timing;
   };
   std::vector<std::wstring> own;
+  CountingLink link;
+  SetMainLink(&link);
   std::vector<Variant> variants = {
       {"bare FindFirstFileExW walk", [&] {
          size_t files = 0;
@@ -199,8 +215,9 @@ int main() {
        }},
       {"ScanFolder mode 1 (unnecessary), default patterns", [&] {
          ClearFoundLists();
+         link.rows = 0;
          ScanFolder(root, L"*.*", 1);
-         return State().found.FoundFiles.size();
+         return link.rows;
        }},
       {"ScanFolder mode 0, *.txt (two listings)", [&] {
          ClearFoundLists();
@@ -226,7 +243,8 @@ int main() {
 
   for (auto& v : variants) v.run();  // warm the caches once
   for (int round = 0; round < kRounds; ++round) {
-    for (auto& v : variants) {
+    for (size_t k = 0; k < variants.size(); ++k) {  // the order turns each round
+      auto& v = variants[(k + static_cast<size_t>(round)) % variants.size()];
       double start = Now();
       size_t n = v.run();
       v.timing.Add(Now() - start);
@@ -244,6 +262,7 @@ int main() {
   std::printf("ratio unnecessary-files scan / bare walk: %.3f (median %.3f); budget 1.5\n",
               variants[3].timing.min / bare.min, variants[3].timing.Median() / bare.Median());
 
+  SetMainLink(nullptr);
   ClearFoundLists();
   own.clear();
   t0 = Now();

@@ -38,7 +38,7 @@ void AppendCategoryLine(const wchar_t* label, int64_t count, int64_t bytes) {
 
 FrmDeletetion& frmDeletetion() { return ui::FormInstance<FrmDeletetion>::Get(); }
 bool frmDeletetionExists() { return ui::FormInstance<FrmDeletetion>::Exists(); }
-int ReviewRowCount() { return frmDeletetionExists() ? frmDeletetion().lstvDeletion.ListItems.Count() : 0; }
+int ReviewRowCount() { return frmDeletetionExists() ? frmDeletetion().RowCount() : 0; }
 
 void ReviewAddRow(const ReviewRow& row) { frmDeletetion().AddRow(row); }
 void ReviewDiscard() { ui::FormInstance<FrmDeletetion>::Release(); }
@@ -124,6 +124,9 @@ void FrmDeletetion::Form_Load() {
   // and recomputes its scroll bars for every row is many times slower.
   lstvDeletion.BeginUpdate();
   hiddenFill_ = true;
+  // A run that removes every row unattended keeps its rows out of the list: the
+  // list would hold seven texts per row that nobody reads.
+  unshown_ = State().found.ReviewUnshown;
 }
 
 void FrmDeletetion::EndHiddenFill() {
@@ -134,7 +137,19 @@ void FrmDeletetion::EndHiddenFill() {
 }
 
 // ------------------------------------------------------------------ rows
+int FrmDeletetion::RowCount() const {
+  return lstvDeletion.ListItems.Count() + static_cast<int>(unshownRows_.size());
+}
+
 void FrmDeletetion::AddRow(const ReviewRow& row) {
+  if (unshown_) {
+    const uint8_t category = row.Category == kUnnecessary ? 0 : row.Category == kEmpty ? 1 : row.Category == kDead ? 2 : 3;
+    std::wstring path;
+    path.reserve(row.Path.size() + row.Name.size());
+    path.append(row.Path).append(row.Name);
+    unshownRows_.push_back({std::move(path), row.Seen, category});
+    return;
+  }
   int i = lstvDeletion.ListItems.Add(row.Name);
   if (i < 0) return;
   lstvDeletion.SubItem(i, kColBytes, row.Bytes);
@@ -166,7 +181,47 @@ void FrmDeletetion::AddToCategoryTotals(int64_t size, const std::wstring& catego
   }
 }
 
+// Every unshown row counts as ticked (an unattended run ticks them all). A row
+// whose file stays is kept, as a red row would be.
+void FrmDeletetion::RemoveUnshownRows() {
+  int64_t count = 0, bytes = 0;
+  bool failed = false;
+  size_t kept = 0, i = 0;
+  for (; i < unshownRows_.size() && IsLoaded(); ++i) {
+    UnshownRow& row = unshownRows_[i];
+    RemovalOutcome outcome;
+    const bool removed = files::CheckPath(row.path, files::PathUse::Name) && RemoveFile(row.path, &row.seen, true, &outcome);
+    if (!removed && outcome.why != files::Refusal::None) NoteNotCleaned(row.path, files::RefusalText(outcome.why));
+    if (removed) {
+      const int64_t size = static_cast<int64_t>(outcome.bytes);
+      ++count;
+      bytes += size;
+      static const wchar_t* const kCategories[] = {kUnnecessary, kEmpty, kDead, L""};
+      AddToCategoryTotals(size, kCategories[row.category]);
+    } else {
+      failed = true;
+      if (kept != i) unshownRows_[kept] = std::move(row);
+      ++kept;
+    }
+  }
+  // Rows not reached (the window was closed meanwhile) stay as they are.
+  for (; i < unshownRows_.size(); ++i, ++kept)
+    if (kept != i) unshownRows_[kept] = std::move(unshownRows_[i]);
+  unshownRows_.resize(kept);
+  auto& run = State().run;
+  run.TotalFilesDeleted += static_cast<int32_t>(count);
+  run.TotalSpaceGained += static_cast<double>(bytes);
+  DeletedCount += count;
+  DeletedBytes += bytes;
+  lblTotalFiles.Caption(L"Files Found: " + std::to_wstring(count) + L" Space Gained: " + SizeText(bytes) + L"\r\n");
+  lblRed.Visible(failed);
+}
+
 void FrmDeletetion::RemoveRows(bool tickedOnly) {
+  if (unshown_) {
+    RemoveUnshownRows();
+    return;
+  }
   ui::ListView& list = lstvDeletion;
   const int n = list.ListItems.Count();
   if (n == 0) return;

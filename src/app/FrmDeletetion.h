@@ -60,6 +60,11 @@ class FrmDeletetion final : public ui::Form {
   // The window fills its list while hidden without drawing it; call this
   // before showing the window, so the list draws from then on.
   void EndHiddenFill();
+  // True when the rows are kept out of the list (a run that removes them
+  // unattended, see FoundState::ReviewUnshown): nobody will see them.
+  bool RowsUnshown() const { return unshown_; }
+  // Number of rows, in the list or kept out of it.
+  int RowCount() const;
 
  protected:
   ui::FormSpec Spec() override;
@@ -80,6 +85,17 @@ class FrmDeletetion final : public ui::Form {
   bool hiddenFill_ = false;
   // What the scan saw of each row's file; a row's data is its place here plus one.
   std::vector<files::Seen> seen_;
+
+  // The rows of a run nobody watches: each found path held once, with what the
+  // scan saw of it and its category, instead of seven texts in the list.
+  struct UnshownRow {
+    std::wstring path;
+    files::Seen seen;
+    uint8_t category;  // 0 unnecessary, 1 empty, 2 dead shortcut, 3 other
+  };
+  bool unshown_ = false;
+  std::vector<UnshownRow> unshownRows_;
+  void RemoveUnshownRows();
 };
 
 // The program-wide review window, created (loaded, hidden) on first use.

@@ -106,6 +106,8 @@ void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
   std::wstring failure;
   try {
     if (FirstScanOfRun(m, scan, single)) ReviewDiscard();
+    // Rows nobody will see are kept lean: each found path once, no column texts.
+    State().found.ReviewUnshown = Unattended(m, scan, single);
     std::vector<std::wstring> roots;
     bool fromFile = false;
     if (!ReviewScanRoots(roots, fromFile)) throw ScanFailure{L"The search options file could not be read."};
@@ -150,6 +152,7 @@ void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
   } catch (const std::exception& e) {
     failure = Widen(e.what());
   }
+  State().found.ReviewUnshown = false;
   if (!failure.empty() && info.errorMessage) step.Fail(info.errorMessage, failure);
   if (scan == DriveScan::Shortcuts) InitShortcutShell(false);
 }

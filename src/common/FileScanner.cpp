@@ -117,11 +117,20 @@ bool PassesAttributeFilter(DWORD a) {
 
 std::wstring FolderOf(const files::Listed& e) { return e.path.substr(0, e.path.size() - e.name.size()); }
 
-void AddReviewRow(const files::Listed& e, std::wstring dateTime, const wchar_t* category) {
+// `dateTime` is made only when the row will be shown.
+template <class DateText>
+void AddReviewRow(const files::Listed& e, const DateText& dateTime, const wchar_t* category) {
   ReviewRow row;
   row.Name.assign(e.name);
+  row.Category = category;
+  row.Seen = e.seen;
+  if (State().found.ReviewUnshown) {  // removed unattended: only the path and what the scan saw are needed
+    row.Path.assign(e.path, 0, e.path.size() - e.name.size());
+    MainLink().AddReviewRow(row);
+    return;
+  }
   row.Bytes = std::to_wstring(e.seen.size);
-  row.DateTime = std::move(dateTime);
+  row.DateTime = dateTime();
   row.Attribute = AttributesToString(e.seen.attributes);
   row.Path = FolderOf(e);
   size_t dot = e.name.rfind(L'.');
@@ -129,29 +138,33 @@ void AddReviewRow(const files::Listed& e, std::wstring dateTime, const wchar_t* 
     row.FileType.assign(e.name.substr(dot + 1));
     UpperCaseInPlace(row.FileType);
   }
-  row.Category = category;
-  row.Seen = e.seen;
   MainLink().AddReviewRow(row);
 }
 
 void CheckUnnecessaryFile(const files::Listed& e) {
   if (!PassesAttributeFilter(e.seen.attributes)) return;
   if (!IsUnnecessaryFile(e.name)) return;
-  SYSTEMTIME date = FileDate(e.seen);
-  if (!PassesDateFilter(date)) return;
-  AddReviewRow(e, FormatGeneralDate(date), L"Unnecessary Files");
+  SYSTEMTIME date{};
+  if (State().lists.DateFilterOn || !State().found.ReviewUnshown) {
+    date = FileDate(e.seen);
+    if (!PassesDateFilter(date)) return;
+  }
+  AddReviewRow(e, [&] { return FormatGeneralDate(date); }, L"Unnecessary Files");
 }
 
 void CheckEmptyFile(const files::Listed& e) {
   if (e.seen.size != 0 || !PassesAttributeFilter(e.seen.attributes)) return;
-  SYSTEMTIME date = FileDate(e.seen);
-  if (!PassesDateFilter(date)) return;
-  AddReviewRow(e, FormatGeneralDate(date), L"Empty Files");
+  SYSTEMTIME date{};
+  if (State().lists.DateFilterOn || !State().found.ReviewUnshown) {
+    date = FileDate(e.seen);
+    if (!PassesDateFilter(date)) return;
+  }
+  AddReviewRow(e, [&] { return FormatGeneralDate(date); }, L"Empty Files");
 }
 
 void CheckDeadShortcut(const files::Listed& e) {
   if (!IsDeadShortcut(e.path)) return;
-  AddReviewRow(e, FormatFileTime(e.seen.lastWrite), L"Dead Shortcuts");
+  AddReviewRow(e, [&] { return FormatFileTime(e.seen.lastWrite); }, L"Dead Shortcuts");
 }
 
 // ------------------------------------------------------------------ the walk

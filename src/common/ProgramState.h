@@ -31,6 +31,10 @@ struct FoundState {
   std::vector<files::Seen> FoundSeen;
   std::vector<std::wstring> FoundFolders;  // scanner entries end in "\", parents first
   bool StopRequested = false;
+  // The drive scans' review rows will be removed with nobody watching (a hidden
+  // or unconfirmed run): the scanner leaves out the texts only a person reads,
+  // and the review window keeps each row as its path and what the scan saw.
+  bool ReviewUnshown = false;
   int32_t FoundCount() const { return static_cast<int32_t>(FoundFiles.size()) - 1; }
   int32_t FolderCount() const { return static_cast<int32_t>(FoundFolders.size()) - 1; }
 };
