@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "ui/Form.h"
 #include "ui/ListView.h"
 
 namespace {
+using bench::Median;
 
 class ListForm : public ui::Form {
  public:
@@ -31,11 +33,6 @@ class ListForm : public ui::Form {
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Texts of varied lengths, as a drive scan's rows have them.

@@ -17,6 +17,7 @@
 // The drive is X:, a link in the prefix's dosdevices folder to a folder this
 // bench makes under C:\ (made and removed by the bench with the host's ln/rm).
 #include <windows.h>
+#include "BenchTiming.h"
 #include <psapi.h>
 #include <shlwapi.h>
 
@@ -28,28 +29,13 @@
 #include <vector>
 
 namespace {
+using bench::Now;
+using bench::Median;
 
 constexpr int kTopFolders = 20;
 constexpr int kSubFolders = 24;  // 20 * (1 + 24) = 500 folders
 // The patterns the bare loop matches: the shipped list's enabled ones.
 constexpr wchar_t kPatterns[] = L"*.tmp;*.temp;~*.*;*.~*;*.$$$;*.---;file????.chk;*.gid;*.fts;*.ftg;*.dmp";
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 std::string UnixName(const std::wstring& path) {
   using Fn = char*(CDECL*)(LPCWSTR);

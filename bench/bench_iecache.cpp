@@ -19,19 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "ietools/FrmIECache.h"
 
 namespace {
+using bench::Median;
+
 int kRounds = 5;
 const std::wstring kPrefix = L"http://bench.sweepora.test/";
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 bool IsBenchEntry(const wchar_t* url) { return url && std::wstring(url).rfind(kPrefix, 0) == 0; }

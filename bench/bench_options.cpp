@@ -17,23 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/AppEnv.h"
 #include "common/TextFile.h"
 #include "options/FrmOptions.h"
 #include "options/UnnecessaryTypes.h"
 
 namespace {
+using bench::Median;
 
 constexpr int kRounds = 5;
 constexpr wchar_t kBenchKey[] = L"Software\\SweeporaBench\\HKCU";
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // A plain report list view of the bare runs, made once and emptied each time.

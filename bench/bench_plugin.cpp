@@ -10,28 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "plugins/PluginProcessing.h"
 #include "plugins/PluginWildcard.h"
 
 namespace {
+using bench::Now;
+using bench::Median;
 
 constexpr int kTopFolders = 20;
 constexpr int kSubFolders = 24;       // 20 * (1 + 24) = 500 folders
 constexpr int kFilesPerFolder = 200;  // 500 * 200 = 100,000 files
 constexpr int kRounds = 7;
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 void MakeFiles(const std::wstring& folder, int& made) {
   CreateDirectoryW(folder.c_str(), nullptr);
@@ -91,11 +83,6 @@ void BareWalk(const std::wstring& folder, size_t& files) {
     }
   } while (FindNextFileW(h, &fd));
   FindClose(h);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

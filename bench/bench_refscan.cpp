@@ -21,18 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/AppEnv.h"
 #include "regtools/FrmInvalidFile.h"
 
 namespace {
+using bench::Median;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 const std::wstring kDir = L"C:\\swbench_refs\\";

@@ -17,28 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/ZipArchive.h"
 #include "common/ZipReader.h"
 #include "options/CUnZip.h"
 #include "options/FrmUnzip.h"
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using bench::Now;
+using bench::Median;
 
 size_t PeakWorkingSetMiB() {
   PROCESS_MEMORY_COUNTERS pmc{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/ExclusionLists.h"
 #include "common/AppEnv.h"
 #include "common/FileScanner.h"
@@ -16,22 +17,12 @@
 #include "common/ProgramState.h"
 
 namespace {
+using bench::Now;
 
 constexpr int kTopFolders = 20;
 constexpr int kSubFolders = 24;       // per top folder: 20 * (1 + 24) = 500 folders
 constexpr int kFilesPerFolder = 200;  // 500 * 200 = 100,000 files
 constexpr int kRounds = 7;
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 void MakeFiles(const std::wstring& folder, int& made) {
   CreateDirectoryW(folder.c_str(), nullptr);

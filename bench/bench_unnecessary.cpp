@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/ExclusionLists.h"
 #include "common/ProgramState.h"
 
 namespace {
+using bench::Now;
+
 size_t gAllocations = 0;
 }
 
@@ -27,17 +30,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return static_cast<double>(c.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 // A typical list of unnecessary-file types: only "*" and "?" so that the
 // platform's matcher can take the same list.

@@ -9,25 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 
 namespace {
+using bench::Now;
 
 constexpr uint64_t kSize = 256ull << 20;
 constexpr size_t kBlock = 64 * 1024;
 constexpr int kRounds = 3;
-
-double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 bool MakeFile(const std::wstring& path, uint64_t size) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
