@@ -267,6 +267,8 @@ class FrmMain final : public ui::Form, public IMainLink {
   void BindCategoryEvents();
   void SelectAllOrNone(int firstRow, int count);
   void ResetRunState();
+  // Starts a full or single run: false, doing nothing, while another is in progress.
+  bool BeginRun();
   // The totals block, the summary's totals and its log; shows the summary modally.
   void ShowRunSummary();
   std::vector<CategoryBoxEvents> boxEvents_;

@@ -166,20 +166,7 @@ void FrmMain::ShowCategoryMenu(int row, POINT screenPoint) {
 // flag set for the summary, which is always shown when the run was not stopped.
 void FrmMain::mnuPopup_Click() {
   auto& s = State();
-  if (s.run.RunInProgress) return;
-  s.run.RunInProgress = true;
-  pgClean.Visible(true);
-  s.removal.DeleteFailed = false;
-  SetMenusEnabled(false);
-  cmdStop.Enabled(true);
-  cmdClean.Enabled(false);
-  ResetRunState();
-  // Rows left by an earlier run that never finished its review are dropped.
-  ReviewDiscard();
-  lblStatus.Caption(L"Working...");
-  CountCheckedItems();
-  s.run.MozDeletedBytes = 0;
-  s.run.MozDeletedCount = 0;
+  if (!BeginRun()) return;
   for (ui::CheckBox* flag : {&FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue}) flag->Value(0);
   const int row = CategoryRowOfKey(mnuPopup.Tag);
   if (row >= 0) {

@@ -33,12 +33,11 @@ void FrmMain::ResetRunState() {
   s.run.Messages.clear();
 }
 
-void FrmMain::cmdClean_Click() {
+bool FrmMain::BeginRun() {
   auto& s = State();
-  // One run at a time, whatever started it (button, menu, timer, switches).
-  if (s.run.RunInProgress) return;
+  // One run at a time, whatever started it (button, menu, popup, timer, switches).
+  if (s.run.RunInProgress) return false;
   s.run.RunInProgress = true;
-
   pgClean.Visible(true);
   s.removal.DeleteFailed = false;
   SetMenusEnabled(false);
@@ -52,6 +51,12 @@ void FrmMain::cmdClean_Click() {
   CountCheckedItems();
   s.run.MozDeletedCount = 0;
   s.run.MozDeletedBytes = 0;
+  return true;
+}
+
+void FrmMain::cmdClean_Click() {
+  auto& s = State();
+  if (!BeginRun()) return;
 
   for (int row = 0; row < kCategoryCount; ++row) {
     // The drive scans are told they are not alone: they share one review.
