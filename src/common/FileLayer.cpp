@@ -170,37 +170,37 @@ PathRoot SplitRoot(std::wstring_view s) {
   return {};
 }
 
+// Calls `each` with every non-empty segment of `rest`, separated by "\\" or "/".
+template <class F>
+void ForEachSegment(std::wstring_view rest, F each) {
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSep(rest[i])) ++i;
+    const size_t begin = i;
+    while (i < rest.size() && !IsSep(rest[i])) ++i;
+    if (i > begin) each(rest.substr(begin, i - begin));
+  }
+}
+
 // The segments below a root, resolved as the platform would resolve a plain
 // path: empty segments, "." and names made only of dots and blanks vanish, ".."
 // goes up one level (never above the root). True when nothing is left.
 bool ResolvesToRoot(std::wstring_view rest) {
   int depth = 0;
-  size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsSep(rest[i])) ++i;
-    size_t begin = i;
-    while (i < rest.size() && !IsSep(rest[i])) ++i;
-    std::wstring_view seg = rest.substr(begin, i - begin);
-    if (seg.empty()) continue;
+  ForEachSegment(rest, [&](std::wstring_view seg) {
     if (seg == L"..") {
       if (depth > 0) --depth;
     } else if (seg.find_first_not_of(L". ") != std::wstring_view::npos) {
       ++depth;
     }
-  }
+  });
   return depth == 0;
 }
 
 bool HasDotSegment(std::wstring_view rest) {
-  size_t i = 0;
-  while (i < rest.size()) {
-    while (i < rest.size() && IsSep(rest[i])) ++i;
-    size_t begin = i;
-    while (i < rest.size() && !IsSep(rest[i])) ++i;
-    std::wstring_view seg = rest.substr(begin, i - begin);
-    if (seg == L"." || seg == L"..") return true;
-  }
-  return false;
+  bool found = false;
+  ForEachSegment(rest, [&](std::wstring_view seg) { found = found || seg == L"." || seg == L".."; });
+  return found;
 }
 
 bool IsFull(const PathRoot& r) {
