@@ -208,6 +208,10 @@ void FrmDeletetion::RemoveUnshownRows() {
   for (; i < unshownRows_.size(); ++i, ++kept)
     if (kept != i) unshownRows_[kept] = std::move(unshownRows_[i]);
   unshownRows_.resize(kept);
+  CountRemoved(count, bytes, failed);
+}
+
+void FrmDeletetion::CountRemoved(int64_t count, int64_t bytes, bool failed) {
   auto& run = State().run;
   run.TotalFilesDeleted += static_cast<int32_t>(count);
   run.TotalSpaceGained += static_cast<double>(bytes);
@@ -254,13 +258,7 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
   list.RemoveChecked();
   list.EndUpdate();
 
-  auto& run = State().run;
-  run.TotalFilesDeleted += static_cast<int32_t>(count);
-  run.TotalSpaceGained += static_cast<double>(bytes);
-  DeletedCount += count;
-  DeletedBytes += bytes;
-  lblTotalFiles.Caption(L"Files Found: " + std::to_wstring(count) + L" Space Gained: " + SizeText(bytes) + L"\r\n");
-  lblRed.Visible(failed);
+  CountRemoved(count, bytes, failed);
 }
 
 // ------------------------------------------------------------------ commands

@@ -96,6 +96,8 @@ class FrmDeletetion final : public ui::Form {
   bool unshown_ = false;
   std::vector<UnshownRow> unshownRows_;
   void RemoveUnshownRows();
+  // Adds what one removal pass took to the run's and the window's totals and shows them.
+  void CountRemoved(int64_t count, int64_t bytes, bool failed);
 };
 
 // The program-wide review window, created (loaded, hidden) on first use.
