@@ -4,10 +4,9 @@
 
 namespace regtools {
 
-void ToolForm::ShowOver(HWND owner) {
+void ToolForm::ShowOver(HWND over) {
   if (!IsLoaded()) return;
-  if (owner) SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
-  CenterOn(owner);
+  CenterOn(over);
   Show();
   SetForegroundWindow(hwnd());
   if (HWND first = GetNextDlgTabItem(hwnd(), nullptr, FALSE)) SetFocus(first);

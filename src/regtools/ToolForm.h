@@ -1,7 +1,8 @@
 #pragma once
-// What the registry tool windows share as windows: they open modeless over
-// the window that asked for them, centred on it, and lay their controls out
-// again when the user resizes them.
+// What the registry tool windows share as windows: they open modeless and
+// unowned (windows of their own, beside the main window), centred over the
+// window that asked for them, and lay their controls out again when the user
+// resizes them.
 #include <windows.h>
 
 #include "ui/Form.h"
@@ -10,8 +11,8 @@ namespace regtools {
 
 class ToolForm : public ui::Form {
  public:
-  // Owner, centre over it, show and bring to the front.
-  void ShowOver(HWND owner);
+  // Centre over `over`, show and bring to the front.
+  void ShowOver(HWND over);
 
  protected:
   // Lays the controls out for a client area of this size (twips).
@@ -32,14 +33,14 @@ class ToolForm : public ui::Form {
 // The program-wide instance of a tool window: an open one only comes to the
 // front, a closed one is created afresh.
 template <class F>
-F& OpenToolWindow(HWND owner) {
+F& OpenToolWindow(HWND over) {
   const bool existed = ui::FormInstance<F>::Exists();
   F& form = ui::FormInstance<F>::Get();
   if (existed) {
     if (IsIconic(form.hwnd())) ShowWindow(form.hwnd(), SW_RESTORE);
     SetForegroundWindow(form.hwnd());
   } else {
-    form.ShowOver(owner);
+    form.ShowOver(over);
   }
   return form;
 }

@@ -374,6 +374,7 @@ TEST_F(NavigationTest, EveryMenuItemAndTileOpensItsWindow) {
       std::vector<HWND> first = FormWindows(c.form);
       ASSERT_EQ(first.size(), 1u);
       EXPECT_TRUE(IsWindowVisible(first[0]));
+      EXPECT_EQ(GetWindow(first[0], GW_OWNER), nullptr);  // a tool window of its own
       // Opening it again shows that same window; no second one is made.
       open();
       EXPECT_EQ(FormWindows(c.form), first);
