@@ -421,9 +421,11 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
         removal.BackupDrive = letter;
       }
       const std::wstring& archive = removal.ZipFileName;
-      std::wstring entry = ZipEntryNameForPath(path);
-      if (archive.empty() || entry.empty() || !AddToRunArchive(archive, h.get(), entry))
-        return fail(files::Refusal::NoBackup);
+      std::wstring entry = ZipEntryNameForPath(path), restored;
+      // A name the archive could not give back as it is (a part ending in a dot
+      // or blank) is not backed up, so the file stays.
+      if (entry.empty() || !ZipArchive::SafeRelativePath(entry, restored)) return fail(files::Refusal::BadName);
+      if (archive.empty() || !AddToRunArchive(archive, h.get(), entry)) return fail(files::Refusal::NoBackup);
       ++removal.BackedUpCount;
       if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
       return true;

@@ -90,21 +90,37 @@ TEST_F(RunTest, FailedRemovalAndBackupsAreReportedAtTheEnd) {
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
-TEST_F(RunTest, AMissingBackupFolderIsNamedAsTheCause) {
-  std::wstring tmp = Dir() + L"tmp\\";
-  WriteBytes(tmp + L"a.tmp", "x");
-  FrmMain& m = StartMain();
-  State().removal.DeleteMethod = 4;
-  Tick({L"chkTemp"});
-  State().removal.BackupFolder = Dir() + L"no such folder\\";
-  ExpectSummary();
-  m.cmdClean_Click();
-  ASSERT_TRUE(summaryShown);
-  EXPECT_EQ(ReadBytes(tmp + L"a.tmp"), "x");
-  EXPECT_NE(summaryLog.find(L"Some files were not deleted because they were locked or in use.\r\nNot deleted: " +
-                            tmp + L"a.tmp (the backup failed (the backup folder is missing or not writable))"),
-            std::wstring::npos)
-      << Narrow(summaryLog);
+// What the zip method cannot back up stays, and the log says why: a missing
+// backup folder, or a name the archive could not give back as it is.
+TEST_F(RunTest, WhatCannotBeBackedUpStaysWithItsCause) {
+  const std::wstring tmp = Dir() + L"tmp\\";
+  const struct {
+    const char* what;
+    const wchar_t* name;
+    bool missingFolder;
+    const wchar_t* why;
+  } cases[] = {
+      {"missing backup folder", L"a.tmp", true, L"the backup failed (the backup folder is missing or not writable)"},
+      {"name ending in a dot", L"b.", false, L"its name cannot be addressed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring literal = L"\\\\?\\" + tmp + c.name;
+    WriteBytes(literal, "x");
+    FrmMain& m = StartMain();
+    State().removal.DeleteMethod = 4;
+    Tick({L"chkTemp"});
+    State().removal.BackupFolder = c.missingFolder ? Dir() + L"no such folder\\" : Dir() + L"backup\\";
+    MakeDirs(Dir() + L"backup\\");
+    ExpectSummary();
+    m.cmdClean_Click();
+    ASSERT_TRUE(summaryShown);
+    EXPECT_EQ(ReadBytes(literal), "x");
+    EXPECT_NE(summaryLog.find(L"Not deleted: " + tmp + c.name + L" (" + c.why + L")"), std::wstring::npos)
+        << Narrow(summaryLog);
+    DeleteFileW(literal.c_str());
+    summaryShown = false;
+  }
 }
 
 TEST_F(RunTest, StopDuringDeleteFilesEndsTheRunWithoutSummary) {
