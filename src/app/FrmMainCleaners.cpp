@@ -174,6 +174,8 @@ void FrmMain::CleanRecycleBin() {
   // at first: a link loses only its own name, or stays in the bin untouched.
   const RecycleBinLinkCheck links = CheckRecycleBinLinks();
   for (const std::wstring& kept : links.keptItems) NoteNotCleaned(kept, files::RefusalText(files::Refusal::Link));
+  if (!links.safeToEmpty && links.keptItems.empty())
+    NoteNotCleaned(L"Recycle Bin", L"the bin could not be looked at for links, so it was not emptied");
   // Emptied whatever the first query says: a query that reports nothing (it
   // does on some platforms and drives) must not leave a full bin behind.
   HRESULT hr = links.safeToEmpty ? EmptyRecycleBin(L"", true, true, true) : E_ABORT;

@@ -142,3 +142,31 @@ TEST_F(RecycleBinLinkTest, SetAsideEntriesComeBackUnderTheirOwnNames) {
 }
 
 }  // namespace
+
+namespace {
+// A bin that cannot be found (its folders could not be named) is never emptied:
+// a plain file put into it stays, and the log says why.
+TEST_F(RecycleBinLinkTest, ABinThatCannotBeLookedAtIsNotEmptied) {
+  FrmMain& m = StartMain();
+  std::wstring plain = Dir() + L"kept-in-bin.txt";
+  WriteBytes(plain, "junk");
+  ToBin(plain);
+  std::vector<RecycleBinPlace> real = RecycleBinPlaces();
+  ASSERT_FALSE(real.empty());
+  SetRecycleBinPlacesForTest([] { return std::vector<RecycleBinPlace>{{L"", L"", true}}; });
+  State().run.NotCleaned.clear();
+  m.CleanRecycleBin();
+  const RecycleBinPlace& place = real.front();
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((place.items + L"kept-in-bin*").c_str(), &fd);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE) << "the bin was emptied";
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  ASSERT_EQ(State().run.NotCleaned.size(), 1u);
+  EXPECT_EQ(State().run.NotCleaned[0].first, L"Recycle Bin");
+  SetRecycleBinPlacesForTest(nullptr);
+  m.CleanRecycleBin();  // the real bin again: emptied
+  h = FindFirstFileW((place.items + L"kept-in-bin*").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+}  // namespace
