@@ -188,14 +188,22 @@ std::unique_ptr<IBrowserEngine> CreateWebBrowserEngine(HWND container) {
   return engine;
 }
 
-void BrowserView::AfterCreate() {
-  if (!hwnd_) return;
-  engine_ = Factory() ? Factory()(hwnd_) : CreateWebBrowserEngine(hwnd_);
+void BrowserView::AfterCreate() {}
+
+// The browser is made when the view is first asked to show a page: most runs
+// never show one, and the control costs a good part of the program's start.
+IBrowserEngine* BrowserView::Engine() {
+  if (!engine_ && hwnd_ && !engineTried_) {
+    engineTried_ = true;
+    engine_ = Factory() ? Factory()(hwnd_) : CreateWebBrowserEngine(hwnd_);
+  }
+  return engine_.get();
 }
 
 bool BrowserView::Navigate(const std::wstring& url) {
   requested_ = url;
-  return engine_ && engine_->Navigate(url);
+  IBrowserEngine* engine = Engine();
+  return engine && engine->Navigate(url);
 }
 
 bool BrowserView::GoBack() { return engine_ && engine_->GoBack(); }

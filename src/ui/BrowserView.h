@@ -50,7 +50,9 @@ class BrowserView : public Control {
   bool HasEngine() const { return engine_ != nullptr; }
 
  private:
+  IBrowserEngine* Engine();
   std::unique_ptr<IBrowserEngine> engine_;
+  bool engineTried_ = false;
   std::wstring requested_;
 };
 
