@@ -4,6 +4,8 @@ set -euo pipefail
 # fonts-wine holds the Marlett font Wine draws caption buttons with (a
 # recommended package, which --no-install-recommends would leave out).
 pkgs=(cmake ninja-build g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine fonts-wine unzip zip python3)
+# A caller may name more (the tests draw the main window under Xvfb).
+pkgs+=("$@")
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

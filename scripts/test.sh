@@ -5,7 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 src="$(cd "$here/.." && pwd)"
 build="${SWEEPORA_BUILD:-$src/build}"
-"$here/install-deps.sh"
+# Xvfb and ImageMagick: one test draws the main window's pages and checks them.
+"$here/install-deps.sh" xvfb imagemagick
 "$here/build.sh" "$build"
 root="$build/wine"
 "$here/make-prefix.sh" "$root" null
