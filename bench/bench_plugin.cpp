@@ -11,79 +11,22 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "BenchTree.h"
 #include "common/FileScanner.h"
 #include "common/ProgramState.h"
 #include "plugins/PluginProcessing.h"
 #include "plugins/PluginWildcard.h"
 
 namespace {
+using bench::BareWalk;
+using bench::BuildTree;
+using bench::RemoveTree;
 using bench::Now;
 using bench::Median;
 
-constexpr int kTopFolders = 20;
-constexpr int kSubFolders = 24;       // 20 * (1 + 24) = 500 folders
-constexpr int kFilesPerFolder = 200;  // 500 * 200 = 100,000 files
 constexpr int kRounds = 7;
 
-void MakeFiles(const std::wstring& folder, int& made) {
-  CreateDirectoryW(folder.c_str(), nullptr);
-  for (int i = 0; i < kFilesPerFolder; ++i) {
-    std::wstring p = folder + L"file" + std::to_wstring(i) + (i % 4 == 0 ? L".log" : L".dat");
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      ++made;
-    }
-  }
-}
-
-int BuildTree(const std::wstring& root) {
-  int made = 0;
-  CreateDirectoryW(root.c_str(), nullptr);
-  for (int t = 0; t < kTopFolders; ++t) {
-    std::wstring top = root + L"top" + std::to_wstring(t) + L"\\";
-    MakeFiles(top, made);
-    for (int s = 0; s < kSubFolders; ++s) MakeFiles(top + L"sub" + std::to_wstring(s) + L"\\", made);
-  }
-  return made;
-}
-
-// Removes the tree the bench made (it holds no links).
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring n = fd.cFileName;
-      if (n == L"." || n == L"..") continue;
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(folder + n + L"\\");
-      else
-        DeleteFileW((folder + n).c_str());
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
-// The bare platform walk: one listing per folder, files counted, subfolders followed.
-void BareWalk(const std::wstring& folder, size_t& files) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (fd.cFileName[0] == L'.' && (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
-        continue;
-      BareWalk(folder + fd.cFileName + L"\\", files);
-    } else {
-      ++files;
-    }
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-}
+std::wstring FileName(int i) { return L"file" + std::to_wstring(i) + (i % 4 == 0 ? L".log" : L".dat"); }
 
 }  // namespace
 
@@ -94,8 +37,8 @@ int main() {
   const std::wstring entryFolder = root.substr(0, root.size() - 1);
   RemoveTree(root);
   double t0 = Now();
-  int made = BuildTree(root);
-  std::printf("tree: %d files in %d folders, built in %.2f s\n", made, kTopFolders * (1 + kSubFolders), Now() - t0);
+  int made = BuildTree(root, &FileName);
+  std::printf("tree: %d files in %d folders, built in %.2f s\n", made, bench::kTopFolders * (1 + bench::kSubFolders), Now() - t0);
 
   auto collect = [&](const wchar_t* spec, bool deleteSubfolders) {
     return [&, spec, deleteSubfolders] {

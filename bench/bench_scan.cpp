@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "BenchTree.h"
 #include "common/ExclusionLists.h"
 #include "common/AppEnv.h"
 #include "common/FileScanner.h"
@@ -17,73 +18,17 @@
 #include "common/ProgramState.h"
 
 namespace {
+using bench::BareWalk;
+using bench::BuildTree;
+using bench::RemoveTree;
 using bench::Now;
 
-constexpr int kTopFolders = 20;
-constexpr int kSubFolders = 24;       // per top folder: 20 * (1 + 24) = 500 folders
-constexpr int kFilesPerFolder = 200;  // 500 * 200 = 100,000 files
 constexpr int kRounds = 7;
 
-void MakeFiles(const std::wstring& folder, int& made) {
-  CreateDirectoryW(folder.c_str(), nullptr);
-  for (int i = 0; i < kFilesPerFolder; ++i) {
-    // A third of the files match the unnecessary-file patterns (".tmp"), a
-    // quarter of the rest the ".txt" scans.
-    std::wstring p = folder + L"file" + std::to_wstring(i) + (i % 3 == 0 ? L".tmp" : i % 4 == 1 ? L".txt" : L".dat");
-    HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      ++made;
-    }
-  }
-}
-
-int BuildTree(const std::wstring& root) {
-  int made = 0;
-  CreateDirectoryW(root.c_str(), nullptr);
-  for (int t = 0; t < kTopFolders; ++t) {
-    std::wstring top = root + L"top" + std::to_wstring(t) + L"\\";
-    MakeFiles(top, made);
-    for (int s = 0; s < kSubFolders; ++s) MakeFiles(top + L"sub" + std::to_wstring(s) + L"\\", made);
-  }
-  return made;
-}
-
-// Removes the tree the bench made (it holds no links).
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring n = fd.cFileName;
-      if (n == L"." || n == L"..") continue;
-      if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(folder + n + L"\\");
-      else
-        DeleteFileW((folder + n).c_str());
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
-// The bare platform walk: one listing per folder, files counted, subfolders followed.
-void BareWalk(const std::wstring& folder, size_t& files) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (fd.cFileName[0] == L'.' && (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
-        continue;
-      BareWalk(folder + fd.cFileName + L"\\", files);
-    } else {
-      ++files;
-    }
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+// A third of the files match the unnecessary-file patterns (".tmp"), a quarter
+// of the rest the ".txt" scans.
+std::wstring FileName(int i) {
+  return L"file" + std::to_wstring(i) + (i % 3 == 0 ? L".tmp" : i % 4 == 1 ? L".txt" : L".dat");
 }
 
 // What the scanner adds per folder to tell a folder reached twice: one open and
@@ -146,8 +91,8 @@ int main() {
   RemoveTree(root);
 
   double t0 = Now();
-  int made = BuildTree(root);
-  std::printf("tree: %d files in %d folders, built in %.2f s\n", made, kTopFolders * (1 + kSubFolders), Now() - t0);
+  int made = BuildTree(root, &FileName);
+  std::printf("tree: %d files in %d folders, built in %.2f s\n", made, bench::kTopFolders * (1 + bench::kSubFolders), Now() - t0);
 
   // The unnecessary-files scan uses the shipped default patterns.
   {
