@@ -21,7 +21,6 @@ constexpr int kFirefoxFirst = 24, kFirefoxCount = 6;
 
 // Our own subclass ids, beside the control layer's.
 constexpr UINT_PTR kCategoryKeysSubclass = 0x43415431;
-constexpr UINT_PTR kHandCursorSubclass = 0x43415432;
 
 // The keyboard's way to the right-click menu of a category box: the context-menu
 // key or Shift+F10 while the box has the focus. A context-menu request the
@@ -59,20 +58,6 @@ LRESULT CALLBACK CategoryKeysProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UIN
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-// Labels that act as links show the system's hand cursor.
-LRESULT CALLBACK HandCursorProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
-  switch (msg) {
-    case WM_SETCURSOR:
-      SetCursor(LoadCursorW(nullptr, IDC_HAND));
-      return TRUE;
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(hwnd, &HandCursorProc, kHandCursorSubclass);
-      break;
-    default:
-      break;
-  }
-  return DefSubclassProc(hwnd, msg, wp, lp);
-}
 }  // namespace
 
 FrmMain::~FrmMain() {
@@ -102,7 +87,7 @@ void FrmMain::BindCategoryEvents() {
   lblInternet.onClick.Bind<&FrmMain::lblInternet_Click>(this);
   lblFirefox.onClick.Bind<&FrmMain::lblFirefox_Click>(this);
   for (ui::Label* link : {&lblFolderFiles, &lblMiscellaneous, &lblInternet, &lblFirefox, &lblTip})
-    if (link->hwnd()) SetWindowSubclass(link->hwnd(), &HandCursorProc, kHandCursorSubclass, 0);
+    link->onMouseMove.Bind<&FrmMain::Link_MouseMove>(this);
   mnuPopup.onClick.Bind<&FrmMain::mnuPopup_Click>(this);
   // The right-click menu is only ever popped up: it leaves the menu bar.
   HMENU bar = hwnd() ? GetMenu(hwnd()) : nullptr;

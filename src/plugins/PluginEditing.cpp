@@ -13,15 +13,15 @@ bool AllStorable(std::initializer_list<const std::wstring*> fields) {
 }
 }  // namespace
 
-std::wstring AddFileEntry(Plugin& plugin, const std::wstring& path, const std::wstring& spec, bool recurse,
+std::wstring AddFileEntry(Plugin& plugin, const std::wstring& path, const std::wstring& pattern, bool recurse,
                           bool& deleteSubfolders) {
   if (path.empty()) return L"You must provide a path";
-  if (spec.empty()) return L"You must provide a filename or specification";
-  if (!AllStorable({&path, &spec})) return kNotStorable;
-  if (spec != L"*.*") deleteSubfolders = false;
+  if (pattern.empty()) return L"You must provide a filename or specification";
+  if (!AllStorable({&path, &pattern})) return kNotStorable;
+  if (pattern != L"*.*") deleteSubfolders = false;
   std::wstring location = path;
   if (location.back() != L'\\') location += L'\\';
-  location += spec;
+  location += pattern;
   plugin.files.push_back({YesNo(recurse), YesNo(deleteSubfolders), location});
   return L"";
 }

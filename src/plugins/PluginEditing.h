@@ -12,7 +12,7 @@ namespace plugins {
 // A file entry from a folder and a file pattern. "Delete subfolders"
 // only goes with "*.*": for any other pattern it is cleared (in the
 // caller's box too, through `deleteSubfolders`).
-std::wstring AddFileEntry(Plugin& plugin, const std::wstring& path, const std::wstring& spec, bool recurse,
+std::wstring AddFileEntry(Plugin& plugin, const std::wstring& path, const std::wstring& pattern, bool recurse,
                           bool& deleteSubfolders);
 
 // What the registry inputs of the editor hold.

@@ -490,12 +490,11 @@ TEST_F(CategoryRunsTest, LinkLabelsShowTheHandCursor) {
   for (ui::Label* l : {&m.lblFolderFiles, &m.lblMiscellaneous, &m.lblInternet, &m.lblFirefox, &m.lblTip}) {
     SCOPED_TRACE(Narrow(l->Name()));
     SetCursor(arrow);
-    SendMessageW(l->hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(l->hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageW(l->hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
     EXPECT_EQ(GetCursor(), hand);
   }
   SetCursor(arrow);
-  SendMessageW(m.chkTemp.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(m.chkTemp.hwnd()),
-               MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  SendMessageW(m.chkTemp.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
   EXPECT_NE(GetCursor(), hand);
 }
 
