@@ -603,13 +603,18 @@ void FrmOptions::cmdIEAdd_Click() {
 
 void FrmOptions::cmdIERemove_Click() { RemoveSelected(lstIE, 0); }
 
-void FrmOptions::cmdIEDefaults_Click() {
-  lstIE.Clear();
-  files::DeleteFileNow(AppFile(L"IE.txt"));
-  std::vector<std::wstring> list;
-  LoadListFile(AppFile(L"DefIE.txt"), list);
-  for (const auto& e : list) lstIE.AddItem(e);
-  Select(lstIE, false);
+void FrmOptions::cmdIEDefaults_Click() { ResetToDefaults(lstIE, L"IE.txt", L"DefIE.txt"); }
+
+// The user's list file goes at once and the list shows the shipped defaults,
+// which Accept then saves like any list the user edited.
+void FrmOptions::ResetToDefaults(ui::ListBox& list, const wchar_t* userFile, const wchar_t* defaultsFile) {
+  list.Clear();
+  files::DeleteFileNow(AppFile(userFile));
+  unreadable_.erase(userFile);
+  std::vector<std::wstring> entries;
+  LoadListFile(AppFile(defaultsFile), entries);
+  for (const auto& e : entries) list.AddItem(e);
+  Select(list, false);
 }
 
 void FrmOptions::cmdAdd_Click() {
@@ -634,14 +639,7 @@ void FrmOptions::cmdAdd_Click() {
 
 void FrmOptions::cmdIFIRemove_Click() { RemoveSelected(lstIFI, 2); }
 
-void FrmOptions::cmdIFIDefaults_Click() {
-  lstIFI.Clear();
-  files::DeleteFileNow(AppFile(L"IFI.txt"));
-  std::vector<std::wstring> list;
-  LoadListFile(AppFile(L"DefIFI.txt"), list);
-  for (const auto& e : list) lstIFI.AddItem(e);
-  Select(lstIFI, false);
-}
+void FrmOptions::cmdIFIDefaults_Click() { ResetToDefaults(lstIFI, L"IFI.txt", L"DefIFI.txt"); }
 
 void FrmOptions::cmdUDFIAdd_Click() {
   std::wstring text = txtUDFI.Text();
