@@ -376,7 +376,7 @@ case_bin_link() {
       [ -f "$trash/info/$n.trashinfo" ] || fail "$n stayed in the bin without its entry"
     fi
   done
-  ! ls "$trash/info" | grep -q swpr-aside || fail "an entry was left set aside"
+  case "$(ls "$trash/info")" in *swpr-aside*) fail "an entry was left set aside" ;; esac
   rm -rf "$trash"
 }
 

@@ -48,11 +48,14 @@ archive)
   grep -qE '^ +200000 .*swtests/zipcheck/files/plain.txt$' <<<"$listing" || fail "plain.txt is not listed with its size"
   # The DOS attributes travel with the entries (zipinfo shows read-only as a missing
   # "w", then archive, hidden, system).
-  zipinfo "$work/backup.zip" | grep -qE '^-r--ah- .* swtests/zipcheck/files/hidden_readonly.txt$' ||
+  # Read once, then searched: "zipinfo | grep -q" under pipefail fails whenever
+  # grep has its line and leaves before zipinfo has written the rest.
+  details="$(zipinfo "$work/backup.zip")" || fail "zipinfo"
+  grep -qE '^-r--ah- .* swtests/zipcheck/files/hidden_readonly.txt$' <<<"$details" ||
     fail "hidden_readonly.txt is not stored as hidden and read-only"
-  zipinfo "$work/backup.zip" | grep -qE '^-rw-ahs .* swtests/zipcheck/files/system.ini$' ||
+  grep -qE '^-rw-ahs .* swtests/zipcheck/files/system.ini$' <<<"$details" ||
     fail "system.ini is not stored as hidden and system"
-  zipinfo "$work/backup.zip" | grep -qE '^-rw-a-- .* swtests/zipcheck/files/plain.txt$' ||
+  grep -qE '^-rw-a-- .* swtests/zipcheck/files/plain.txt$' <<<"$details" ||
     fail "plain.txt is not stored as a plain file"
   # Every entry's content, as unzip extracts it, is the file the tool wrote.
   for name in plain.txt sub/deep/noise.bin empty.dat hidden_readonly.txt 'Αθήνα 東京.txt'; do
@@ -68,7 +71,8 @@ zip64)
   run big 'C:\swtests\zipcheck64' 'C:\swtests\zipcheck64\big.zip' || fail "the tool could not add the big file"
   unzip -t "$work/big.zip" || fail "unzip -t"
   unzip -l "$work/big.zip"
-  unzip -l "$work/big.zip" | grep -qE '^ *4294979641 .*big/big.bin$' || fail "unzip -l does not show 4294979641 bytes"
+  big_listing="$(unzip -l "$work/big.zip")" || fail "unzip -l"
+  grep -qE '^ *4294979641 .*big/big.bin$' <<<"$big_listing" || fail "unzip -l does not show 4294979641 bytes"
   [ "$(unzip -p "$work/big.zip" big/big.bin | head -c 5)" = start ] || fail "the entry does not begin as the file did"
   rm -f "$work/big.zip"
   # An entry whose local header lies beyond 4 GiB, behind a 4 GiB hole. unzip -l
@@ -99,7 +103,7 @@ symlink)
       [ -f "$target" ] || fail "method $method removed the target of the $kind link"
       [ "$(cat "$target")" = "$(basename "$target" .txt | sed 's/linkcheck-//') data" ] || fail "method $method changed the target's data"
       [ "$(stat -c %a "$target")" = 444 ] || fail "method $method changed the target's mode"
-      ! ls "$trash" 2>/dev/null | grep -q "link-$kind-$method" || fail "method $method put the target into the recycle bin"
+      case "$(ls "$trash" 2>/dev/null)" in *"link-$kind-$method"*) fail "method $method put the target into the recycle bin" ;; esac
       case "$out" in
         removed=1*) [ ! -L "$link" ] || fail "reported removed, but the link is still there" ;;
         removed=0\ failed=1*) [ -L "$link" ] || fail "reported not removed, but the link is gone" ;;
