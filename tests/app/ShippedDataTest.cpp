@@ -32,6 +32,7 @@ class ShippedDataTest : public SweeporaTest {
 
 TEST_F(ShippedDataTest, DefaultPatternsFindJunkAndSpareWhatMayMatter) {
   Install(L"DefUNFI.txt");
+  if (IsSkipped() || HasFatalFailure()) return;
   LoadUnnecessaryPatterns();
   // Every ticked line loads, in its order: a damaged line would end the list there.
   std::vector<std::wstring> lines, ticked;
@@ -49,6 +50,7 @@ TEST_F(ShippedDataTest, DefaultPatternsFindJunkAndSpareWhatMayMatter) {
 
 TEST_F(ShippedDataTest, DefaultIgnoredNamesProtectSystemFiles) {
   Install(L"DefIFI.txt");
+  if (IsSkipped() || HasFatalFailure()) return;
   LoadIgnoredFiles();
   for (const wchar_t* name : {L"pagefile.sys", L"NTUSER.DAT", L"desktop.ini", L"boot.ini"})
     EXPECT_TRUE(IsIgnoredFile(name)) << Narrow(name);
