@@ -242,7 +242,11 @@ class FrmMain final : public ui::Form, public IMainLink {
   void BindMenuEvents();
   // Navigation (FrmMainNavigation.cpp).
   void NavigationLayout(std::vector<ui::ControlDef>& d);
+  std::vector<ui::ControlDef> ToolsPageLayout();
   void BindNavigationEvents();
+  // Gives a page its windows the first time it is shown.
+  void MakePage(int page);
+  void StackBackgrounds();
   void PopupAtMouse(ui::MenuItem& menu);
   // The keyboard focus on a tile shows that tile's frame, as the mouse does.
   void ShowFocusFrame();

@@ -45,8 +45,10 @@ void SendToBottom(ui::Control& c) {
 }
 }  // namespace
 
-// The top bar and the page controls of pages 1 and 2; FrmMain::Layout adds
-// page 0's own controls.
+// The top bar, with the buttons that stand on every page; FrmMain::Layout adds
+// page 0's own controls. The Tools and Updates pages get their windows when
+// first shown (MakePage): a hidden run never shows them, and every window made
+// costs each start its share.
 void FrmMain::NavigationLayout(std::vector<ui::ControlDef>& d) {
   // Page buttons: a 32-pixel picture over its caption; the marker behind the caption.
   struct PageButton {
@@ -74,8 +76,18 @@ void FrmMain::NavigationLayout(std::vector<ui::ControlDef>& d) {
   d.push_back({&shpHelpHover, L"shpHelpHover", L"", 9660 - kHoverRim, 300 - kHoverRim, kIcon32 + 2 * kHoverRim,
                kIcon32 + 2 * kHoverRim, 0, false});
   d.push_back({&shpTopBar, L"shpTopBar", L"", 0, 0, kFormWidth, kBarHeight});
+  // The Updates page's Download button stands where cmdStop stands.
+  const auto stop = std::find_if(d.begin(), d.end(), [this](const ui::ControlDef& def) { return def.control == &cmdStop; });
+  if (stop != d.end()) {
+    const ui::ControlDef download{&updates.cmdDownload, L"cmdDownload", L"&Download", stop->left, stop->top,
+                                  stop->width,          stop->height,  0,             false};
+    d.push_back(download);
+  }
+  d.push_back({&tabPages, L"tabPages", L"", 0, kBarHeight, kFormWidth, kFormHeight - kBarHeight});
+}
 
-  // Tools page: two columns of three tiles; picture, title and description.
+std::vector<ui::ControlDef> FrmMain::ToolsPageLayout() {
+  // Two columns of three tiles; picture, title and description.
   ui::Image* tiles[6] = {&imgTileStartup, &imgTileUninstall, &imgTileFileAssociations,
                          &imgTileRegistry, &imgTileIE,        &imgTilePlugins};
   const wchar_t* tileNames[6] = {L"imgTileStartup",  L"imgTileUninstall", L"imgTileFileAssociations",
@@ -92,6 +104,7 @@ void FrmMain::NavigationLayout(std::vector<ui::ControlDef>& d) {
                          &lblTileRegistryText, &lblTileIEText,       &lblTilePluginsText};
   const wchar_t* textNames[6] = {L"lblTileStartupText",  L"lblTileUninstallText", L"lblTileFileAssociationsText",
                                  L"lblTileRegistryText", L"lblTileIEText",        L"lblTilePluginsText"};
+  std::vector<ui::ControlDef> d;
   for (int i = 0; i < 6; ++i) {
     const int left = i % 2 == 0 ? 720 : 5640;
     const int top = 2040 + (i / 2) * 1560;
@@ -101,25 +114,10 @@ void FrmMain::NavigationLayout(std::vector<ui::ControlDef>& d) {
     d.push_back({texts[i], textNames[i], kTileTexts[i].description, left + 960, top + 390, 3720, 480});
     d.push_back({frames[i], frameNames[i], L"", left - 60, top - 60, kIcon48 + 120, kIcon48 + 120, 0, false});
   }
-
-  // Updates page; its Download button stands where cmdStop stands.
-  const ui::ControlDef* stop = nullptr;
-  for (const ui::ControlDef& def : d)
-    if (def.control == &cmdStop) stop = &def;
-  std::vector<ui::ControlDef> page = updates.Controls(480, 1800);
-  for (ui::ControlDef& def : page)
-    if (def.control == &updates.cmdDownload && stop) {
-      def.left = stop->left;
-      def.top = stop->top;
-      def.width = stop->width;
-      def.height = stop->height;
-    }
-  d.insert(d.end(), page.begin(), page.end());
-  d.push_back({&tabPages, L"tabPages", L"", 0, kBarHeight, kFormWidth, kFormHeight - kBarHeight});
+  return d;
 }
 
-void FrmMain::BindNavigationEvents() {
-  updates.Bind(*this);
+void FrmMain::StackBackgrounds() {
   // Drawing order, bottom up: page area and top bar, the tip box's
   // background, the hover frames, the marker; everything else stands above.
   for (ui::Control* c : std::initializer_list<ui::Control*>{
@@ -127,66 +125,80 @@ void FrmMain::BindNavigationEvents() {
            &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover, &shpTipBox,
            &shpTopBar, &tabPages})
     SendToBottom(*c);
+}
 
+void FrmMain::MakePage(int page) {
+  if (!IsLoaded()) return;
+  if (page == kPageTools && !imgTileStartup.hwnd()) {
+    AddControls(ToolsPageLayout());
+    StackBackgrounds();  // new windows may come below the page area
+    for (ui::Image* frame : {&shpTileStartupHover, &shpTileUninstallHover, &shpTileFileAssociationsHover,
+                             &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover})
+      frame->Color(kHoverColor);
+    ui::Image* tiles[6] = {&imgTileStartup, &imgTileUninstall, &imgTileFileAssociations,
+                           &imgTileRegistry, &imgTileIE,        &imgTilePlugins};
+    for (int i = 0; i < 6; ++i) {
+      tiles[i]->Color(PageColor());
+      tiles[i]->Picture(kTileIcons[i]);
+    }
+    for (ui::Label* l : {&lblTileStartup, &lblTileUninstall, &lblTileFileAssociations, &lblTileRegistry, &lblTileIE,
+                         &lblTilePlugins})
+      l->Bold(true);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{
+             &imgTileStartup, &imgTileUninstall, &imgTileFileAssociations, &imgTileRegistry, &imgTileIE,
+             &imgTilePlugins, &lblTileStartup, &lblTileStartupText, &lblTileUninstall, &lblTileUninstallText,
+             &lblTileFileAssociations, &lblTileFileAssociationsText, &lblTileRegistry, &lblTileRegistryText,
+             &lblTileIE, &lblTileIEText, &lblTilePlugins, &lblTilePluginsText, &shpTileStartupHover,
+             &shpTileUninstallHover, &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover,
+             &shpTilePluginsHover})
+      tabPages.AddToPage(kPageTools, *c);
+  } else if (page == kPageUpdates && !updates.lblUpdatesHeading.hwnd()) {
+    AddControls(updates.Controls(480, 1800));
+    StackBackgrounds();
+    updates.PageMade();
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&updates.lblUpdatesHeading, &updates.lblInstallerVer,
+                                                              &updates.lblInstalled, &updates.lblLatestVersion,
+                                                              &updates.lblLatest, &updates.webUpdatePage})
+      tabPages.AddToPage(kPageUpdates, *c);
+  }
+}
+
+void FrmMain::BindNavigationEvents() {
+  updates.Bind(*this);
+  StackBackgrounds();
   shpTopBar.Color(kBarColor);
   tabPages.Color(PageColor());
   imgPageMarker.Color(PageColor());
-  for (ui::Image* frame : {&shpOptionsHover, &shpHelpHover, &shpTileStartupHover, &shpTileUninstallHover,
-                           &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover,
-                           &shpTilePluginsHover})
-    frame->Color(kHoverColor);
+  for (ui::Image* frame : {&shpOptionsHover, &shpHelpHover}) frame->Color(kHoverColor);
   struct Pictured {
     ui::Image* image;
     int icon;
-    COLORREF behind;
-  } pictures[] = {{&imgPageMain, IDI_PAGE_MAIN, kBarColor},
-                  {&imgPageTools, IDI_PAGE_TOOLS, kBarColor},
-                  {&imgPageUpdates, IDI_PAGE_UPDATES, kBarColor},
-                  {&imgOptions, IDI_OPTIONS, kBarColor},
-                  {&imgHelp, IDI_HELP, kBarColor},
-                  {&imgTileStartup, kTileIcons[0], PageColor()},
-                  {&imgTileUninstall, kTileIcons[1], PageColor()},
-                  {&imgTileFileAssociations, kTileIcons[2], PageColor()},
-                  {&imgTileRegistry, kTileIcons[3], PageColor()},
-                  {&imgTileIE, kTileIcons[4], PageColor()},
-                  {&imgTilePlugins, kTileIcons[5], PageColor()}};
+  } pictures[] = {{&imgPageMain, IDI_PAGE_MAIN},
+                  {&imgPageTools, IDI_PAGE_TOOLS},
+                  {&imgPageUpdates, IDI_PAGE_UPDATES},
+                  {&imgOptions, IDI_OPTIONS},
+                  {&imgHelp, IDI_HELP}};
   for (const Pictured& p : pictures) {
-    p.image->Color(p.behind);
+    p.image->Color(kBarColor);
     p.image->Picture(p.icon);
   }
   for (ui::Label* l : {&lblTitle, &lblVersionCaption, &lblVersion, &lblOptions}) {
     l->ForeColor(kWhite);
     l->BackColor(kBarColor);
   }
-  for (ui::Label* l : {&lblTileStartup, &lblTileUninstall, &lblTileFileAssociations, &lblTileRegistry, &lblTileIE,
-                       &lblTilePlugins})
-    l->Bold(true);
 
-  // Pages: 1 the tiles, 2 the update check; 0 everything else that is not on
-  // the top bar or one of the window's own buttons (the category boxes, the
-  // options, the run's progress and status, the tip box).
+  // Pages: 1 the tiles, 2 the update check (both made when first shown); 0
+  // everything else that is not on the top bar or one of the window's own
+  // buttons (the category boxes, the options, the run's progress and status,
+  // the tip box).
   tabPages.Pages(3);
-  const std::initializer_list<ui::Control*> tools{
-      &imgTileStartup, &imgTileUninstall, &imgTileFileAssociations, &imgTileRegistry, &imgTileIE,
-      &imgTilePlugins, &lblTileStartup, &lblTileStartupText, &lblTileUninstall, &lblTileUninstallText,
-      &lblTileFileAssociations, &lblTileFileAssociationsText, &lblTileRegistry, &lblTileRegistryText, &lblTileIE,
-      &lblTileIEText, &lblTilePlugins, &lblTilePluginsText, &shpTileStartupHover, &shpTileUninstallHover,
-      &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover};
-  const std::initializer_list<ui::Control*> updatesPage{&updates.lblUpdatesHeading, &updates.lblInstallerVer,
-                                                        &updates.lblInstalled,      &updates.lblLatestVersion,
-                                                        &updates.lblLatest,         &updates.webUpdatePage};
   const std::initializer_list<ui::Control*> everywhere{
       &tabPages,     &shpTopBar,      &lblTitle,       &lblVersionCaption, &lblVersion,      &imgPageMain,
       &imgPageTools, &imgPageUpdates, &lblPageMain,    &lblPageTools,      &lblPageUpdates,  &imgPageMarker,
       &imgOptions,   &lblOptions,     &imgHelp,        &shpOptionsHover,   &shpHelpHover,    &cmdClean,
       &cmdStop,      &cmdExit,        &updates.cmdDownload};
-  auto among = [](ui::Control* c, std::initializer_list<ui::Control*> set) {
-    return std::find(set.begin(), set.end(), c) != set.end();
-  };
-  for (ui::Control* c : tools) tabPages.AddToPage(kPageTools, *c);
-  for (ui::Control* c : updatesPage) tabPages.AddToPage(kPageUpdates, *c);
   for (ui::Control* c : ControlList())
-    if (!among(c, tools) && !among(c, updatesPage) && !among(c, everywhere)) tabPages.AddToPage(kPageMain, *c);
+    if (std::find(everywhere.begin(), everywhere.end(), c) == everywhere.end()) tabPages.AddToPage(kPageMain, *c);
 
   // Clicks.
   imgPageMain.onClick.Bind<&FrmMain::imgPageMain_Click>(this);
@@ -225,6 +237,7 @@ void FrmMain::BindNavigationEvents() {
 
 void FrmMain::ShowPage(int page) {
   if (page < kPageMain || page > kPageUpdates) return;
+  MakePage(page);
   tabPages.Tab(page);
   // The chosen caption is black on the marker; the others white on the bar.
   ui::Label* captions[3] = {&lblPageMain, &lblPageTools, &lblPageUpdates};

@@ -13,19 +13,19 @@ std::vector<ui::ControlDef> UpdatesPanel::Controls(int left, int top) {
       {&lblLatestVersion, L"lblLatestVersion", L"Latest Version:", left, top + 780, 1500, 255},
       {&lblLatest, L"lblLatest", L".", left + 1560, top + 780, 2400, 255},
       {&webUpdatePage, L"webUpdatePage", L"", left, top + 1140, 6840, 3360},
-      {&cmdDownload, L"cmdDownload", L"&Download", left + 5400, top + 4620, 1440, 375, 0, false},
   };
 }
 
 void UpdatesPanel::Bind(ui::Form& host) {
   host_ = &host;
-  lblUpdatesHeading.Bold(true);
   tmrUpdateCheck.Interval(1);
   tmrUpdateCheck.Enabled(false);
   tmrUpdateCheck.onTimer.Bind<&UpdatesPanel::tmrUpdateCheck_Timer>(this);
   cmdDownload.onClick.Bind<&UpdatesPanel::cmdDownload_Click>(this);
   job_.onFinished.Bind<&UpdatesPanel::Check_Finished>(this);
 }
+
+void UpdatesPanel::PageMade() { lblUpdatesHeading.Bold(true); }
 
 void UpdatesPanel::Open() { tmrUpdateCheck.Enabled(true); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The controls and handlers of the Updates page: the installed and the latest
 // version, the result page in the embedded browser and the Download button.
-// The page's form adds Controls() to its layout, lists tmrUpdateCheck among its timers,
-// calls Bind() when it binds its events and Open() each time the page is shown.
+// The page's form places cmdDownload itself, adds Controls() to its window
+// (then calls PageMade()), lists tmrUpdateCheck among its timers, calls Bind()
+// when it binds its events and Open() each time the page is shown.
 // The check runs off the user-interface thread; the window keeps answering.
 #include <memory>
 #include <vector>
@@ -23,6 +24,8 @@ class UpdatesPanel {
 
   // The page's rows, placed with their top-left corner at (left, top), twips.
   std::vector<ui::ControlDef> Controls(int left, int top);
+  // The rows' windows exist: gives them their looks.
+  void PageMade();
   // Binds the handlers; host owns the download window.
   void Bind(ui::Form& host);
   // The page was opened: one check follows (every opening checks again).

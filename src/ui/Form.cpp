@@ -218,20 +218,29 @@ static bool IsChoiceButton(const Control& c) {
 }
 
 void Form::CreateControls() {
-  int id = kFirstControlId;
+  nextControlId_ = kFirstControlId;
+  MakeControls(Layout());
+}
+
+void Form::AddControls(const std::vector<ControlDef>& defs) {
+  if (hwnd_) MakeControls(defs);
+}
+
+void Form::MakeControls(const std::vector<ControlDef>& defs) {
+  const size_t first = controls_.size();
   const Control* previous = nullptr;
-  for (const ControlDef& d : Layout()) {
-    HWND parent = hwnd_;
+  for (const ControlDef& d : defs) {
     const bool joinsGroup = previous && IsChoiceButton(*d.control) && typeid(*previous) == typeid(*d.control);
     previous = d.control;
-    d.control->Create(*this, parent, id++, d.name, d.caption, d.left, d.top, d.width, d.height,
+    d.control->Create(*this, hwnd_, nextControlId_++, d.name, d.caption, d.left, d.top, d.width, d.height,
                       d.style | (joinsGroup ? 0 : WS_GROUP), d.visible);
     if (d.control->hwnd()) SendMessageW(d.control->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     controls_.push_back(d.control);
   }
   // Frames are drawn behind what sits on them.
-  for (Control* c : controls_)
-    if (dynamic_cast<Frame*>(c) && c->hwnd()) SetWindowPos(c->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  for (size_t i = first; i < controls_.size(); ++i)
+    if (Control* c = controls_[i]; dynamic_cast<Frame*>(c) && c->hwnd())
+      SetWindowPos(c->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void Form::CreateMenus() {

@@ -123,6 +123,11 @@ class Form {
   virtual void Form_MouseMove(const MouseArgs&) {}
   // For modal forms: how the window's close box behaves (default: Unload()).
   virtual void OnCloseBox() { Unload(); }
+  // Creates more controls on the loaded form, as its layout table's own are
+  // made: for a part of the window first needed later (a page not yet shown).
+  // They join ControlList(); before this they have no window, and what is
+  // set on them is not kept.
+  void AddControls(const std::vector<ControlDef>& defs);
 
  private:
   struct Anchored {
@@ -132,6 +137,7 @@ class Form {
   };
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
+  void MakeControls(const std::vector<ControlDef>& defs);
   void CreateMenus();
   void ArrangeAnchored(int clientWidthPx, int clientHeightPx);
   void RememberSize();
@@ -142,6 +148,7 @@ class Form {
   bool modal_ = false;
   bool unloading_ = false;
   std::vector<Control*> controls_;
+  int nextControlId_ = 0;
   std::vector<MenuItem*> menuItems_;
   std::vector<Timer*> timers_;
   std::vector<HMENU> ownedMenus_;

@@ -39,6 +39,15 @@ using app_tests::Route;
 constexpr DWORD kWaitMs = 20000;
 constexpr COLORREF kBlack = RGB(0, 0, 0), kWhite = RGB(255, 255, 255);
 
+// True when `upper` is drawn over `lower`: both children of one window, and
+// `upper` comes first in their z-order.
+bool DrawnOver(HWND upper, HWND lower) {
+  if (!upper || !lower) return false;
+  for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+    if (w == upper) return true;
+  return false;
+}
+
 // The top-level windows of this thread that belong to a form of this name.
 std::vector<HWND> FormWindows(const std::wstring& name) {
   struct Search {
@@ -192,6 +201,23 @@ TEST_F(NavigationTest, PageButtonsSwitchPagesAsTheTableSays) {
   MouseClick(m.lblPageTools);
   expectPage(1);
   EXPECT_TRUE(TestHost().messages.empty());
+  // The pages made when first shown stand over the page area, each tile over
+  // its hover frame, and no other page's control is lost from the table.
+  const struct {
+    ui::Control* tile;
+    ui::Control* title;
+    ui::Control* frame;
+  } tiles[] = {{&m.imgTileStartup, &m.lblTileStartup, &m.shpTileStartupHover},
+               {&m.imgTileRegistry, &m.lblTileRegistry, &m.shpTileRegistryHover},
+               {&m.imgTilePlugins, &m.lblTilePlugins, &m.shpTilePluginsHover}};
+  for (const auto& t : tiles) {
+    EXPECT_TRUE(DrawnOver(t.tile->hwnd(), t.frame->hwnd())) << Narrow(t.tile->Name());
+    EXPECT_TRUE(DrawnOver(t.title->hwnd(), m.tabPages.hwnd())) << Narrow(t.title->Name());
+    EXPECT_TRUE(DrawnOver(t.frame->hwnd(), m.tabPages.hwnd())) << Narrow(t.frame->Name());
+  }
+  EXPECT_TRUE(DrawnOver(m.updates.lblInstalled.hwnd(), m.tabPages.hwnd()));
+  EXPECT_EQ(m.tabPages.PageControls(1).size(), 24u);
+  EXPECT_EQ(m.tabPages.PageControls(2).size(), 6u);
 }
 
 TEST_F(NavigationTest, DownloadButtonIsTheChecksOnTheUpdatesPageOnly) {

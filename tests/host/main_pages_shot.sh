@@ -35,6 +35,14 @@ for page in FrmMain FrmMain.Tools FrmMain.Updates; do
   if [ "$controls" -lt 10 ]; then
     echo "FAILED: only $controls visible controls reported for $page"; status=1
   fi
+  # The page buttons, and the tiles of the Tools page, show their pictures.
+  pictured="imgPageMain imgPageTools imgPageUpdates imgOptions imgHelp"
+  [ "$page" = FrmMain.Tools ] && pictured="$pictured imgTileStartup imgTileUninstall imgTileFileAssociations imgTileRegistry imgTileIE imgTilePlugins"
+  for name in $pictured; do
+    if ! grep -q "^control $name picture " "$report"; then
+      echo "FAILED: $name shows no picture on $page"; status=1
+    fi
+  done
   if grep -q '^problem ' "$report"; then
     echo "FAILED: layout problems on $page:"; grep '^problem ' "$report"; status=1
   fi
