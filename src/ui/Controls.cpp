@@ -43,18 +43,26 @@ int PixelsToTwipsY(int px) { return MulDiv(px, 1440, ScreenDpi(LOGPIXELSY)); }
 bool Control::Create(Form& form, HWND parent, int id, const std::wstring& name, const std::wstring& caption,
                      int left, int top, int width, int height, DWORD style, bool visible) {
   form_ = &form;
-  pageHidden_ = false;
+  holds_ = 0;
   id_ = id;
   name_ = name;
   left_ = left;
   top_ = top;
   width_ = width;
   height_ = height;
-  DWORD ws = WS_CHILD | WS_CLIPSIBLINGS | BaseStyle() | style | (visible ? WS_VISIBLE : 0);
+  // On a form not yet shown the control starts hidden and shows with the form:
+  // a window made visible costs more to create, and a hidden run's forms are
+  // never shown at all.
+  const bool held = !form.ShownOnce();
+  DWORD ws = WS_CHILD | WS_CLIPSIBLINGS | BaseStyle() | style | (visible && !held ? WS_VISIBLE : 0);
   hwnd_ = CreateWindowExW(ExStyle(), WindowClass(), caption.c_str(), ws, TwipsToPixelsX(left), TwipsToPixelsY(top),
                           TwipsToPixelsX(width), TwipsToPixelsY(height), parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) return false;
+  if (held) {
+    holds_ = kHoldForm;
+    wantVisible_ = visible;
+  }
   SetWindowSubclass(hwnd_, &Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
   AfterCreate();
   return true;
@@ -81,7 +89,7 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, &Control::SubclassProc, 1);
       c->hwnd_ = nullptr;
-      c->pageHidden_ = false;
+      c->holds_ = 0;
       break;
     default:
       break;
@@ -95,25 +103,25 @@ void Control::Enabled(bool value) {
 }
 bool Control::Visible() const {
   if (!hwnd_) return false;
-  return pageHidden_ ? wantVisible_ : (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
+  return holds_ ? wantVisible_ : (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 void Control::Visible(bool value) {
   if (!hwnd_) return;
-  if (pageHidden_) {
+  if (holds_) {
     wantVisible_ = value;
     return;
   }
   ShowWindow(hwnd_, value ? SW_SHOWNA : SW_HIDE);
 }
-void Control::PageHidden(bool hidden) {
-  if (!hwnd_ || hidden == pageHidden_) return;
-  if (hidden) {
+void Control::Hold(unsigned hold, bool on) {
+  if (!hwnd_) return;
+  const unsigned before = holds_;
+  holds_ = on ? holds_ | hold : holds_ & ~hold;
+  if (!before && holds_) {
     wantVisible_ = (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
-    pageHidden_ = true;
-    ShowWindow(hwnd_, SW_HIDE);
-  } else {
-    pageHidden_ = false;
-    if (wantVisible_) ShowWindow(hwnd_, SW_SHOWNA);
+    if (wantVisible_) ShowWindow(hwnd_, SW_HIDE);
+  } else if (before && !holds_ && wantVisible_) {
+    ShowWindow(hwnd_, SW_SHOWNA);
   }
 }
 std::wstring Control::Caption() const {

@@ -37,8 +37,13 @@ class Control {
   void Visible(bool value);
   // Hides the control for its page's sake, keeping its own flag: while hidden
   // so, Visible(true) is remembered and takes effect when the page shows again.
-  void PageHidden(bool hidden);
-  bool PageHidden() const { return pageHidden_; }
+  void PageHidden(bool hidden) { Hold(kHoldPage, hidden); }
+  bool PageHidden() const { return (holds_ & kHoldPage) != 0; }
+  // The reasons that keep a control hidden whatever its own flag says: its
+  // page is not the chosen one, or its form has not been shown yet. It shows,
+  // if its own flag says so, once no reason is left.
+  enum : unsigned { kHoldPage = 1, kHoldForm = 2 };
+  void Hold(unsigned hold, bool on);
   virtual std::wstring Caption() const;
   virtual void Caption(const std::wstring& text);
   int Left() const;
@@ -71,7 +76,7 @@ class Control {
   int Id() const { return id_; }
   void Detach() {
     hwnd_ = nullptr;
-    pageHidden_ = false;
+    holds_ = 0;
   }
   Form* Owner() const { return form_; }
 
@@ -82,8 +87,8 @@ class Control {
   std::wstring name_;
   std::wstring toolTip_;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // twips, as last set
-  bool pageHidden_ = false;
-  bool wantVisible_ = false;  // the own flag while the page hides the control
+  unsigned holds_ = 0;         // kHold... bits
+  bool wantVisible_ = false;  // the own flag while a hold hides the control
 
  private:
   static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);

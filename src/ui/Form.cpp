@@ -82,6 +82,7 @@ void Form::Load(HWND owner) {
   hwnd_ = CreateWindowExW(spec.exStyle, kFormClass, spec.caption.c_str(), spec.style, CW_USEDEFAULT, CW_USEDEFAULT,
                           r.right - r.left, r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) return;
+  shownOnce_ = IsWindowVisible(hwnd_) != FALSE;
   ++gLiveForms;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::WndProc));
@@ -427,6 +428,13 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       if (target && IsChild(hwnd, target)) ::SetFocus(target);
       return 0;
     }
+    case WM_SHOWWINDOW:
+      // Whoever shows the window (this program or another), its controls show with it.
+      if (wp && !shownOnce_) {
+        shownOnce_ = true;
+        for (Control* c : controls_) c->Hold(Control::kHoldForm, false);
+      }
+      break;
     case WM_SIZE:
       if (wp != SIZE_MINIMIZED) ArrangeAnchored(LOWORD(lp), HIWORD(lp));
       break;

@@ -69,6 +69,9 @@ class Form {
   void Load(HWND owner = nullptr);
   bool IsLoaded() const { return hwnd_ != nullptr; }
   HWND hwnd() const { return hwnd_; }
+  // The window has been shown since it was made (controls made before that
+  // start hidden and show with it).
+  bool ShownOnce() const { return shownOnce_; }
 
   void Show();
   void Hide();
@@ -147,6 +150,7 @@ class Form {
   HWND hwnd_ = nullptr;
   bool modal_ = false;
   bool unloading_ = false;
+  bool shownOnce_ = false;
   std::vector<Control*> controls_;
   int nextControlId_ = 0;
   std::vector<MenuItem*> menuItems_;
