@@ -199,6 +199,40 @@ TEST_F(RemovalCheckTest, AFileReplacedOrChangedAfterTheScanStays) {
   EXPECT_EQ(outcome.bytes, 4u);
 }
 
+// A plain delete of a listed file: a read-only one goes, its size counted; what
+// stands under the name at delete time must still be that file, where named.
+TEST_F(RemovalCheckTest, APlainDeleteOfAListedFileChecksWhatStandsUnderItsName) {
+  const std::wstring d = Dir() + L"scan\\";
+  const std::wstring outside = Dir() + L"outside\\";
+  WriteBytes(d + L"readonly.tmp", "12345");
+  WriteBytes(d + L"folder.tmp", "x");
+  WriteBytes(d + L"moved.tmp", "precious");
+  MakeDirs(outside);
+  ASSERT_TRUE(SetFileAttributesW((d + L"readonly.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
+  const files::Seen readonly = SeenBy(d, d + L"readonly.tmp");
+  const files::Seen folder = SeenBy(d, d + L"folder.tmp");
+  const files::Seen moved = SeenBy(d, d + L"moved.tmp");
+  ASSERT_TRUE(readonly.known && folder.known && moved.known);
+  // After the scan: an empty folder takes one name; the other file moves out
+  // and a link to it takes its name (the same file, reached elsewhere).
+  ASSERT_TRUE(DeleteFileW((d + L"folder.tmp").c_str()));
+  ASSERT_TRUE(CreateDirectoryW((d + L"folder.tmp").c_str(), nullptr));
+  ASSERT_TRUE(MoveFileW((d + L"moved.tmp").c_str(), (outside + L"moved.tmp").c_str()));
+  ASSERT_TRUE(MakeLink(d + L"moved.tmp", outside + L"moved.tmp", false));
+
+  State().removal.DeleteMethod = 1;
+  RemovalOutcome outcome;
+  EXPECT_TRUE(RemoveFile(d + L"readonly.tmp", &readonly, false, &outcome));
+  EXPECT_EQ(outcome.bytes, 5u);
+  EXPECT_FALSE(Exists(d + L"readonly.tmp"));
+  EXPECT_FALSE(RemoveFile(d + L"folder.tmp", &folder, false, &outcome));
+  EXPECT_NE(GetFileAttributesW((d + L"folder.tmp").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_FALSE(RemoveFile(d + L"moved.tmp", &moved, false, &outcome));
+  EXPECT_EQ(outcome.why, files::Refusal::Link);
+  EXPECT_EQ(ReadBytes(outside + L"moved.tmp"), "precious");
+  RemoveLink(d + L"moved.tmp");
+}
+
 TEST_F(RemovalCheckTest, AFolderSwappedForALinkAfterTheScanLeadsNowhere) {
   const std::wstring d = Dir() + L"scan\\";
   const std::wstring outside = Dir() + L"outside\\";
