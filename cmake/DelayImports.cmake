@@ -2,9 +2,10 @@
 # delay-import library whose DLL loads at its first call instead of at start,
 # and sets OUT to those libraries plus the delay-load helper.
 #
-# The DLLs so named serve single commands (file dialogs, the update check and
-# its signature check, version texts, date parsing); loading them, and what
-# they load in turn, at every start would cost each hidden run its share.
+# The DLLs so named serve single commands or categories (file dialogs, the
+# update check and its signature check, version texts, the shell's file and
+# recycle-bin operations); loading them, and what they load in turn, at every
+# start would cost each hidden run its share.
 # Only functions are taken from them (a delay import cannot carry data), and
 # only DLLs none of whose functions the program calls takes a floating-point
 # argument: the loader stub that dlltool makes keeps the integer argument
