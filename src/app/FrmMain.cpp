@@ -144,12 +144,8 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&lblCleanDate, L"lblCleanDate", L"", kCol1 + 1260, optTop + 4 * kRow + 240, 4000, kBoxH});
   // The marker that stands beside the box being cleaned.
   d.push_back({&imgCurrent, L"imgCurrent", L"", 0, 0, 240, 240, 0, false});
-  // Hidden group flags of single-category runs.
-  d.push_back({&FoFiValue, L"FoFiValue", L"FoFiValue", 0, 0, 100, 100, 0, false});
-  d.push_back({&MiscValue, L"MiscValue", L"MiscValue", 0, 0, 100, 100, 0, false});
-  d.push_back({&IEValue, L"IEValue", L"IEValue", 0, 0, 100, 100, 0, false});
-  d.push_back({&FFValue, L"FFValue", L"FFValue", 0, 0, 100, 100, 0, false});
-  d.push_back({&PLGValue, L"PLGValue", L"PLGValue", 0, 0, 100, 100, 0, false});
+  // The group flags of single-category runs (FoFiValue ... PLGValue) never
+  // show: they keep their values without a window of their own.
   NavigationLayout(d);
   return d;
 }
