@@ -596,6 +596,26 @@ bool ZipArchive::ExtractToFile(size_t index, const std::wstring& target, bool re
   return true;
 }
 
+bool ZipArchive::SplitEntryName(const std::wstring& entryName, std::wstring& folder, std::wstring& fileName) {
+  std::wstring path = entryName;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  folder.clear();
+  fileName.clear();
+  if (!path.empty() && path.back() == L'\\') {
+    while (!path.empty() && path.back() == L'\\') path.pop_back();
+    folder = path;
+    return true;
+  }
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) {
+    fileName = path;
+  } else {
+    folder = path.substr(0, slash);
+    fileName = path.substr(slash + 1);
+  }
+  return false;
+}
+
 bool ZipArchive::SafeRelativePath(const std::wstring& entryName, std::wstring& relative) {
   relative.clear();
   if (entryName.empty() || entryName[0] == L'/' || entryName[0] == L'\\') return false;
@@ -734,18 +754,6 @@ std::string EndRecords(uint64_t count, uint64_t cdOffset, uint64_t cdSize, bool 
   return tail;
 }
 
-void SplitName(ZipEntry& z) {
-  std::wstring path = z.name;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  size_t slash = path.find_last_of(L'\\');
-  if (slash == std::wstring::npos) {
-    z.fileName = path;
-  } else {
-    z.folder = path.substr(0, slash);
-    z.fileName = path.substr(slash + 1);
-  }
-}
-
 // Every record of a readable directory must name the entry its local header holds:
 // a directory that a later entry's bytes have partly overwritten can still parse.
 ZipError LocalHeadersAgree(HANDLE h, const std::vector<ZipEntry>& entries, const std::vector<std::string>& raw) {
@@ -823,7 +831,7 @@ ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<
     std::string raw = var.substr(0, nameLen);
     z.utf8Name = (z.flags & kFlagUtf8) != 0;
     z.name = DecodeName(raw, z.utf8Name);
-    SplitName(z);
+    ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     z.localHeaderOffset = pos;
     // The data must give exactly the header's size and CRC: a header whose data
     // does not is no finished entry.

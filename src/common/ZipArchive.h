@@ -106,6 +106,10 @@ class ZipArchive {
   // "." or ".." parts, empty parts, stream names, reserved device names and parts
   // that Windows would silently change (trailing dot or blank).
   static bool SafeRelativePath(const std::wstring& entryName, std::wstring& relative);
+  // The folder ("\" between folders, no trailing "\"; empty at the root) and
+  // the file name of a stored entry name ("/" or "\" between folders). True
+  // for a folder entry (a name ending in a separator), whose file name is empty.
+  static bool SplitEntryName(const std::wstring& entryName, std::wstring& folder, std::wstring& fileName);
 
   // Tests only: makes AddFile's reads of the source fail once this many bytes were
   // read (-1: never), to exercise the put-back of the archive, which Wine gives no

@@ -142,26 +142,6 @@ bool ParseExtra(const unsigned char* x, size_t len, ZipReaderEntry& z, uint32_t&
   return true;
 }
 
-// The folder and file name of an entry ("/" or "\\" between folders); a name
-// that ends in a separator is a folder entry.
-void SplitEntryName(ZipReaderEntry& z) {
-  std::wstring path = z.name;
-  std::replace(path.begin(), path.end(), L'/', L'\\');
-  if (!path.empty() && path.back() == L'\\') {
-    z.isFolder = true;
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    z.folder = path;
-  } else {
-    size_t slash = path.find_last_of(L'\\');
-    if (slash == std::wstring::npos) {
-      z.fileName = path;
-    } else {
-      z.folder = path.substr(0, slash);
-      z.fileName = path.substr(slash + 1);
-    }
-  }
-}
-
 // Buffers and an inflate stream kept for the thread, so that extracting many
 // small entries does not allocate for each.
 struct Workspace {
@@ -239,7 +219,7 @@ bool ZipReader::Open(const std::wstring& path) {
     z.flags = f.flags;
     z.utf8Name = f.utf8Name;
     z.localHeaderOffset = f.localHeaderOffset;
-    SplitEntryName(z);
+    z.isFolder = ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     entries.push_back(std::move(z));
   }
   entries_ = std::move(entries);
@@ -336,7 +316,7 @@ bool ZipReader::ReadDirectory(HANDLE archive) {
     uint8_t host = c[5];
     if (host == 0 || host == 6 || host == 10 || host == 11 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
     z.name = DecodeName(c + kCentralSize, nameLen, z.utf8Name);
-    SplitEntryName(z);
+    z.isFolder = ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     entries.push_back(std::move(z));
     pos += total;
   }
