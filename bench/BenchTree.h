@@ -58,8 +58,10 @@ inline void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
-// The bare platform walk: one listing per folder, files counted, subfolders followed.
-inline void BareWalk(const std::wstring& folder, size_t& files) {
+// The bare platform walk: one listing per folder, `onFile(folder, data)` for
+// each file, subfolders followed (links to folders are not).
+template <class OnFile>
+void BareWalk(const std::wstring& folder, OnFile&& onFile) {
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
                               FIND_FIRST_EX_LARGE_FETCH);
@@ -68,12 +70,17 @@ inline void BareWalk(const std::wstring& folder, size_t& files) {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (fd.cFileName[0] == L'.' && (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
         continue;
-      BareWalk(folder + fd.cFileName + L"\\", files);
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) BareWalk(folder + fd.cFileName + L"\\", onFile);
     } else {
-      ++files;
+      onFile(folder, fd);
     }
   } while (FindNextFileW(h, &fd));
   FindClose(h);
+}
+
+// The bare walk that only counts the files.
+inline void BareWalk(const std::wstring& folder, size_t& files) {
+  BareWalk(folder, [&files](const std::wstring&, const WIN32_FIND_DATAW&) { ++files; });
 }
 
 }  // namespace bench

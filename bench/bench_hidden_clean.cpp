@@ -18,6 +18,7 @@
 // bench makes under C:\ (made and removed by the bench with the host's ln/rm).
 #include <windows.h>
 #include "BenchTiming.h"
+#include "BenchTree.h"
 #include <psapi.h>
 #include <shlwapi.h>
 
@@ -128,20 +129,10 @@ int MakeFiles(const std::vector<std::wstring>& folders, int files, bool matchesO
 
 // The bare loop: one listing per folder, each matching file deleted by name.
 void BareWalkAndDelete(const std::wstring& folder, size_t& deleted) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &fd, FindExSearchNameMatch, nullptr,
-                              FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (fd.cFileName[0] == L'.' && (fd.cFileName[1] == 0 || (fd.cFileName[1] == L'.' && fd.cFileName[2] == 0)))
-        continue;
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) BareWalkAndDelete(folder + fd.cFileName + L"\\", deleted);
-    } else if (PathMatchSpecExW(fd.cFileName, kPatterns, PMSF_MULTIPLE) == S_OK) {
-      deleted += DeleteFileW((folder + fd.cFileName).c_str()) != 0;
-    }
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  bench::BareWalk(folder, [&deleted](const std::wstring& in, const WIN32_FIND_DATAW& fd) {
+    if (PathMatchSpecExW(fd.cFileName, kPatterns, PMSF_MULTIPLE) == S_OK)
+      deleted += DeleteFileW((in + fd.cFileName).c_str()) != 0;
+  });
 }
 
 size_t CountMatches(const std::vector<std::wstring>& folders) {
