@@ -64,6 +64,37 @@ void MainWindowTest::ExpectSummary() {
   });
 }
 
+std::wstring FreshDriveFolder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  const std::wstring folder = L"D:\\swtests\\app_tests\\" + std::wstring(name.begin(), name.end()) + L"\\";
+  RemoveTree(folder);
+  MakeDirs(folder);
+  return folder;
+}
+
+std::vector<std::wstring> ExcludeAllBeside(const std::wstring& folder) {
+  std::vector<std::wstring> excluded;
+  std::wstring level = folder.substr(0, 3);
+  for (std::wstring rest = folder.substr(3); !rest.empty();) {
+    const std::wstring part = rest.substr(0, rest.find(L'\\'));
+    rest.erase(0, part.size() + 1);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((level + L"*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring n = fd.cFileName;
+        if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != L"." && n != L".." &&
+            _wcsicmp(n.c_str(), part.c_str()) != 0)
+          excluded.push_back(level + n + L"\\");
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    level += part + L"\\";
+  }
+  return excluded;
+}
+
 std::wstring SettingsFile() { return AppFile(L"settings.ini"); }
 
 void WriteSettings(const std::wstring& text) { ASSERT_TRUE(WriteAnsiFile(SettingsFile(), text)); }

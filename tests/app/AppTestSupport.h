@@ -2,6 +2,7 @@
 // Helpers for main-window tests: a fresh main window per test, released
 // without its unload handlers so a test ends nothing.
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "app/FrmMain.h"
@@ -29,5 +30,12 @@ class MainWindowTest : public testing_support::SweeporaTest {
 
 std::wstring SettingsFile();
 void WriteSettings(const std::wstring& text);
+
+// The running test's own folder on drive D: ("D:\swtests\app_tests\<test>\"),
+// made empty: drive scans of D: meet only it (see ExcludeAllBeside).
+std::wstring FreshDriveFolder();
+// The excluded-folders list that limits a scan of `folder`'s drive to `folder`:
+// every folder beside it, or beside one of the folders above it.
+std::vector<std::wstring> ExcludeAllBeside(const std::wstring& folder);
 
 }  // namespace app_tests

@@ -56,26 +56,6 @@ bool MakeShortcut(const std::wstring& path, const std::wstring& target, const st
   return ok;
 }
 
-std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
-  std::vector<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    std::wstring n = fd.cFileName;
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != L"." && n != L"..") out.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return out;
-}
-
-// ---------------------------------------------------------------- folder links
-// Folder links come from the shared test support.
-bool IsFolderLink(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 const wchar_t kLineU[] = L"Unnecessary files....";
 const wchar_t kLineE[] = L"Empty (zero-byte) files....";
 const wchar_t kLineD[] = L"Dead (shortcut) links....";
@@ -84,11 +64,7 @@ class DriveScansTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    drive_ = L"D:\\swtests\\app_tests\\" + std::wstring(name.begin(), name.end()) + L"\\";
-    RemoveTree(drive_);
-    MakeDirs(drive_);
+    drive_ = app_tests::FreshDriveFolder();
   }
   void TearDown() override {
     ReviewDiscard();
@@ -106,15 +82,7 @@ class DriveScansTest : public MainWindowTest {
     SetMainLink(&link);
     auto& lists = State().lists;
     lists.UnnecessaryPatterns = {L"*.JUNK"};
-    lists.ExcludedFolders.clear();
-    std::wstring level = L"D:\\";
-    for (std::wstring rest = drive_.substr(3); !rest.empty();) {
-      std::wstring part = rest.substr(0, rest.find(L'\\'));
-      rest.erase(0, part.size() + 1);
-      for (const std::wstring& sub : SubfolderNames(level))
-        if (_wcsicmp(sub.c_str(), part.c_str()) != 0) lists.ExcludedFolders.push_back(level + sub + L"\\");
-      level += part + L"\\";
-    }
+    lists.ExcludedFolders = app_tests::ExcludeAllBeside(drive_);
     EXPECT_TRUE(WriteAnsiFile(AppFile(L"srch.txt"), driveLine + L"\r\n"));
     return m;
   }
@@ -302,7 +270,7 @@ TEST_F(DriveScansTest, ScansNeverFollowAFolderLink) {
   ASSERT_TRUE(MakeShortcut(outside + L"behind.lnk", outside + L"gone.exe", outside));
   if (!MakeLink(files_ + L"link", outside, true)) GTEST_SKIP() << "no folder link could be made here";
   // The scans must meet a real link, or this test shows nothing.
-  ASSERT_TRUE(IsFolderLink(files_ + L"link"));
+  ASSERT_TRUE(IsReparsePoint(files_ + L"link"));
   Tick({L"chkUnNecessaryFiles", L"chkEmptyFiles", L"chkDeadShortcut"});
   m.chkNoConfirmation.Value(1);
   RunScans(m, L"UED", false);

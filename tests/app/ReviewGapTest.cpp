@@ -23,37 +23,17 @@ class RowsToReview final : public IMainLink {
   void ReleaseReviewWindow() override { ReviewDiscard(); }
 };
 
-std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
-  std::vector<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    std::wstring n = fd.cFileName;
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && n != L"." && n != L"..") out.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return out;
-}
 
-bool IsLink(const std::wstring& path) {
-  DWORD a = GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
-}
 
 class ReviewGapTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    drive_ = L"D:\\swtests\\app_tests\\" + std::wstring(name.begin(), name.end()) + L"\\";
-    RemoveTree(drive_);
-    MakeDirs(drive_);
+    drive_ = app_tests::FreshDriveFolder();
   }
   void TearDown() override {
     ReviewDiscard();
-    if (IsLink(drive_ + L"sub")) RemoveLink(drive_ + L"sub");
+    if (IsReparsePoint(drive_ + L"sub")) RemoveLink(drive_ + L"sub");
     SetMainLink(nullptr);
     RemoveTree(drive_);
     MainWindowTest::TearDown();
@@ -65,15 +45,7 @@ class ReviewGapTest : public MainWindowTest {
     SetMainLink(&link_);
     auto& lists = State().lists;
     lists.UnnecessaryPatterns = {L"*.JUNK"};
-    lists.ExcludedFolders.clear();
-    std::wstring level = L"D:\\";
-    for (std::wstring rest = drive_.substr(3); !rest.empty();) {
-      std::wstring part = rest.substr(0, rest.find(L'\\'));
-      rest.erase(0, part.size() + 1);
-      for (const std::wstring& sub : SubfolderNames(level))
-        if (_wcsicmp(sub.c_str(), part.c_str()) != 0) lists.ExcludedFolders.push_back(level + sub + L"\\");
-      level += part + L"\\";
-    }
+    lists.ExcludedFolders = app_tests::ExcludeAllBeside(drive_);
     EXPECT_TRUE(WriteAnsiFile(AppFile(L"srch.txt"), L"D: Hard drive\r\n"));
     return m;
   }
@@ -112,7 +84,7 @@ TEST_F(ReviewGapTest, WhatChangesWhileTheReviewIsOpenStays) {
   for (const Case& c : cases) {
     for (uint8_t method : {1, 2, 3, 4}) {
       SCOPED_TRACE(std::string(c.what) + ", method " + std::to_string(method));
-      if (IsLink(drive_ + L"sub")) RemoveLink(drive_ + L"sub");
+      if (IsReparsePoint(drive_ + L"sub")) RemoveLink(drive_ + L"sub");
       RemoveTree(drive_ + L"sub");
       RemoveTree(drive_ + L"moved");
       WriteBytes(drive_ + L"sub\\x.junk", "junk");

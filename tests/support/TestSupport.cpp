@@ -215,6 +215,11 @@ bool LinkPresent(const std::wstring& link) {
 }
 }  // namespace
 
+bool IsReparsePoint(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void RemoveLink(const std::wstring& link) {
   std::string l = UnixName(link);
   if (!l.empty()) {

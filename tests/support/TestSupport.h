@@ -95,6 +95,8 @@ bool MakeLink(const std::wstring& link, std::wstring target, bool folder);
 // Removes a link only, never what it points to (under Wine DeleteFileW on a
 // file link deletes the target, so the host's rm does it there).
 void RemoveLink(const std::wstring& link);
+// True for a name the platform shows as a reparse point (under Wine: a folder link).
+bool IsReparsePoint(const std::wstring& path);
 // Makes a folder (or, with `file`, an empty file) named `unixName` in `parent`
 // with the host's own tools, so its name may hold characters Windows never
 // hands out (a backslash). True when the host tool ran and the entry appeared.
