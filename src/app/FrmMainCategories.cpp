@@ -6,6 +6,7 @@
 
 #include "app/FrmDeletetion.h"
 #include "app/FrmMain.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 #include "ui/UiHost.h"
 
@@ -158,6 +159,9 @@ void FrmMain::mnuPopup_Click() {
     GroupFlagBox(Categories()[row].group).Value(1);
     RunCategory(row, true);
   }
+  // The backup archive gets its directory before anything else can happen (the
+  // computer may be turned off next).
+  FinishBackupArchive();
   if (!IsLoaded()) {  // the program was closed during the step
     s.run.RunInProgress = false;
     return;

@@ -23,8 +23,6 @@ class RowsToReview final : public IMainLink {
   void ReleaseReviewWindow() override { ReviewDiscard(); }
 };
 
-
-
 class ReviewGapTest : public MainWindowTest {
  protected:
   void SetUp() override {

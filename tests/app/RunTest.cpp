@@ -1,9 +1,13 @@
 // The cleaning run: totals, log, stop, summary, one run at a time.
+#include <cstring>
+#include <functional>
+
 #include "AppTestSupport.h"
 #include "app/FrmLog.h"
 #include "common/AppEnv.h"
 #include "common/ProgramState.h"
 #include "common/TextFile.h"
+#include "common/ZipReader.h"
 
 namespace {
 using namespace testing_support;
@@ -88,6 +92,47 @@ TEST_F(RunTest, FailedRemovalAndBackupsAreReportedAtTheEnd) {
   HANDLE h = FindFirstFileW((ProgramDir() + L"\\Backup\\C_*.zip").c_str(), &fd);
   EXPECT_NE(h, INVALID_HANDLE_VALUE);
   if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+// A run's backup archive gets its directory when the run's categories are done,
+// whichever kind of run it was: the computer may be turned off next.
+TEST_F(RunTest, EveryKindOfRunLeavesItsBackupArchiveComplete) {
+  const struct {
+    const char* what;
+    std::function<void(FrmMain&)> run;
+  } runs[] = {
+      {"full run", [](FrmMain& m) { m.cmdClean_Click(); }},
+      {"single run", [](FrmMain& m) {
+         m.mnuPopup.Tag = L"CleanTempFiles";
+         m.mnuPopup_Click();
+       }},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    const std::wstring tmp = FillTemp();
+    const std::wstring backup = Dir() + L"backup " + std::wstring(r.what, r.what + std::strlen(r.what)) + L"\\";
+    MakeDirs(backup);
+    FrmMain& m = StartMain();
+    State().removal.DeleteMethod = 4;
+    State().removal.BackupFolder = backup;
+    Tick({L"chkTemp"});
+    bool complete = false;
+    // Read while the summary shows: the run is over, the program still open.
+    TestHost().modalScript.push_back([&](ui::Form& f) {
+      WIN32_FIND_DATAW fd;
+      HANDLE h = FindFirstFileW((backup + L"*.zip").c_str(), &fd);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      FindClose(h);
+      ZipReader zip;
+      complete = zip.Open(backup + fd.cFileName) && !zip.FromLocalHeaders() && zip.Entries().size() == 4;
+      dynamic_cast<FrmLog&>(f).cmdClose_Click();
+    });
+    r.run(m);
+    EXPECT_TRUE(TestHost().modalScript.empty());
+    EXPECT_TRUE(complete);
+    EXPECT_FALSE(Exists(tmp + L"a.tmp"));
+    ui::FormInstance<FrmMain>::Release();
+  }
 }
 
 // What the zip method cannot back up stays, and the log says why: a missing
