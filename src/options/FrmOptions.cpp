@@ -603,14 +603,20 @@ void FrmOptions::cmdIEAdd_Click() {
 
 void FrmOptions::cmdIERemove_Click() { RemoveSelected(lstIE, 0); }
 
+// A Defaults button's first step: the user's list file goes at once, and with
+// it the note that it could not be read, so Accept saves the list shown.
+void FrmOptions::ForgetUserList(const wchar_t* userFile) {
+  files::DeleteFileNow(AppFile(userFile));
+  unreadable_.erase(userFile);
+}
+
 void FrmOptions::cmdIEDefaults_Click() { ResetToDefaults(lstIE, L"IE.txt", L"DefIE.txt"); }
 
 // The user's list file goes at once and the list shows the shipped defaults,
 // which Accept then saves like any list the user edited.
 void FrmOptions::ResetToDefaults(ui::ListBox& list, const wchar_t* userFile, const wchar_t* defaultsFile) {
   list.Clear();
-  files::DeleteFileNow(AppFile(userFile));
-  unreadable_.erase(userFile);
+  ForgetUserList(userFile);
   std::vector<std::wstring> entries;
   LoadListFile(AppFile(defaultsFile), entries);
   for (const auto& e : entries) list.AddItem(e);
@@ -720,7 +726,7 @@ void FrmOptions::cmdUDIFOExplore_Click() { Explore(lstUDIFO, false); }
 
 void FrmOptions::cmdUDFODefaults_Click() {
   lstUDFO.Clear();
-  files::DeleteFileNow(AppFile(L"UDFO.txt"));
+  ForgetUserList(L"UDFO.txt");
   for (const auto& entry : LoadFolderList(L"UDFO.txt", true)) lstUDFO.AddItem(entry);
   Select(lstUDFO, false);
 }
@@ -785,7 +791,7 @@ void FrmOptions::cmdUnnecessaryFilesRemove_Click() {
 }
 
 void FrmOptions::cmdUnnecessaryFilesDefaults_Click() {
-  files::DeleteFileNow(AppFile(L"UNFI.txt"));
+  ForgetUserList(L"UNFI.txt");
   LoadUnnecessaryList();
 }
 

@@ -177,6 +177,7 @@ class FrmOptions final : public ui::Form {
   void PlaceOnPages();
   void LoadUnnecessaryList();
   void ResetToDefaults(ui::ListBox& list, const wchar_t* userFile, const wchar_t* defaultsFile);
+  void ForgetUserList(const wchar_t* userFile);
   void AddUnnecessaryRow(const UnnecessaryType& t);
   void AddKeepRow(const KeptCookie& k);
   void ApplyToProgram(const GeneralOptions& o);

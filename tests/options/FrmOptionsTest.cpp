@@ -2,6 +2,7 @@
 // Accept writes and applies, what Cancel leaves alone, and the tab editors.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -361,6 +362,40 @@ TEST_F(FrmOptionsTest, ListsThatCouldNotBeReadAreLeftAsTheyAre) {
   EXPECT_EQ(Get(L"UDFO.txt"), "C:\\Keep\\\r\n");
   EXPECT_EQ(Get(L"IFI.txt"), "pagefile.sys\r\nhiberfil.sys\r\n");  // the readable lists are saved as ever
   CheckMessages();
+}
+
+// A list unreadable at opening is saved again once its Defaults button has
+// replaced it: what the user then sees and edits is what Accept stores.
+TEST_F(FrmOptionsTest, DefaultsLetAnUnreadableListBeSavedAgain) {
+  const struct {
+    const wchar_t* file;
+    std::function<void(FrmOptions&)> defaultsThenEdit;
+    const char* expectedPart;
+  } cases[] = {
+      {L"UDFO.txt",
+       [](FrmOptions& f) {
+         f.cmdUDFODefaults_Click();
+         f.lstUDFO.AddItem(L"C:\\New\\");
+       },
+       "C:\\New\\"},
+      {L"UNFI.txt", [](FrmOptions& f) { f.cmdUnnecessaryFilesDefaults_Click(); }, "*.old"},
+  };
+  Put(L"DefUNFI.txt", "0\x01*.old\x01\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    Put(c.file, "locked at opening\r\n");
+    HANDLE lock = CreateFileW(P(c.file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    ExpectInfo(L"These files could not be read, so their lists show empty and will be left as they are:\r\n" +
+               P(c.file));
+    FrmOptions& f = Open();
+    CloseHandle(lock);
+    c.defaultsThenEdit(f);
+    f.cmdAccept_Click();
+    EXPECT_FALSE(f.IsLoaded());
+    EXPECT_NE(Get(c.file).find(c.expectedPart), std::string::npos) << Get(c.file);
+    CheckMessages();
+  }
 }
 
 // ------------------------------------------------------------------ backup folder
