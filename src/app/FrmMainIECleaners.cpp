@@ -10,6 +10,7 @@
 #include "app/FrmMain.h"
 #include "app/UrlHistorySeam.h"
 #include "common/AppEnv.h"
+#include "common/ExclusionLists.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/FileScanner.h"
@@ -93,15 +94,20 @@ void FrmMain::CleanCookieFiles() {
   // A copy: the loop yields to the message loop between files.
   const std::vector<std::wstring> files = State().found.FoundFiles;
   if (files.empty()) return;
-  const std::wstring keep = ReadKeepList();
+  // Folded once here, each path once below: a search without case per file
+  // would compare at every position of the whole list.
+  std::wstring keep = ReadKeepList();
+  UpperCaseInPlace(keep);
   pgClean.Max(static_cast<int>(files.size()));
   for (size_t i = 0; i < files.size(); ++i) {
     ui::DoEvents();
     ui::DoEvents();
-    const std::wstring path = files[i];
+    const std::wstring& path = files[i];
+    std::wstring folded = path;
+    UpperCaseInPlace(folded);
     long long length = FileLength(path);
     if (length < 0) length = 0;
-    if (FindNoCase(keep, path) == std::wstring::npos && RemoveFile(path)) {
+    if (keep.find(folded) == std::wstring::npos && RemoveFile(path)) {
       run.TotalFilesDeleted += 1;
       run.TotalSpaceGained += static_cast<double>(length);
       run.CategoryFilesDeleted += 1;
