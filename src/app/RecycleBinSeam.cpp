@@ -130,10 +130,16 @@ std::vector<RecycleBinPlace> RealPlaces() {
     case Trash::NotWine:
       break;
   }
+  // Every drive whose bin the emptying reaches is looked at; without the user's
+  // SID no bin can be found, and the bin is not emptied.
   const std::wstring sid = UserSidText();
-  if (sid.empty()) return out;
+  if (sid.empty()) {
+    out.push_back({L"", L"", false});
+    return out;
+  }
   for (const std::wstring& root : GetDriveList()) {
-    if (GetDriveTypeName(root) != L"Hard drive") continue;
+    const UINT type = GetDriveTypeW(root.c_str());
+    if (type != DRIVE_FIXED && type != DRIVE_REMOVABLE) continue;
     for (const wchar_t* bin : {L"$Recycle.Bin\\", L"RECYCLER\\"}) {
       const std::wstring folder = files::Literal(root + bin + sid + L"\\");
       if (!folder.empty() && IsFolder(folder)) out.push_back({folder, folder, false});
