@@ -47,7 +47,10 @@ wine reg add 'HKCU\Environment' /v TEMP /d 'C:\hx\case\up1\up2\tmp' /f >/dev/nul
 wine reg add 'HKCU\Environment' /v TMP /d 'C:\hx\case\up1\up2\tmp' /f >/dev/null 2>&1
 # The Firefox profiles folder (below the profile's "Application Data") is the
 # fixture's "appdata" folder.
-ln -sfn "$case_dir/appdata" "$drive_c/users/root/Application Data"
+# Wine names the profile folder after the Unix user; "Public" is the shared one.
+user_dir="$(find "$drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public -print -quit)"
+if [ -z "$user_dir" ]; then echo "FAILED: the prefix has no user profile folder"; exit 1; fi
+ln -sfn "$case_dir/appdata" "$user_dir/Application Data"
 wine reg delete 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\VolumeCaches\Active Setup Temp Folders' \
   /v Folder /f >/dev/null 2>&1
 wineserver -w
@@ -55,7 +58,7 @@ wineserver -w
 # The whole drive C: and D: (names, kinds, sizes, times, link targets), outside
 # the fixture and the program folder, which the runs are allowed to change.
 list_drives() {
-  find "$drive_c" "$root/drive_d" \( -path "$hx" -o -path "$drive_c/users/root/Temp" \) -prune -o \
+  find "$drive_c" "$root/drive_d" \( -path "$hx" -o -path "$user_dir/Temp" \) -prune -o \
     -printf '%p\t%y\t%s\t%T@\t%l\n' 2>/dev/null | sort
 }
 drives_before="$(list_drives)"
