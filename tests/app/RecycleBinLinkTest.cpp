@@ -1,7 +1,5 @@
 // Emptying the recycle bin when the bin holds links: a link loses at most its
 // own name, never what it leads to.
-#include <cstdio>
-
 #include "AppTestSupport.h"
 #include "app/RecycleBinSeam.h"
 #include "common/ProgramState.h"
@@ -73,22 +71,18 @@ TEST_F(RecycleBinLinkTest, EmptyingNeverReachesWhatALinkInTheBinLeadsTo) {
   EXPECT_EQ(ReadBytes(outside + L"tree\\a.txt"), "precious a");
   EXPECT_EQ(ReadBytes(outside + L"inner.txt"), "precious inner");
   EXPECT_FALSE(AnyAsideLeft(place));
-  // Each link item is gone by its own name, or still in the bin as it was, with
-  // its entry, and named in the detailed log.
-  std::vector<std::wstring> kept;
-  for (const std::wstring& item : {fileLink, dirLink, box}) {
-    const std::wstring name = item.substr(place.items.size());
-    const bool present = GetFileAttributesW(item.c_str()) != INVALID_FILE_ATTRIBUTES;
-    EXPECT_EQ(present, Exists(RecycleBinIndexEntry(place, name))) << Narrow(name);
-    if (present) kept.push_back(item);
-    std::printf("%s: %s\n", Narrow(name).c_str(), present ? "kept in the bin" : "removed by its own name");
-  }
+  // Under Wine a link in the bin cannot lose its own name: each link item stays
+  // in the bin as it was, with its entry, and is named in the detailed log.
+  const std::vector<std::wstring> kept{fileLink, dirLink, box};
   for (const std::wstring& item : kept) {
+    const std::wstring name = item.substr(place.items.size());
+    EXPECT_NE(GetFileAttributesW(item.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(name);
+    EXPECT_TRUE(Exists(RecycleBinIndexEntry(place, name))) << Narrow(name);
     bool noted = false;
     for (const auto& [path, why] : State().run.NotCleaned) noted = noted || path == item;
     EXPECT_TRUE(noted) << Narrow(item);
   }
-  EXPECT_EQ(State().removal.DeleteFailed, !kept.empty());
+  EXPECT_TRUE(State().removal.DeleteFailed);
   // Everything else was emptied.
   int64_t bytesAfter = 0, itemsAfter = 0;
   QueryRecycleBin(L"", bytesAfter, itemsAfter);
@@ -125,25 +119,20 @@ TEST_F(RecycleBinLinkTest, SetAsideEntriesComeBackUnderTheirOwnNames) {
   EXPECT_TRUE(check.safeToEmpty);
   EXPECT_EQ(ReadBytes(Dir() + L"target.txt"), "precious");
   EXPECT_TRUE(Exists(RecycleBinIndexEntry(place, L"plain.txt")));
-  if (check.removed.empty()) {
-    // The link stays, and the bin's list no longer shows it while it is emptied.
-    ASSERT_EQ(check.keptItems, std::vector<std::wstring>{place.items + L"link.txt"});
-    ASSERT_EQ(check.asideEntries.size(), 1u);
-    EXPECT_FALSE(Exists(RecycleBinIndexEntry(place, L"link.txt")));
-    RestoreRecycleBinEntries(check);
-    EXPECT_TRUE(Exists(RecycleBinIndexEntry(place, L"link.txt")));
-    EXPECT_TRUE(Exists(place.items + L"link.txt"));
-  } else {
-    EXPECT_FALSE(Exists(RecycleBinIndexEntry(place, L"link.txt")));
-  }
+  // The link cannot lose its own name under Wine: it stays, and the bin's list
+  // no longer shows it while the bin is emptied.
+  EXPECT_TRUE(check.removed.empty());
+  ASSERT_EQ(check.keptItems, std::vector<std::wstring>{place.items + L"link.txt"});
+  ASSERT_EQ(check.asideEntries.size(), 1u);
+  EXPECT_FALSE(Exists(RecycleBinIndexEntry(place, L"link.txt")));
+  RestoreRecycleBinEntries(check);
+  EXPECT_TRUE(Exists(RecycleBinIndexEntry(place, L"link.txt")));
+  EXPECT_TRUE(Exists(place.items + L"link.txt"));
   EXPECT_FALSE(AnyAsideLeft(place));
   EXPECT_EQ(ReadBytes(Dir() + L"target.txt"), "precious");
   RemoveLink(place.items + L"link.txt");
 }
 
-}  // namespace
-
-namespace {
 // A bin that cannot be found (its folders could not be named) is never emptied:
 // a plain file put into it stays, and the log says why.
 TEST_F(RecycleBinLinkTest, ABinThatCannotBeLookedAtIsNotEmptied) {
