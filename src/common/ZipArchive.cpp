@@ -913,12 +913,14 @@ bool ZipWriter::Open(const std::wstring& archive, ZipError* error) {
         ZipError w = WalkLocalHeaders(arc, found, &foundRaw, end);
         if (w != ZipError::None) return drop(w);
         if (found.empty() || found.size() < listed.size()) return drop(ZipError::Damaged);
+        // Our archives list their entries in the order they lie in the file.
+        for (size_t i = 0; i < listed.size(); ++i)
+          if (listed[i].localHeaderOffset != found[i].localHeaderOffset || raw[i] != foundRaw[i])
+            return drop(ZipError::Damaged);
         for (size_t i = 0; i < found.size(); ++i) {
           const ZipEntry& z = found[i];
-          // The attributes of an entry that the old directory still names rightly.
-          uint32_t attributes = 0;
-          if (i < listed.size() && listed[i].localHeaderOffset == z.localHeaderOffset && raw[i] == foundRaw[i])
-            attributes = listed[i].attributes;
+          // The attributes of an entry the old directory names.
+          const uint32_t attributes = i < listed.size() ? listed[i].attributes : 0;
           AppendCentral(cd_, foundRaw[i], z.utf8Name, z.method, z.dosTime, z.dosDate, z.crc, z.packedSize, z.size,
                         attributes, z.localHeaderOffset);
         }

@@ -212,9 +212,10 @@ TEST_F(ZipWriterTest, KilledRunsAreRepairedFromTheirLocalHeaders) {
   }
 }
 
-// An archive in which no entry can be accounted for is never "repaired" into an
-// empty one: it is refused and left byte for byte as it was.
-TEST_F(ZipWriterTest, ArchivesWithNothingToRecoverAreLeftAlone) {
+// An archive in which no entry can be accounted for, or whose readable directory
+// names an entry its local headers do not hold, is never "repaired": it is
+// refused and left byte for byte as it was.
+TEST_F(ZipWriterTest, ArchivesThatCannotBeAccountedForAreLeftAlone) {
   {
     ZipWriter w;
     ASSERT_TRUE(w.Open(Archive()));
@@ -222,6 +223,11 @@ TEST_F(ZipWriterTest, ArchivesWithNothingToRecoverAreLeftAlone) {
     ASSERT_TRUE(w.Finish());
   }
   const std::string whole = ReadBytes(Archive());
+  ZipArchive zip;
+  ASSERT_TRUE(zip.Open(Archive()));
+  // The second entry's own header names another file than the directory does.
+  std::string renamed = whole;
+  renamed[static_cast<size_t>(zip.Entries()[1].localHeaderOffset) + 30] ^= 0x01;
   struct Case {
     const char* what;
     std::string bytes;
@@ -232,6 +238,7 @@ TEST_F(ZipWriterTest, ArchivesWithNothingToRecoverAreLeftAlone) {
       {"tiny", "PK", false},
       {"first entry half-written", whole.substr(0, 45), false},
       {"first header never written", std::string(30, '\0') + whole.substr(30), true},
+      {"a listed entry's header names another file", renamed, true},
   };
   for (const auto& [what, bytes, directory] : cases) {
     SCOPED_TRACE(what);
