@@ -19,6 +19,7 @@
 #include <windows.h>
 #include "BenchTiming.h"
 #include "BenchTree.h"
+#include "WineUnix.h"
 #include <psapi.h>
 #include <shlwapi.h>
 
@@ -32,22 +33,14 @@
 namespace {
 using bench::Now;
 using bench::Median;
+using wine_unix::RunHostProgram;
+using wine_unix::UnixName;
 
 constexpr int kTopFolders = 20;
 constexpr int kSubFolders = 24;  // 20 * (1 + 24) = 500 folders
 // The patterns the bare loop matches: the shipped list's enabled ones.
 constexpr wchar_t kPatterns[] = L"*.tmp;*.temp;~*.*;*.~*;*.$$$;*.---;file????.chk;*.gid;*.fts;*.ftg;*.dmp";
 
-std::string UnixName(const std::wstring& path) {
-  using Fn = char*(CDECL*)(LPCWSTR);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
-  if (!fn) return {};
-  char* p = fn(path.c_str());
-  if (!p) return {};
-  std::string out = p;
-  HeapFree(GetProcessHeap(), 0, p);
-  return out;
-}
 
 // Runs a command line and waits; returns the seconds from start to end, and
 // the process's peak working set when the platform still reports it.
@@ -78,17 +71,6 @@ double RunProcess(const std::wstring& exe, const std::wstring& args, const std::
   return t;
 }
 
-bool RunUnixTool(const wchar_t* tool, const std::string& args) {
-  std::string cmd = "tool " + args;
-  std::wstring wcmd(cmd.begin(), cmd.end());
-  STARTUPINFOW si{sizeof si};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(tool, wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  WaitForSingleObject(pi.hProcess, 60000);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  return true;
-}
 
 void WriteText(const std::wstring& path, const std::string& text) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -208,8 +190,7 @@ int main(int argc, char** argv) {
   }
   while (!dosdevices.empty() && dosdevices.back() == '/') dosdevices.pop_back();
   dosdevices = dosdevices.substr(0, dosdevices.find_last_of('/')) + "/x:";  // C:\ is ".../dosdevices/c:"
-  RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-f " + dosdevices);
-  RunUnixTool(L"\\\\?\\unix\\bin\\ln", "-s " + UnixName(driveFolder) + " " + dosdevices);
+  RunHostProgram(L"\\\\?\\unix\\bin\\ln", "-sfn " + UnixName(driveFolder) + " " + dosdevices);
   const std::wstring root = L"X:\\";
   for (int i = 0; i < 100 && GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
 
@@ -308,7 +289,7 @@ int main(int argc, char** argv) {
     std::printf("  peak working set: not reported on this platform\n");
   }
 
-  RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-rf " + UnixName(base) + " " + dosdevices);
+  RunHostProgram(L"\\\\?\\unix\\bin\\rm", "-rf " + UnixName(base) + " " + dosdevices);
   if (desktopHold) DestroyWindow(desktopHold);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "WineUnix.h"
 #include "ZipCraft.h"
 #include "common/ZipArchive.h"
 
@@ -200,14 +201,7 @@ TEST_F(ZipReaderTest, ARefusingReceiverStopsTheExtraction) {
 // Runs a program of the Linux host (by Wine's Unix path prefix) and waits for the
 // file it writes last; the Unix process's handle does not tell when it ended.
 bool RunHostTool(const std::wstring& tool, const std::string& args, const std::wstring& doneFile) {
-  std::string cmd = "tool " + args;
-  std::wstring wcmd(cmd.begin(), cmd.end());
-  STARTUPINFOW si{sizeof si};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(tool.c_str(), wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-    return false;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  if (!wine_unix::RunHostProgram(tool, args)) return false;
   for (int i = 0; i < 3000; ++i) {
     if (Exists(doneFile)) return true;
     Sleep(10);
@@ -215,16 +209,6 @@ bool RunHostTool(const std::wstring& tool, const std::string& args, const std::w
   return false;
 }
 
-std::string UnixPath(const std::wstring& path) {
-  using Fn = char*(CDECL*)(LPCWSTR);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
-  if (!fn) return {};
-  char* p = fn(path.c_str());
-  if (!p) return {};
-  std::string out = p;
-  HeapFree(GetProcessHeap(), 0, p);
-  return out;
-}
 
 // Archives made by Info-ZIP's zip (stored and deflated, folder entries, data
 // descriptors from a pipe, an encrypted entry) and by Python's zipfile (stored,
@@ -232,7 +216,7 @@ std::string UnixPath(const std::wstring& path) {
 TEST_F(ZipReaderTest, ReadsArchivesThatOtherToolsMade) {
   if (!Exists(L"\\\\?\\unix\\usr\\bin\\python3") || !Exists(L"\\\\?\\unix\\usr\\bin\\zip"))
     GTEST_SKIP() << "python3 or zip is not installed on the host";
-  const std::string dir = UnixPath(Dir());
+  const std::string dir = wine_unix::UnixName(Dir());
   ASSERT_FALSE(dir.empty());
   MakeDirs(Dir() + L"tree\\sub\\deep\\");
   WriteBytes(Dir() + L"tree\\plain.txt", Text(20000));

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "WineUnix.h"
+
 #include <shlwapi.h>
 
 #include "common/AppEnv.h"
@@ -172,30 +174,9 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 // ------------------------------------------------------------------ links
 namespace {
-bool RunUnixTool(const wchar_t* tool, const std::string& args) {
-  std::string cmd = std::string("tool ") + args;
-  std::wstring wcmd(cmd.begin(), cmd.end());
-  STARTUPINFOW si{sizeof si};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(tool, wcmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-  // Wine starts a Unix program without a Windows process and may hand back a
-  // stale handle value: closing it blindly closed whatever then held that value
-  // (the test's own output, the registry's cached keys).
-  if (pi.hProcess && GetProcessId(pi.hProcess) != 0) CloseHandle(pi.hProcess);
-  if (pi.hThread && GetThreadId(pi.hThread) != 0) CloseHandle(pi.hThread);
-  return true;
-}
+using wine_unix::RunHostProgram;
+using wine_unix::UnixName;
 
-std::string UnixName(const std::wstring& path) {
-  using Fn = char*(CDECL*)(LPCWSTR);
-  auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
-  if (!fn) return {};
-  char* p = fn(path.c_str());
-  if (!p) return {};
-  std::string out = p;
-  HeapFree(GetProcessHeap(), 0, p);
-  return out;
-}
 
 template <class Pred>
 bool PollFor(Pred pred) {
@@ -223,7 +204,7 @@ bool IsReparsePoint(const std::wstring& path) {
 void RemoveLink(const std::wstring& link) {
   std::string l = UnixName(link);
   if (!l.empty()) {
-    if (RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-f \"" + l + "\"")) PollFor([&] { return !LinkPresent(link); });
+    if (RunHostProgram(L"\\\\?\\unix\\bin\\rm", "-f \"" + l + "\"")) PollFor([&] { return !LinkPresent(link); });
     return;
   }
   if (!RemoveDirectoryW(link.c_str())) DeleteFileW(link.c_str());
@@ -281,7 +262,7 @@ void RemoveTree(const std::wstring& path) {
     return;
   std::string unixPath = UnixName(plain);
   if (unixPath.empty() || unixPath.find(' ') != std::string::npos) return;
-  if (RunUnixTool(L"\\\\?\\unix\\bin\\rm", "-rf " + unixPath))
+  if (RunHostProgram(L"\\\\?\\unix\\bin\\rm", "-rf " + unixPath))
     PollFor([&] { return GetFileAttributesW(literal.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
@@ -303,8 +284,8 @@ bool MakeUnixEntry(const std::wstring& parent, const std::string& unixName, bool
   size_t before = count();
   // Unquoted, so a name that ends in a backslash cannot escape a closing quote
   // (test folders hold no blanks).
-  bool ran = file ? RunUnixTool(L"\\\\?\\unix\\usr\\bin\\touch", full)
-                  : RunUnixTool(L"\\\\?\\unix\\bin\\mkdir", "-p " + full);
+  bool ran = file ? RunHostProgram(L"\\\\?\\unix\\usr\\bin\\touch", full)
+                  : RunHostProgram(L"\\\\?\\unix\\bin\\mkdir", "-p " + full);
   return ran && PollFor([&] { return count() > before; });
 }
 
@@ -320,7 +301,7 @@ bool MakeLink(const std::wstring& link, std::wstring target, bool folder) {
   if (made()) return true;
   std::string t = UnixName(target), l = UnixName(link);
   if (t.empty() || l.empty()) return false;
-  return RunUnixTool(L"\\\\?\\unix\\bin\\ln", "-s \"" + t + "\" \"" + l + "\"") && PollFor(made);
+  return RunHostProgram(L"\\\\?\\unix\\bin\\ln", "-s \"" + t + "\" \"" + l + "\"") && PollFor(made);
 }
 
 // ------------------------------------------------------------------ fixture
