@@ -195,8 +195,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 100 && GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
 
   for (const std::wstring& folder : {prog, otherProg}) {
+    if (folder == otherProg && !other) continue;
     WriteText(folder + L"srch.txt", "X: Hard drive\r\n");
     WriteText(folder + L"settings.ini", "[General]\r\nDelMethod=D\r\n");
+  }
+  if (other) {
     std::wstring s = States(7);  // the other build always runs "Unnecessary files" only
     WriteText(otherProg + L"chkItems.txt", std::string(s.begin(), s.end()) + "\r\n");
   }

@@ -29,7 +29,6 @@ void FrmAbout::BindEvents() { OK.onClick.Bind<&FrmAbout::OK_Click>(this); }
 void FrmAbout::Form_Load() {
   lblProductName.Bold(true);
   lblVersionNumber.Caption(ProgramVersionText());
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
 }
 
 void FrmAbout::OK_Click() { Unload(); }

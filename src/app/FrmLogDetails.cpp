@@ -26,7 +26,6 @@ void FrmLogDetails::BindEvents() {
 // Reads the summary once, as it stands now; later changes to it do not show here.
 void FrmLogDetails::Form_Load() {
   lblHeading.Bold(true);
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
   FrmLog& summary = frmLog();
   txtLog.Text(summary.txtLog.Text());
   lblStatus.Caption(L"Files Deleted: " + summary.lblFilesDeleted.Caption() + L", Space Gained: " +

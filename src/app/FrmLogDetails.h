@@ -20,6 +20,4 @@ class FrmLogDetails final : public ui::Form {
   std::vector<ui::ControlDef> Layout() override;
   void BindEvents() override;
   void Form_Load() override;
-
- private:
 };

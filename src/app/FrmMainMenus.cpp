@@ -131,7 +131,6 @@ void FrmMain::mnuManagePlugin_Click() {
   // The manager can process plug-ins and change the list a run is working through.
   if (RefusedDuringRun(true)) return;
   FrmPluginManager& manager = frmPluginManager();
-  plugins::CenterOnOwner(manager.hwnd(), hwnd());
   manager.ShowModal(this);
 }
 

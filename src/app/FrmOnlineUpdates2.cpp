@@ -53,7 +53,6 @@ void FrmOnlineUpdates2::BindEvents() {
 
 void FrmOnlineUpdates2::Form_Load() {
   cmdInstall.Enabled(false);
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
   tmrStartDownload.Interval(1);
   tmrStartDownload.Enabled(true);
 }

@@ -32,7 +32,6 @@ void FrmShutdownNotice::BindEvents() {
 }
 
 void FrmShutdownNotice::Form_Load() {
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
   secondsLeft_ = kSeconds;
   confirmed_ = false;
   ShowCountdown();

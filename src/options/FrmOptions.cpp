@@ -290,7 +290,6 @@ void FrmOptions::Form_Initialize() {
 // tab in its initial state and the other tabs still load.
 void FrmOptions::Form_Load() {
   PlaceOnPages();
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
   lstvUnnecessaryFiles.CheckBoxes(true);
   lstvUnnecessaryFiles.AddColumn(L"File type", 2000);
   lstvUnnecessaryFiles.AddColumn(L"Description", 4200);

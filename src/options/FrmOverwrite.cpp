@@ -31,7 +31,6 @@ void FrmOverwrite::Form_Load() {
   lblCaption.Caption(caption_);
   if (imgIcon.hwnd())
     SendMessageW(imgIcon.hwnd(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
   SetWindowSubclass(hwnd(), &FrmOverwrite::KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
   cmdYes.SetFocus();
 }

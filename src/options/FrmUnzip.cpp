@@ -56,7 +56,6 @@ void FrmUnzip::Form_Load() {
   ListZipContents();
   lblStatus.Caption(std::to_wstring(lvwZip.ListItems.Count()) + L" " + L"files(s)");
   SetWindowSubclass(hwnd(), &FrmUnzip::SizeProc, 1, reinterpret_cast<DWORD_PTR>(this));
-  CenterOn(GetWindow(hwnd(), GW_OWNER));
   Form_Resize();
 }
 

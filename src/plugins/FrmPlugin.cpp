@@ -417,7 +417,6 @@ void FrmPlugin::OpenGenerator(bool forSubkeys) {
   keygen.Inputs = in;
   keygen.Generated.clear();
   keygen.lblKeyValue.Caption(forSubkeys ? in.subkey : in.value);
-  plugins::CenterOnOwner(keygen.hwnd(), hwnd());
   keygen.ShowModal(this);
   AppendModel({txtDescription.Text(), {}, keygen.Generated, {}});
 }

@@ -209,7 +209,6 @@ void FrmPluginManager::mnuCreate_Click() {
   editor.Caption(editor.Caption() + L"NoName");
   editor.PluginFile = L"NoName";
   editor.IsNewPlugin = true;
-  plugins::CenterOnOwner(editor.hwnd(), hwnd());
   editor.ShowModal(this);
 }
 
@@ -222,7 +221,6 @@ void FrmPluginManager::mnuEdit_Click() {
   editor.PluginFile = plugins::PluginsFolder() + name;
   editor.IsNewPlugin = false;
   editor.getPlugin();
-  plugins::CenterOnOwner(editor.hwnd(), hwnd());
   editor.ShowModal(this);
 }
 

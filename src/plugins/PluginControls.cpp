@@ -100,20 +100,5 @@ void ListBox::OnCommand(WORD code) {
   if (code == LBN_DBLCLK) onDblClick();
 }
 
-void CenterOnOwner(HWND window, HWND owner) {
-  if (!window) return;
-  RECT self{}, around{};
-  GetWindowRect(window, &self);
-  MONITORINFO mi{sizeof mi};
-  HMONITOR monitor = MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTONEAREST);
-  if (!GetMonitorInfoW(monitor, &mi)) return;
-  if (!owner || !GetWindowRect(owner, &around)) around = mi.rcWork;
-  const int w = self.right - self.left, h = self.bottom - self.top;
-  int x = around.left + ((around.right - around.left) - w) / 2;
-  int y = around.top + ((around.bottom - around.top) - h) / 2;
-  x = std::max<int>(mi.rcWork.left, std::min<int>(x, mi.rcWork.right - w));
-  y = std::max<int>(mi.rcWork.top, std::min<int>(y, mi.rcWork.bottom - h));
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
 
 }  // namespace plugins

@@ -59,8 +59,5 @@ class ListBox : public ui::Control {
   ui::Event<> onDblClick;
 };
 
-// Places a window centred on its owner (on the work area when there is none),
-// kept inside the owner's monitor.
-void CenterOnOwner(HWND window, HWND owner);
 
 }  // namespace plugins

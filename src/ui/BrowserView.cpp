@@ -188,8 +188,6 @@ std::unique_ptr<IBrowserEngine> CreateWebBrowserEngine(HWND container) {
   return engine;
 }
 
-void BrowserView::AfterCreate() {}
-
 // The browser is made when the view is first asked to show a page: most runs
 // never show one, and the control costs a good part of the program's start.
 IBrowserEngine* BrowserView::Engine() {

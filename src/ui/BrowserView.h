@@ -39,7 +39,6 @@ class BrowserView : public Control {
   const wchar_t* WindowClass() const override { return WC_STATICW; }
   DWORD BaseStyle() const override { return WS_CLIPCHILDREN | WS_TABSTOP; }
   DWORD ExStyle() const override { return WS_EX_CLIENTEDGE; }
-  void AfterCreate() override;
 
   // Each returns false when there is no browser or it refused.
   bool Navigate(const std::wstring& url);

@@ -4,6 +4,9 @@
 // on their owner.
 #include <algorithm>
 
+#include <functional>
+#include <utility>
+
 #include "AppTestSupport.h"
 #include "app/FrmDeletetion.h"
 #include "app/FrmLog.h"
@@ -275,26 +278,38 @@ TEST_F(KeyboardAndLayoutTest, DialogsOpenCentredOnTheirOwnerInsideTheWorkArea) {
     SCOPED_TRACE(c.where);
     SetWindowPos(m.hwnd(), nullptr, c.x, c.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     GetWindowRect(m.hwnd(), &mr);
-    // A fresh review window (each modal show ends with its window closed).
-    ReviewAddRow({L"x.tmp", L"1", L"1/2/2024", L"A", Dir(), L"TMP", L"Unnecessary Files"});
-    RECT dr{};
-    HWND owner = nullptr;
-    TestHost().modalScript.push_back([&](ui::Form& f) {
-      owner = reinterpret_cast<HWND>(GetWindowLongPtrW(f.hwnd(), GWLP_HWNDPARENT));
-      GetWindowRect(f.hwnd(), &dr);
-    });
-    frmDeletetion().ShowModal(&m);
-    EXPECT_EQ(owner, m.hwnd());
-    const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
-    ASSERT_GT(dw, 0);
-    if (c.centred) {
-      EXPECT_NEAR(dr.left + dw / 2, mr.left + (mr.right - mr.left) / 2, 1);
-      EXPECT_NEAR(dr.top + dh / 2, mr.top + (mr.bottom - mr.top) / 2, 1);
+    // Dialogs made before their show (the review window, the plug-in manager)
+    // and one made by its show (the options); each modal show ends with its
+    // window closed, so every show is a fresh window.
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        {"review", [&] {
+           ReviewAddRow({L"x.tmp", L"1", L"1/2/2024", L"A", Dir(), L"TMP", L"Unnecessary Files"});
+           frmDeletetion().ShowModal(&m);
+         }},
+        {"plug-in manager", [&] { m.mnuManagePlugin_Click(); }},
+        {"options", [&] { m.mnuOptions_Click(); }},
+    };
+    for (const auto& [which, open] : openers) {
+      SCOPED_TRACE(which);
+      RECT dr{};
+      HWND owner = nullptr;
+      TestHost().modalScript.push_back([&](ui::Form& f) {
+        owner = reinterpret_cast<HWND>(GetWindowLongPtrW(f.hwnd(), GWLP_HWNDPARENT));
+        GetWindowRect(f.hwnd(), &dr);
+      });
+      open();
+      EXPECT_EQ(owner, m.hwnd());
+      const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+      ASSERT_GT(dw, 0);
+      if (c.centred) {
+        EXPECT_NEAR(dr.left + dw / 2, mr.left + (mr.right - mr.left) / 2, 1);
+        EXPECT_NEAR(dr.top + dh / 2, mr.top + (mr.bottom - mr.top) / 2, 1);
+      }
+      EXPECT_GE(dr.left, work.left);
+      EXPECT_GE(dr.top, work.top);
+      EXPECT_LE(dr.right, work.right);
+      EXPECT_LE(dr.bottom, work.bottom);
     }
-    EXPECT_GE(dr.left, work.left);
-    EXPECT_GE(dr.top, work.top);
-    EXPECT_LE(dr.right, work.right);
-    EXPECT_LE(dr.bottom, work.bottom);
   }
 }
 
