@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # screenshot.sh FORMNAME OUT.png [BUILD_DIR]: renders one form (with formshot's
 # sample content) on a private X server and saves the form's window as a PNG.
-# FORMNAME: FrmMain, FrmLog, FrmLogDetails, FrmDeletetion, FrmDeletetionLarge
-# (formshot.exe with no name lists the forms it can draw).
+# FORMNAME: a window, e.g. FrmMain, FrmMain.Tools, FrmMain.Updates, FrmLog,
+# FrmDeletetion or FrmOptions (an unknown name lists every form it can draw).
 # Uses its own Wine prefix, BUILD_DIR/wine-x11, with the real graphics driver;
-# the test prefix (null driver) is left alone. A layout tool, not a test.
+# the test prefix (null driver) is left alone. The page screenshots test runs it.
 # With SWEEPORA_SHOT_REPORT=FILE, formshot's layout check (every visible
 # control's place, overlaps and texts that do not fit) is written to FILE.
 set -euo pipefail
@@ -20,17 +20,7 @@ build="$(cd "${3:-$src/build}" && pwd)"
 root="$build/wine-x11"
 
 # Xvfb and ImageMagick are only needed here, so they are installed on demand.
-missing=()
-command -v Xvfb >/dev/null 2>&1 || missing+=(xvfb)
-command -v import >/dev/null 2>&1 || missing+=(imagemagick)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing ${missing[*]}" >&2
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null ||
-    { $SUDO apt-get update >/dev/null &&
-      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null; }
-fi
+"$here/install-deps.sh" xvfb imagemagick
 source "$here/x11-env.sh"
 
 exe="$build/tools/formshot.exe"

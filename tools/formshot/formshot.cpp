@@ -112,7 +112,7 @@ ui::Form& ShowFrmLogDetails() {
   return details;
 }
 
-// The main window with a few boxes ticked, as during a run.
+// The main window on its Tools or Updates page.
 ui::Form& ShowFrmMainPage(int page) {
   FrmMain& main = frmMain();
   main.ShowPage(page);
@@ -130,6 +130,7 @@ ui::Form& ShowFrmMainPage(int page) {
 ui::Form& ShowFrmMainTools() { return ShowFrmMainPage(FrmMain::kPageTools); }
 ui::Form& ShowFrmMainUpdates() { return ShowFrmMainPage(FrmMain::kPageUpdates); }
 
+// The main window with a few boxes ticked, as during a run.
 ui::Form& ShowFrmMain() {
   FrmMain& main = frmMain();
   for (ui::CheckBox* box : {&main.chkRecycleBin, &main.chkTemp, &main.chkClipBoard, &main.chkCookies, &main.chkCache})
@@ -243,7 +244,7 @@ ui::Form& ShowFrmHelp() {
   return w;
 }
 
-// The Updates window after a check that found a newer version (no request is made).
+// The notice before the computer is turned off at the end of a run.
 ui::Form& ShowFrmShutdownNotice() {
   static FrmShutdownNotice w;
   w.Load();
