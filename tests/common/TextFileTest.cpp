@@ -46,22 +46,15 @@ TEST_F(TextFileTest, LineEndsBlanksAndTheLastLine) {
   }
 }
 
+// The test prefix pins its locale, so its ANSI code page is 1252: 0x80 is the
+// euro sign there (a reader taking the bytes as Latin-1 would give U+0080).
 TEST_F(TextFileTest, DecodesInTheAnsiCodePage) {
-  const std::string bytes = "caf\xe9\r\n\x80";
-  wchar_t expected[8] = {};
-  // The expectation comes from the code page itself, whichever the prefix uses.
-  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\xe9", 1, expected, 1), 1);
-  ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x80", 1, expected + 1, 1), 1);
+  ASSERT_EQ(GetACP(), 1252u);
   const std::wstring path = Dir() + L"ansi.txt";
-  WriteBytes(path, bytes);
+  WriteBytes(path, "caf\xe9\r\n\x80");
   std::vector<std::wstring> lines;
   ASSERT_TRUE(ReadAnsiLines(path, lines));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], std::wstring(L"caf") + expected[0]);
-  EXPECT_EQ(lines[1], std::wstring(1, expected[1]));
-  if (GetACP() == 1252) {
-    EXPECT_EQ(lines[0], L"caf\x00e9");
-  }
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"caf\u00e9", L"\u20ac"}));
 }
 
 TEST_F(TextFileTest, ACallerMayStopEarly) {
