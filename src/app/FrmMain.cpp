@@ -8,6 +8,7 @@
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
 #include "common/FileLayer.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
@@ -275,13 +276,7 @@ void FrmMain::LoadDeleteSettings() {
   r.WipeRandom = extra >= 0 && extra <= 255 ? static_cast<uint8_t>(extra) : 0;
   long long rename = ReadSettingNumber(L"General", L"Rename", 0);
   r.WipeRename = rename >= 0 && rename <= 255 ? static_cast<uint8_t>(rename) : 0;
-  const std::wstring defaultFolder = AppPath() + L"\\Backup\\";
-  std::wstring path = ReadSetting(L"Backup", L"Path", defaultFolder);
-  // An empty or relative folder would put the archives wherever the current
-  // folder happens to be: such a value means the default folder.
-  if (files::Literal(path).empty()) path = defaultFolder;
-  if (path.back() != L'\\') path += L'\\';
-  r.BackupFolder = path;
+  r.BackupFolder = UsableBackupFolder(ReadSetting(L"Backup", L"Path", L""));
 }
 
 void FrmMain::LoadLastCleaned() {

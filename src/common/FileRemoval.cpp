@@ -206,13 +206,6 @@ ZipWriter& RunArchive() {
   return writer;
 }
 
-// An empty or relative backup folder would put the archive wherever the current
-// folder happens to be: such a folder means the program's own.
-std::wstring BackupFolderOrDefault(const std::wstring& folder) {
-  if (!files::Literal(folder).empty()) return folder.back() == L'\\' ? folder : folder + L"\\";
-  return AppPath() + L"\\Backup\\";
-}
-
 // Adds one file to the run's archive, opening it (or the next one, when the drive
 // changed) first. Within a run the archive stays open and its directory is
 // written at checkpoints and by FinishBackupArchive; outside a run nobody would
@@ -229,6 +222,11 @@ bool AddToRunArchive(const std::wstring& archive, HANDLE source, const std::wstr
 }  // namespace
 
 bool FinishBackupArchive() { return RunArchive().Finish(); }
+
+std::wstring UsableBackupFolder(const std::wstring& configured) {
+  if (!files::Literal(configured).empty()) return configured.back() == L'\\' ? configured : configured + L"\\";
+  return AppPath() + L"\\Backup\\";
+}
 
 bool ZipAddFile(const std::wstring& path) {
   const std::wstring& archive = State().removal.ZipFileName;
@@ -417,7 +415,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       // delete, rename or write it, and then deletes it through the same handle.
       std::wstring letter = path.substr(0, 1);
       if (removal.BackupDrive.empty() || !SameTextNoCase(letter, removal.BackupDrive)) {
-        MakeZipName(BackupFolderOrDefault(removal.BackupFolder), letter + L"_");
+        MakeZipName(UsableBackupFolder(removal.BackupFolder), letter + L"_");
         removal.BackupDrive = letter;
       }
       const std::wstring& archive = removal.ZipFileName;

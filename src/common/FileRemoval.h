@@ -51,6 +51,11 @@ bool ZipAddFile(const std::wstring& path);
 // program closing) calls it. True when nothing was open or the directory was written.
 bool FinishBackupArchive();
 
+// The folder backups go to and are looked for in: `configured` with a final "\"
+// when it is a full path; otherwise (empty, relative: it would mean wherever the
+// current folder happens to be) the program's own Backup folder.
+std::wstring UsableBackupFolder(const std::wstring& configured);
+
 // "ddmmyyyyhnns": day and month two digits, year four, hour and second without a
 // leading zero, minute two digits.
 std::wstring ZipTimeText(const SYSTEMTIME& t);

@@ -16,8 +16,3 @@ bool SaveBackupSettings(const BackupOptions& o) {
   bool ok = WriteSetting(L"Backup", L"Path", o.path);
   return WriteSetting(L"Backup", L"Method", o.method) && ok;
 }
-
-std::wstring WithFinalBackslash(const std::wstring& folder) {
-  if (!folder.empty() && folder.back() == L'\\') return folder;
-  return folder + L'\\';
-}

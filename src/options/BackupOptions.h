@@ -13,5 +13,3 @@ std::wstring DefaultBackupFolder();
 BackupOptions LoadBackupSettings();
 // False when a key could not be written.
 bool SaveBackupSettings(const BackupOptions& options);
-// The folder with a final "\" (the applied BackupFolder).
-std::wstring WithFinalBackslash(const std::wstring& folder);

@@ -7,6 +7,7 @@
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
@@ -406,7 +407,7 @@ void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
   r.DeleteMethod = DeleteMethodForLetter(o.delMethod);
   r.WipeRandom = static_cast<uint8_t>(o.extraS);
   r.WipeRename = static_cast<uint8_t>(o.rename);
-  r.BackupFolder = WithFinalBackslash(txtBackup.Text());
+  r.BackupFolder = UsableBackupFolder(txtBackup.Text());
   if (!frmMainExists()) return;
   FrmMain& m = frmMain();
   if (o.autoClean == 1) {

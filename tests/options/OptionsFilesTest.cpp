@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
+#include "common/FileRemoval.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
@@ -153,8 +154,21 @@ TEST_F(OptionsFilesTest, BackupSection) {
   EXPECT_EQ(o.method, L"Always");
   ASSERT_TRUE(SaveBackupSettings({L"D:\\Saved", L"Newer"}));
   EXPECT_EQ(Get(L"settings.ini"), "[Backup]\r\nPath=D:\\Saved\r\nMethod=Newer\r\n");
-  EXPECT_EQ(WithFinalBackslash(L"D:\\Saved"), L"D:\\Saved\\");
-  EXPECT_EQ(WithFinalBackslash(L"D:\\Saved\\"), L"D:\\Saved\\");
+}
+
+// The folder the backups go to: a full path as given, anything else (it would
+// mean wherever the current folder happens to be) the program's own.
+TEST_F(OptionsFilesTest, BackupsGoToAFullPathOrTheProgramsOwnFolder) {
+  const std::wstring own = ProgramDir() + L"\\Backup\\";
+  const struct {
+    const wchar_t* configured;
+    std::wstring used;
+  } cases[] = {
+      {L"D:\\Saved", L"D:\\Saved\\"}, {L"D:\\Saved\\", L"D:\\Saved\\"}, {L"\\\\srv\\share\\b", L"\\\\srv\\share\\b\\"},
+      {L"", own},                     {L"Backup", own},               {L"..\\b", own},
+      {L"D:b", own},                  {L"\\b", own},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UsableBackupFolder(c.configured), c.used) << testing_support::Narrow(c.configured);
 }
 
 // ------------------------------------------------------------------ plain lists
