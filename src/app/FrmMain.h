@@ -269,7 +269,8 @@ class FrmMain final : public ui::Form, public IMainLink {
     void MouseUp(const ui::MouseArgs& args) { main->CategoryBox_MouseUp(row, args); }
   };
   void BindCategoryEvents();
-  void SelectAllOrNone(int firstRow, int count);
+  // Ticks the rows when any is clear, else clears them; returns the value set.
+  int SelectAllOrNone(int firstRow, int count);
   void ResetRunState();
   // Starts a full or single run: false, doing nothing, while another is in progress.
   bool BeginRun();

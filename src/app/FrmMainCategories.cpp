@@ -181,18 +181,15 @@ void FrmMain::mnuPopup_Click() {
 // Runs after the click has toggled the master box: one click ticks or clears the
 // ten boxes once. Setting values from code raises no click, so this never re-enters.
 void FrmMain::chkSelectAllFolderFiles_Click() {
-  int sum = 0;
-  for (int row = kFolderFilesFirst; row < kFolderFilesFirst + kFolderFilesCount; ++row) sum += rowBoxes_[row]->Value();
-  const int value = sum == kFolderFilesCount ? 0 : 1;
-  for (int row = kFolderFilesFirst; row < kFolderFilesFirst + kFolderFilesCount; ++row) rowBoxes_[row]->Value(value);
-  chkSelectAllFolderFiles.Value(value);
+  chkSelectAllFolderFiles.Value(SelectAllOrNone(kFolderFilesFirst, kFolderFilesCount));
 }
 
-void FrmMain::SelectAllOrNone(int firstRow, int count) {
+int FrmMain::SelectAllOrNone(int firstRow, int count) {
   int sum = 0;
   for (int row = firstRow; row < firstRow + count; ++row) sum += rowBoxes_[row]->Value();
   const int value = sum == count ? 0 : 1;
   for (int row = firstRow; row < firstRow + count; ++row) rowBoxes_[row]->Value(value);
+  return value;
 }
 
 void FrmMain::lblFolderFiles_Click() { SelectAllOrNone(kFolderFilesFirst, kFolderFilesCount); }
