@@ -9,13 +9,11 @@ namespace app_tests {
 
 using namespace testing_support;
 
-namespace {
 std::wstring GetEnv(const wchar_t* name) {
   wchar_t buf[32768];
   DWORD n = GetEnvironmentVariableW(name, buf, 32768);
   return n && n < 32768 ? std::wstring(buf, n) : std::wstring();
 }
-}  // namespace
 
 void MainWindowTest::SetUp() {
   SweeporaTest::SetUp();
@@ -53,8 +51,9 @@ void MainWindowTest::Tick(std::initializer_list<const wchar_t*> boxes) {
   }
 }
 
-void MainWindowTest::ExpectSummary() {
-  TestHost().modalScript.push_back([this](ui::Form& f) {
+void MainWindowTest::ExpectSummary(std::function<void()> atShow) {
+  TestHost().modalScript.push_back([this, atShow](ui::Form& f) {
+    if (atShow) atShow();
     auto& log = dynamic_cast<FrmLog&>(f);
     summaryShown = true;
     summaryLog = log.txtLog.Text();

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for main-window tests: a fresh main window per test, released
 // without its unload handlers so a test ends nothing.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ class MainWindowTest : public testing_support::SweeporaTest {
   FrmMain& StartMain();
   // Ticks exactly the named boxes.
   void Tick(std::initializer_list<const wchar_t*> boxes);
-  // Answers the next summary window: keeps its log text and totals, then closes it.
-  void ExpectSummary();
+  // Answers the next summary window: runs `atShow` (if given) while it shows,
+  // keeps its log text and totals, then closes it.
+  void ExpectSummary(std::function<void()> atShow = {});
   std::wstring summaryLog, summaryFiles, summarySpace;
   bool summaryShown = false;
 
@@ -28,6 +30,8 @@ class MainWindowTest : public testing_support::SweeporaTest {
   std::wstring oldTmp_, oldTemp_;
 };
 
+// An environment variable's value; empty when it is not set.
+std::wstring GetEnv(const wchar_t* name);
 std::wstring SettingsFile();
 void WriteSettings(const std::wstring& text);
 

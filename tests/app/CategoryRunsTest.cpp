@@ -23,12 +23,6 @@ using app_tests::MainWindowTest;
 
 constexpr wchar_t kRefusal[] = L"A cleanup is in progress. Wait until it has ended (or press Stop), then try again.";
 
-std::wstring GetVariable(const wchar_t* name) {
-  wchar_t buf[32768];
-  DWORD n = GetEnvironmentVariableW(name, buf, 32768);
-  return n && n < 32768 ? std::wstring(buf, n) : std::wstring();
-}
-
 // Every category's cleaner works on nothing of the prefix: registry roots in a
 // sandbox, the temporary folder and the user profile inside the test's folder,
 // empty user lists, a search line naming no drive, and the two platform calls
@@ -38,7 +32,7 @@ class CategoryRunsTest : public MainWindowTest {
   void SetUp() override {
     MainWindowTest::SetUp();
     sandbox_ = std::make_unique<RegistrySandbox>();
-    savedProfile_ = GetVariable(L"USERPROFILE");
+    savedProfile_ = app_tests::GetEnv(L"USERPROFILE");
     MakeDirs(Dir() + L"profile\\");
     SetEnvironmentVariableW(L"USERPROFILE", (Dir() + L"profile").c_str());
     WriteBytes(AppFile(L"UDFO.txt"), "");
@@ -90,13 +84,7 @@ class CategoryRunsTest : public MainWindowTest {
 
   // Answers the next summary: keeps the group flags as the summary sees them.
   void ExpectSummaryWithFlags(FrmMain& m) {
-    TestHost().modalScript.push_back([this, &m](ui::Form& f) {
-      flagsAtSummary = Flags(m);
-      auto& log = dynamic_cast<FrmLog&>(f);
-      summaryShown = true;
-      summaryLog = log.txtLog.Text();
-      log.cmdClose_Click();
-    });
+    ExpectSummary([this, &m] { flagsAtSummary = Flags(m); });
   }
   std::vector<int> flagsAtSummary;
 

@@ -91,18 +91,6 @@ void ChooseMenuItem(FrmMain& m, const ui::MenuItem& item) {
   SendMessageW(m.hwnd(), WM_COMMAND, MAKEWPARAM(item.Id(), 0), 0);
 }
 
-// Ctrl (with Shift, if asked) held while a key is pressed.
-void PressWithCtrl(UINT key, bool shift = false) {
-  BYTE state[256] = {};
-  GetKeyboardState(state);
-  state[VK_CONTROL] = state[VK_LCONTROL] = 0x80;
-  SetKeyboardState(state);
-  PressKey(key, shift ? kShift : kNoModifier);
-  GetKeyboardState(state);
-  state[VK_CONTROL] = state[VK_LCONTROL] = 0;
-  SetKeyboardState(state);
-}
-
 class NavigationTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -285,7 +273,7 @@ TEST_F(NavigationTest, CtrlTabAndCtrlPageKeysMoveBetweenPages) {
   } cases[] = {{VK_TAB, false, 1},   {VK_TAB, false, 2},   {VK_TAB, false, 0},   {VK_TAB, true, 2},
                {VK_PRIOR, false, 1}, {VK_PRIOR, false, 0}, {VK_NEXT, false, 1}};
   for (const Case& c : cases) {
-    PressWithCtrl(c.key, c.shift);
+    PressKey(c.key, kCtrl | (c.shift ? kShift : kNoModifier));
     EXPECT_EQ(m.tabPages.Tab(), c.page);
     EXPECT_EQ(m.lblPageMain.ForeColor(), c.page == 0 ? kBlack : kWhite);
     if (c.page == 2) {

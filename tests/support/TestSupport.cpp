@@ -342,11 +342,12 @@ void SweeporaTest::TearDown() {
 
 // ------------------------------------------------------------------ keyboard
 void PressKey(UINT vk, unsigned modifiers) {
-  const bool shift = (modifiers & kShift) != 0, alt = (modifiers & kAlt) != 0;
+  const bool shift = (modifiers & kShift) != 0, alt = (modifiers & kAlt) != 0, ctrl = (modifiers & kCtrl) != 0;
   BYTE state[256] = {};
   GetKeyboardState(state);
   state[VK_SHIFT] = state[VK_LSHIFT] = shift ? 0x80 : 0;
   state[VK_MENU] = state[VK_LMENU] = alt ? 0x80 : 0;
+  state[VK_CONTROL] = state[VK_LCONTROL] = ctrl ? 0x80 : 0;
   SetKeyboardState(state);
   const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
   const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16) | (alt ? (1 << 29) : 0);
@@ -358,7 +359,7 @@ void PressKey(UINT vk, unsigned modifiers) {
   if (HWND now = GetFocus()) target = now;
   PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, up);
   ui::PumpPendingMessages();
-  state[VK_SHIFT] = state[VK_LSHIFT] = state[VK_MENU] = state[VK_LMENU] = 0;
+  state[VK_SHIFT] = state[VK_LSHIFT] = state[VK_MENU] = state[VK_LMENU] = state[VK_CONTROL] = state[VK_LCONTROL] = 0;
   SetKeyboardState(state);
 }
 

@@ -105,7 +105,7 @@ bool MakeUnixEntry(const std::wstring& parent, const std::string& unixName, bool
 // Keyboard input as a user gives it: the key's down and up messages go to the
 // window with the focus and through the program's own message handling
 // (ui::PumpPendingMessages), with Shift or Alt held in the keyboard state.
-enum KeyModifiers : unsigned { kNoModifier = 0, kShift = 1, kAlt = 2 };
+enum KeyModifiers : unsigned { kNoModifier = 0, kShift = 1, kAlt = 2, kCtrl = 4 };
 void PressKey(UINT virtualKey, unsigned modifiers = kNoModifier);
 
 // Maps a predefined registry root onto an empty key of its own for the life of
