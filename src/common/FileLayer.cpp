@@ -30,6 +30,13 @@ void Say(Refusal* why, Refusal value) {
   if (why) *why = value;
 }
 
+// A literal path without its final "\" (a folder is opened by its bare name);
+// the root of a literal drive ("\\?\C:\") keeps it.
+std::wstring WithoutFinalSlash(std::wstring literal) {
+  while (literal.size() > 7 && literal.back() == L'\\') literal.pop_back();
+  return literal;
+}
+
 Refusal FromError(DWORD e) {
   if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Refusal::Missing;
   if (e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION || e == ERROR_ACCESS_DENIED) return Refusal::InUse;
@@ -280,10 +287,8 @@ bool DeleteFileNow(const std::wstring& fullPath, Refusal* why) {
 }
 
 bool RemoveEmptyFolder(const std::wstring& fullPath, Refusal* why) {
-  const std::wstring literal = Literal(fullPath);
-  if (literal.empty()) return Say(why, Refusal::BadName), false;
-  std::wstring name = literal;
-  while (name.size() > 7 && name.back() == L'\\') name.pop_back();
+  const std::wstring name = WithoutFinalSlash(Literal(fullPath));
+  if (name.empty()) return Say(why, Refusal::BadName), false;
   Handle h(CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -397,8 +402,7 @@ struct Entry {
 // folder is common); every folder met during the walk may not.
 bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index, std::vector<Entry>& files,
                 std::vector<Entry>& folders, size_t& unjoinable) {
-  std::wstring name = folderLiteral;
-  while (name.size() > 7 && name.back() == L'\\') name.pop_back();
+  const std::wstring name = WithoutFinalSlash(folderLiteral);
   Handle h(CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | (isRoot ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
@@ -511,16 +515,8 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
   return true;
 }
 
-namespace {
-std::wstring LiteralWithoutSlash(const std::wstring& fullPath) {
-  std::wstring literal = Literal(fullPath);
-  while (literal.size() > 7 && literal.back() == L'\\') literal.pop_back();
-  return literal;
-}
-}  // namespace
-
 bool LeadsElsewhere(const std::wstring& fullPath) {
-  const std::wstring literal = LiteralWithoutSlash(fullPath);
+  const std::wstring literal = WithoutFinalSlash(Literal(fullPath));
   if (literal.empty()) return true;
   Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
