@@ -541,15 +541,20 @@ bool RenameFile(const std::wstring& fromFullPath, const std::wstring& toFullPath
   if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
   if (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return false;
   if (!IsWhereNamed(h.get(), from)) return false;
+  return RenameOpenFile(h.get(), to);
+}
+
+bool RenameOpenFile(HANDLE h, const std::wstring& toLiteral) {
+  if (toLiteral.compare(0, 4, L"\\\\?\\") != 0) return false;
   // "\\?\X" becomes the native "\??\X", which the rename takes as a full path.
-  const std::wstring target = L"\\??\\" + to.substr(4);
+  const std::wstring target = L"\\??\\" + toLiteral.substr(4);
   std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t), 0);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
   info->ReplaceIfExists = FALSE;
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(h.get(), FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
+  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
 }
 
 }  // namespace files

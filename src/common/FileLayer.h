@@ -141,5 +141,8 @@ bool LeadsElsewhere(const std::wstring& fullPath);
 // Renames one plain file through a handle on the file itself: never a link or a
 // folder, never over an existing name. Both paths are full paths.
 bool RenameFile(const std::wstring& fromFullPath, const std::wstring& toFullPath);
+// Gives the file open as `h` (with delete access) the literal name `toLiteral`,
+// never over an existing name; the caller has checked what the handle is.
+bool RenameOpenFile(HANDLE h, const std::wstring& toLiteral);
 
 }  // namespace files

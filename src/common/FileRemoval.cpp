@@ -252,16 +252,6 @@ bool ClearReadOnly(HANDLE h, DWORD attributes) {
   return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
-bool RenameInPlace(HANDLE h, const std::wstring& newName) {
-  std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + newName.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(newName.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, newName.data(), newName.size() * sizeof(wchar_t));
-  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buf.size())) != 0;
-}
-
 // Overwrites through the open handle (zeros, or WipeRandom's values), yielding and
 // testing StopRequested before each block, then deletes through the same handle,
 // after a rename in its folder when WipeRename is exactly 1.
@@ -292,7 +282,7 @@ bool WipeThroughHandle(HANDLE h, const std::wstring& literal, uint64_t length, f
   }
   if (removal.WipeRename == 1) {
     size_t slash = literal.find_last_of(L'\\');
-    if (!RenameInPlace(h, literal.substr(0, slash + 1) + RandomWipeName())) {
+    if (!files::RenameOpenFile(h, literal.substr(0, slash + 1) + RandomWipeName())) {
       why = files::Refusal::Failed;
       return false;
     }
