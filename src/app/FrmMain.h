@@ -242,6 +242,20 @@ class FrmMain final : public ui::Form, public IMainLink {
   void BindMenuEvents();
   // Navigation (FrmMainNavigation.cpp).
   void NavigationLayout(std::vector<ui::ControlDef>& d);
+  struct ToolTile {
+    ui::Image* image;
+    const wchar_t* imageName;
+    ui::Label* title;
+    const wchar_t* titleName;
+    const wchar_t* titleText;
+    ui::Label* text;
+    const wchar_t* textName;
+    const wchar_t* description;
+    ui::Image* frame;
+    const wchar_t* frameName;
+    int icon;
+  };
+  std::vector<ToolTile> ToolTiles();
   std::vector<ui::ControlDef> ToolsPageLayout();
   void BindNavigationEvents();
   // Gives a page its windows the first time it is shown.

@@ -24,22 +24,6 @@ const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kWhite = RGB(255, 255, 255);
 COLORREF PageColor() { return GetSysColor(COLOR_BTNFACE); }
 
-struct TileText {
-  const wchar_t* title;
-  const wchar_t* description;
-};
-// In tile order: Startup, Uninstall, File Associations, Registry, IE, Plugins.
-constexpr TileText kTileTexts[6] = {
-    {L"Startup Programs", L"Manage programs that startup with Windows."},
-    {L"Uninstall Programs", L"Manage installed programs on your computer."},
-    {L"File Associations", L"Review file type associations."},
-    {L"Registry Cleanup", L"Cleanup the Windows system registry."},
-    {L"Internet Explorer", L"Internet Explorer favorites, cache, and options."},
-    {L"Plugins", L"Expand Sweepora functionality."},
-};
-constexpr int kTileIcons[6] = {IDI_TILE_STARTUP, IDI_TILE_UNINSTALL, IDI_TILE_FILE_ASSOCIATIONS,
-                               IDI_TILE_REGISTRY, IDI_TILE_IE, IDI_TILE_PLUGINS};
-
 void SendToBottom(ui::Control& c) {
   if (c.hwnd()) SetWindowPos(c.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -86,33 +70,43 @@ void FrmMain::NavigationLayout(std::vector<ui::ControlDef>& d) {
   d.push_back({&tabPages, L"tabPages", L"", 0, kBarHeight, kFormWidth, kFormHeight - kBarHeight});
 }
 
+// The Tools page's tiles, in their order (two columns of three): picture,
+// title, description and hover frame, with the names and texts they are made with.
+std::vector<FrmMain::ToolTile> FrmMain::ToolTiles() {
+  return {
+      {&imgTileStartup, L"imgTileStartup", &lblTileStartup, L"lblTileStartup", L"Startup Programs",
+       &lblTileStartupText, L"lblTileStartupText", L"Manage programs that startup with Windows.",
+       &shpTileStartupHover, L"shpTileStartupHover", IDI_TILE_STARTUP},
+      {&imgTileUninstall, L"imgTileUninstall", &lblTileUninstall, L"lblTileUninstall", L"Uninstall Programs",
+       &lblTileUninstallText, L"lblTileUninstallText", L"Manage installed programs on your computer.",
+       &shpTileUninstallHover, L"shpTileUninstallHover", IDI_TILE_UNINSTALL},
+      {&imgTileFileAssociations, L"imgTileFileAssociations", &lblTileFileAssociations, L"lblTileFileAssociations",
+       L"File Associations", &lblTileFileAssociationsText, L"lblTileFileAssociationsText",
+       L"Review file type associations.", &shpTileFileAssociationsHover, L"shpTileFileAssociationsHover",
+       IDI_TILE_FILE_ASSOCIATIONS},
+      {&imgTileRegistry, L"imgTileRegistry", &lblTileRegistry, L"lblTileRegistry", L"Registry Cleanup",
+       &lblTileRegistryText, L"lblTileRegistryText", L"Cleanup the Windows system registry.", &shpTileRegistryHover,
+       L"shpTileRegistryHover", IDI_TILE_REGISTRY},
+      {&imgTileIE, L"imgTileIE", &lblTileIE, L"lblTileIE", L"Internet Explorer", &lblTileIEText, L"lblTileIEText",
+       L"Internet Explorer favorites, cache, and options.", &shpTileIEHover, L"shpTileIEHover", IDI_TILE_IE},
+      {&imgTilePlugins, L"imgTilePlugins", &lblTilePlugins, L"lblTilePlugins", L"Plugins", &lblTilePluginsText,
+       L"lblTilePluginsText", L"Expand Sweepora functionality.", &shpTilePluginsHover, L"shpTilePluginsHover",
+       IDI_TILE_PLUGINS},
+  };
+}
+
 std::vector<ui::ControlDef> FrmMain::ToolsPageLayout() {
-  // Two columns of three tiles; picture, title and description.
-  ui::Image* tiles[6] = {&imgTileStartup, &imgTileUninstall, &imgTileFileAssociations,
-                         &imgTileRegistry, &imgTileIE,        &imgTilePlugins};
-  const wchar_t* tileNames[6] = {L"imgTileStartup",  L"imgTileUninstall", L"imgTileFileAssociations",
-                                 L"imgTileRegistry", L"imgTileIE",        L"imgTilePlugins"};
-  ui::Image* frames[6] = {&shpTileStartupHover,  &shpTileUninstallHover, &shpTileFileAssociationsHover,
-                          &shpTileRegistryHover, &shpTileIEHover,        &shpTilePluginsHover};
-  const wchar_t* frameNames[6] = {L"shpTileStartupHover",  L"shpTileUninstallHover", L"shpTileFileAssociationsHover",
-                                  L"shpTileRegistryHover", L"shpTileIEHover",        L"shpTilePluginsHover"};
-  ui::Label* titles[6] = {&lblTileStartup, &lblTileUninstall, &lblTileFileAssociations,
-                          &lblTileRegistry, &lblTileIE,       &lblTilePlugins};
-  const wchar_t* titleNames[6] = {L"lblTileStartup",  L"lblTileUninstall", L"lblTileFileAssociations",
-                                  L"lblTileRegistry", L"lblTileIE",        L"lblTilePlugins"};
-  ui::Label* texts[6] = {&lblTileStartupText, &lblTileUninstallText, &lblTileFileAssociationsText,
-                         &lblTileRegistryText, &lblTileIEText,       &lblTilePluginsText};
-  const wchar_t* textNames[6] = {L"lblTileStartupText",  L"lblTileUninstallText", L"lblTileFileAssociationsText",
-                                 L"lblTileRegistryText", L"lblTileIEText",        L"lblTilePluginsText"};
   std::vector<ui::ControlDef> d;
-  for (int i = 0; i < 6; ++i) {
+  int i = 0;
+  for (const ToolTile& t : ToolTiles()) {
     const int left = i % 2 == 0 ? 720 : 5640;
     const int top = 2040 + (i / 2) * 1560;
+    ++i;
     // A tile is a tab stop: Enter or Space acts as its click (KeyPreview).
-    d.push_back({tiles[i], tileNames[i], L"", left, top, kIcon48, kIcon48, WS_TABSTOP});
-    d.push_back({titles[i], titleNames[i], kTileTexts[i].title, left + 960, top + 60, 3720, 285});
-    d.push_back({texts[i], textNames[i], kTileTexts[i].description, left + 960, top + 390, 3720, 480});
-    d.push_back({frames[i], frameNames[i], L"", left - 60, top - 60, kIcon48 + 120, kIcon48 + 120, 0, false});
+    d.push_back({t.image, t.imageName, L"", left, top, kIcon48, kIcon48, WS_TABSTOP});
+    d.push_back({t.title, t.titleName, t.titleText, left + 960, top + 60, 3720, 285});
+    d.push_back({t.text, t.textName, t.description, left + 960, top + 390, 3720, 480});
+    d.push_back({t.frame, t.frameName, L"", left - 60, top - 60, kIcon48 + 120, kIcon48 + 120, 0, false});
   }
   return d;
 }
@@ -132,26 +126,14 @@ void FrmMain::MakePage(int page) {
   if (page == kPageTools && !imgTileStartup.hwnd()) {
     AddControls(ToolsPageLayout());
     StackBackgrounds();  // new windows may come below the page area
-    for (ui::Image* frame : {&shpTileStartupHover, &shpTileUninstallHover, &shpTileFileAssociationsHover,
-                             &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover})
-      frame->Color(kHoverColor);
-    ui::Image* tiles[6] = {&imgTileStartup, &imgTileUninstall, &imgTileFileAssociations,
-                           &imgTileRegistry, &imgTileIE,        &imgTilePlugins};
-    for (int i = 0; i < 6; ++i) {
-      tiles[i]->Color(PageColor());
-      tiles[i]->Picture(kTileIcons[i]);
+    for (const ToolTile& t : ToolTiles()) {
+      t.frame->Color(kHoverColor);
+      t.image->Color(PageColor());
+      t.image->Picture(t.icon);
+      t.title->Bold(true);
+      for (ui::Control* c : std::initializer_list<ui::Control*>{t.image, t.title, t.text, t.frame})
+        tabPages.AddToPage(kPageTools, *c);
     }
-    for (ui::Label* l : {&lblTileStartup, &lblTileUninstall, &lblTileFileAssociations, &lblTileRegistry, &lblTileIE,
-                         &lblTilePlugins})
-      l->Bold(true);
-    for (ui::Control* c : std::initializer_list<ui::Control*>{
-             &imgTileStartup, &imgTileUninstall, &imgTileFileAssociations, &imgTileRegistry, &imgTileIE,
-             &imgTilePlugins, &lblTileStartup, &lblTileStartupText, &lblTileUninstall, &lblTileUninstallText,
-             &lblTileFileAssociations, &lblTileFileAssociationsText, &lblTileRegistry, &lblTileRegistryText,
-             &lblTileIE, &lblTileIEText, &lblTilePlugins, &lblTilePluginsText, &shpTileStartupHover,
-             &shpTileUninstallHover, &shpTileFileAssociationsHover, &shpTileRegistryHover, &shpTileIEHover,
-             &shpTilePluginsHover})
-      tabPages.AddToPage(kPageTools, *c);
   } else if (page == kPageUpdates && !updates.lblUpdatesHeading.hwnd()) {
     AddControls(updates.Controls(480, 1800));
     StackBackgrounds();
@@ -303,9 +285,7 @@ void FrmMain::imgTilePlugins_MouseMove(const ui::MouseArgs& e) {
 }
 
 void FrmMain::tabPages_MouseMove(const ui::MouseArgs&) {
-  for (ui::Image* frame : {&shpTileStartupHover, &shpTileUninstallHover, &shpTileFileAssociationsHover,
-                           &shpTileRegistryHover, &shpTileIEHover, &shpTilePluginsHover})
-    frame->Visible(false);
+  for (const ToolTile& t : ToolTiles()) t.frame->Visible(false);
 }
 
 void FrmMain::Form_MouseMove(const ui::MouseArgs&) {
@@ -315,18 +295,9 @@ void FrmMain::Form_MouseMove(const ui::MouseArgs&) {
 
 void FrmMain::ShowFocusFrame() {
   const HWND focus = GetFocus();
-  const struct {
-    ui::Image* tile;
-    ui::Image* frame;
-  } tiles[] = {{&imgTileStartup, &shpTileStartupHover},
-               {&imgTileUninstall, &shpTileUninstallHover},
-               {&imgTileFileAssociations, &shpTileFileAssociationsHover},
-               {&imgTileRegistry, &shpTileRegistryHover},
-               {&imgTileIE, &shpTileIEHover},
-               {&imgTilePlugins, &shpTilePluginsHover}};
   ui::Image* now = nullptr;
-  for (const auto& t : tiles)
-    if (focus && t.tile->hwnd() == focus) now = t.frame;
+  for (const ToolTile& t : ToolTiles())
+    if (focus && t.image->hwnd() == focus) now = t.frame;
   if (focusFrame_ && focusFrame_ != now) focusFrame_->Visible(false);
   if (now) now->Visible(true);
   focusFrame_ = now;
