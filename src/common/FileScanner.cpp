@@ -125,7 +125,7 @@ void AddReviewRow(const files::Listed& e, const DateText& dateTime, const wchar_
   row.Category = category;
   row.Seen = e.seen;
   if (State().found.ReviewUnshown) {  // removed unattended: only the path and what the scan saw are needed
-    row.Path.assign(e.path, 0, e.path.size() - e.name.size());
+    row.Path = FolderOf(e);
     MainLink().AddReviewRow(row);
     return;
   }
@@ -141,24 +141,26 @@ void AddReviewRow(const files::Listed& e, const DateText& dateTime, const wchar_
   MainLink().AddReviewRow(row);
 }
 
+// The date filter; `date` is the file's date when a filter or a shown row needs
+// it (a hidden run without a filter never works it out).
+bool PassesDateOf(const files::Listed& e, SYSTEMTIME& date) {
+  if (!State().lists.DateFilterOn && State().found.ReviewUnshown) return true;
+  date = FileDate(e.seen);
+  return PassesDateFilter(date);
+}
+
 void CheckUnnecessaryFile(const files::Listed& e) {
   if (!PassesAttributeFilter(e.seen.attributes)) return;
   if (!IsUnnecessaryFile(e.name)) return;
   SYSTEMTIME date{};
-  if (State().lists.DateFilterOn || !State().found.ReviewUnshown) {
-    date = FileDate(e.seen);
-    if (!PassesDateFilter(date)) return;
-  }
+  if (!PassesDateOf(e, date)) return;
   AddReviewRow(e, [&] { return FormatGeneralDate(date); }, L"Unnecessary Files");
 }
 
 void CheckEmptyFile(const files::Listed& e) {
   if (e.seen.size != 0 || !PassesAttributeFilter(e.seen.attributes)) return;
   SYSTEMTIME date{};
-  if (State().lists.DateFilterOn || !State().found.ReviewUnshown) {
-    date = FileDate(e.seen);
-    if (!PassesDateFilter(date)) return;
-  }
+  if (!PassesDateOf(e, date)) return;
   AddReviewRow(e, [&] { return FormatGeneralDate(date); }, L"Empty Files");
 }
 
