@@ -242,6 +242,18 @@ std::wstring Literal(const std::wstring& p) {
   return L"\\\\?\\UNC\\" + p.substr(2);
 }
 
+bool IsDeviceName(std::wstring_view part) {
+  std::wstring_view base = part.substr(0, part.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
+    if (SameTextNoCase(base, device)) return true;
+  if (base.size() == 4 && (StartsWithNoCase(base, L"COM") || StartsWithNoCase(base, L"LPT"))) {
+    const wchar_t d = base[3];
+    return (d >= L'0' && d <= L'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
+  }
+  return false;
+}
+
 bool IsJoinableName(std::wstring_view name) {
   if (name.empty() || name == L"." || name == L"..") return false;
   for (wchar_t c : name)

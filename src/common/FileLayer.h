@@ -53,6 +53,11 @@ PathCheck CheckPath(const std::wstring& path, PathUse use);
 // path or "/" after the drive or server, which have no literal form.
 std::wstring Literal(const std::wstring& fullPath);
 
+// True for a name part that Windows takes for a device whatever folder it is
+// in ("NUL", "com1.txt", "LPT2 .log"): CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM or
+// LPT with a digit 0-9 or a superscript 1-3, before any dot and trailing blanks.
+bool IsDeviceName(std::wstring_view part);
+
 // True for a name a folder listing may hand on: not empty, not "." or "..", and
 // without "\", "/" or a character below 32.
 bool IsJoinableName(std::wstring_view name);

@@ -32,17 +32,6 @@ std::wstring FinalPathOf(HANDLE h) {
 }
 
 // CON, PRN, AUX, NUL, COM1..9, LPT1..9, with or without an extension.
-bool IsDeviceName(const std::wstring& part) {
-  std::wstring base = part.substr(0, part.find(L'.'));
-  while (!base.empty() && base.back() == L' ') base.pop_back();
-  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"})
-    if (SameTextNoCase(base, device)) return true;
-  if (base.size() == 4 && (StartsWithNoCase(base, L"COM") || StartsWithNoCase(base, L"LPT")) &&
-      ((base[3] >= L'1' && base[3] <= L'9') || base[3] == 0xB9 || base[3] == 0xB2 || base[3] == 0xB3))
-    return true;
-  return false;
-}
-
 HANDLE OpenNoFollow(const std::wstring& literal, DWORD access) {
   return CreateFileW(literal.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -184,7 +173,7 @@ bool CheckEntryName(const std::wstring& name, std::wstring& relative) {
     if (part.back() == L'.' || part.back() == L' ') return false;
     for (wchar_t c : part)
       if (c < 0x20 || wcschr(L"<>:\"|?*", c)) return false;  // ":" also rules out drives and streams
-    if (IsDeviceName(part)) return false;
+    if (files::IsDeviceName(part)) return false;
     if (!out.empty()) out.push_back(L'\\');
     out += part;
     if (end == std::wstring::npos) break;

@@ -1,4 +1,5 @@
 #include "common/Handle.h"
+#include "common/FileLayer.h"
 #include "common/ZipArchive.h"
 
 #include <zlib.h>
@@ -399,21 +400,6 @@ ZipError DecodeEntry(HANDLE h, const ZipEntry& e, const std::function<bool(const
   return ZipError::None;
 }
 
-bool IsReservedDeviceName(std::wstring part) {
-  size_t dot = part.find(L'.');
-  if (dot != std::wstring::npos) part.resize(dot);
-  while (!part.empty() && part.back() == L' ') part.pop_back();
-  for (auto& c : part) c = static_cast<wchar_t>(towupper(c));
-  static const wchar_t* const kNames[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* n : kNames)
-    if (part == n) return true;
-  if (part.size() == 4 && (part.compare(0, 3, L"COM") == 0 || part.compare(0, 3, L"LPT") == 0)) {
-    wchar_t d = part[3];
-    return (d >= L'0' && d <= L'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
-  }
-  return false;
-}
-
 int64_t& SourceReadLimitForTest() {
   static int64_t limit = -1;
   return limit;
@@ -630,7 +616,7 @@ bool ZipArchive::SafeRelativePath(const std::wstring& entryName, std::wstring& r
     if (part.back() == L'.' || part.back() == L' ') return false;
     for (wchar_t c : part)
       if (c < 0x20 || wcschr(L"<>:\"|?*", c)) return false;
-    if (IsReservedDeviceName(part)) return false;
+    if (files::IsDeviceName(part)) return false;
     if (!out.empty()) out.push_back(L'\\');
     out += part;
     if (end == std::wstring::npos) break;

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "common/AppEnv.h"
+#include "common/FileLayer.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
 
@@ -113,16 +114,7 @@ bool IsPlainPluginName(std::wstring_view name) {
       return false;
   }
   if (name.back() == L' ' || name.back() == L'.') return false;
-  // The part before the first dot names a device when it is one of these.
-  std::wstring stem(name.substr(0, name.find(L'.')));
-  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
-  for (const wchar_t* d : kDevices)
-    if (SameTextNoCase(stem, d)) return false;
-  if (stem.size() == 4 && (StartsWithNoCase(stem, L"COM") || StartsWithNoCase(stem, L"LPT")) && stem[3] >= L'1' &&
-      stem[3] <= L'9')
-    return false;
-  return true;
+  return !files::IsDeviceName(name);
 }
 
 }  // namespace plugins

@@ -124,4 +124,13 @@ TEST(PathCheckTest, LiteralFormOnlyForFullPaths) {
   for (const Case& c : cases) EXPECT_EQ(files::Literal(c.in), c.out) << Narrow(c.in);
 }
 
+// Names Windows takes for a device in any folder, and look-alikes that are plain names.
+TEST(DeviceNameTest, DevicesAndLookAlikes) {
+  for (const wchar_t* device : {L"CON", L"nul", L"Aux.txt", L"PRN ", L"CONIN$", L"com1", L"LPT9.log", L"COM0",
+                                L"lpt\u00b9", L"COM\u00b3.dat", L"con .x"})
+    EXPECT_TRUE(files::IsDeviceName(device)) << Narrow(device);
+  for (const wchar_t* plain : {L"CONSOLE", L"nul2", L"COM10", L"LPT", L"com", L"xCON", L"COMA", L"", L".con"})
+    EXPECT_FALSE(files::IsDeviceName(plain)) << Narrow(plain);
+}
+
 }  // namespace

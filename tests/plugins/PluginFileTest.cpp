@@ -79,7 +79,8 @@ TEST_F(PluginFileTest, OnlyPlainFileNamesArePluginNames) {
       {L"..\\x.spg", false},       {L"sub\\x.spg", false},     {L"../x.spg", false},
       {L"C:x.spg", false},         {L"C:\\x.spg", false},      {L"con", false},
       {L"CON.spg", false},         {L"nul.spg", false},        {L"Com1.spg", false},
-      {L"lpt9.spg", false},        {L"com0.spg", true},        {L"console.spg", true},
+      {L"lpt9.spg", false},        {L"com0.spg", false},       {L"console.spg", true},
+      {L"com10.spg", true},
       {L"x.spg.", false},          {L"x.spg ", false},         {L"a*b.spg", false},
       {L"tab\there.spg", false},
   };
