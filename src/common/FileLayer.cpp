@@ -277,8 +277,12 @@ const wchar_t* RefusalText(Refusal why) {
   return L"it could not be removed";
 }
 
-bool DeleteFileNow(const std::wstring& fullPath, Refusal* why) {
-  const std::wstring literal = Literal(fullPath);
+namespace {
+
+// One removal by handle of a file (folder false) or an empty folder (folder
+// true). A link of either kind loses only its own name; anything else must be
+// what was asked for and be where it is named.
+bool RemoveName(const std::wstring& literal, bool folder, Refusal* why) {
   if (literal.empty()) return Say(why, Refusal::BadName), false;
   Handle h(CreateFileW(literal.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -287,32 +291,13 @@ bool DeleteFileNow(const std::wstring& fullPath, Refusal* why) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag))
     return Say(why, Refusal::Failed), false;
-  if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    if (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Say(why, Refusal::Failed), false;
+  const bool isFolder = (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const bool isLink = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (folder ? !isFolder : isFolder && !isLink) return Say(why, Refusal::Failed), false;
+  if (!isLink) {
+    // A Unix link that the platform does not mark: the handle is the target,
+    // and deleting through it would remove the target.
     if (!IsWhereNamed(h.get(), literal)) return Say(why, Refusal::Link), false;
-    if (!ClearReadOnly(h.get(), tag.FileAttributes)) return Say(why, Refusal::InUse), false;
-  }
-  if (!MarkForDelete(h.get())) return Say(why, FromError(GetLastError())), false;
-  h.Close();
-  Say(why, Refusal::None);
-  return true;
-}
-
-bool RemoveEmptyFolder(const std::wstring& fullPath, Refusal* why) {
-  const std::wstring name = WithoutFinalSlash(Literal(fullPath));
-  if (name.empty()) return Say(why, Refusal::BadName), false;
-  Handle h(CreateFileW(name.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) return Say(why, FromError(GetLastError())), false;
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag))
-    return Say(why, Refusal::Failed), false;
-  if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return Say(why, Refusal::Failed), false;
-  if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    // A Unix link to a folder that the platform does not mark: the handle is the
-    // target, and deleting through it would remove the target.
-    if (!IsWhereNamed(h.get(), name)) return Say(why, Refusal::Link), false;
     if (!ClearReadOnly(h.get(), tag.FileAttributes)) return Say(why, Refusal::InUse), false;
   }
   // A folder that still holds anything refuses the delete itself.
@@ -320,6 +305,46 @@ bool RemoveEmptyFolder(const std::wstring& fullPath, Refusal* why) {
   h.Close();
   Say(why, Refusal::None);
   return true;
+}
+
+}  // namespace
+
+bool SeekTo(HANDLE h, uint64_t pos) {
+  LARGE_INTEGER li;
+  li.QuadPart = static_cast<LONGLONG>(pos);
+  return SetFilePointerEx(h, li, nullptr, FILE_BEGIN) != 0;
+}
+
+bool ReadExact(HANDLE h, void* buffer, size_t len) {
+  auto* p = static_cast<char*>(buffer);
+  while (len > 0) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(h, p, want, &got, nullptr) || got == 0) return false;
+    p += got;
+    len -= got;
+  }
+  return true;
+}
+
+bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len) { return SeekTo(h, pos) && ReadExact(h, buffer, len); }
+
+bool WriteAll(HANDLE h, const void* buffer, size_t len) {
+  const auto* p = static_cast<const char*>(buffer);
+  while (len > 0) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(h, p, want, &put, nullptr) || put == 0) return false;
+    p += put;
+    len -= put;
+  }
+  return true;
+}
+
+bool DeleteFileNow(const std::wstring& fullPath, Refusal* why) { return RemoveName(Literal(fullPath), false, why); }
+
+bool RemoveEmptyFolder(const std::wstring& fullPath, Refusal* why) {
+  return RemoveName(WithoutFinalSlash(Literal(fullPath)), true, why);
 }
 
 bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes) {
@@ -343,16 +368,7 @@ bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes) {
   {
     Handle h(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-      DWORD written = 0;
-      ok = WriteFile(h.get(), bytes.data() + done, chunk, &written, nullptr) && written == chunk;
-      done += written;
-    }
-    ok = ok && FlushFileBuffers(h.get());
-    if (!ok) {
+    if (!WriteAll(h.get(), bytes.data(), bytes.size()) || !FlushFileBuffers(h.get())) {
       MarkForDelete(h.get());
       return false;
     }

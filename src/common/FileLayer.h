@@ -134,6 +134,13 @@ bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes);
 // The file index of an open handle (cheap where a full identity query is not).
 bool QueryFileIndex(HANDLE h, uint64_t& index);
 
+// Reads and writes through an open handle. Each moves all of its bytes or
+// fails: a read that meets the end of the file early is a failure too.
+bool SeekTo(HANDLE h, uint64_t pos);
+bool ReadExact(HANDLE h, void* buffer, size_t len);
+bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len);
+bool WriteAll(HANDLE h, const void* buffer, size_t len);
+
 // True when the handle opened by the literal path is the object of that name in
 // its folder, not something a link the platform does not mark leads to.
 bool IsWhereNamed(HANDLE h, const std::wstring& literal);

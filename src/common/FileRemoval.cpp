@@ -141,16 +141,6 @@ std::wstring RandomWipeName() {
   return ShortestDecimalText(v, 7);
 }
 
-bool WriteAll(HANDLE h, const unsigned char* p, size_t n) {
-  while (n > 0) {
-    DWORD put = 0;
-    if (!WriteFile(h, p, static_cast<DWORD>(n), &put, nullptr) || put == 0) return false;
-    p += put;
-    n -= put;
-  }
-  return true;
-}
-
 }  // namespace
 
 uint8_t WipeValueFromRandom(uint16_t r) {
@@ -268,7 +258,7 @@ bool WipeThroughHandle(HANDLE h, const std::wstring& literal, uint64_t length, f
     }
     size_t n = static_cast<size_t>(std::min<uint64_t>(left, kWipeBlock));
     if (removal.WipeRandom != 0) FillWipeValues(block.data(), n, raw);
-    if (!WriteAll(h, block.data(), n)) {
+    if (!files::WriteAll(h, block.data(), n)) {
       why = files::Refusal::Failed;
       return false;
     }

@@ -11,6 +11,7 @@
 #include "common/FileLayer.h"
 #include "common/Handle.h"
 #include "common/TextHelpers.h"
+#include "common/ZipArchive.h"
 
 namespace restore {
 namespace {
@@ -162,25 +163,9 @@ const wchar_t* RefusalText(Refusal why) {
 
 bool CheckEntryName(const std::wstring& name, std::wstring& relative) {
   relative.clear();
-  if (name.empty() || name.size() > 32000) return false;
-  if (name[0] == L'/' || name[0] == L'\\') return false;  // rooted, UNC, device
-  std::wstring out;
-  size_t start = 0;
-  for (;;) {
-    size_t end = name.find_first_of(L"/\\", start);
-    std::wstring part = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (part.empty() || part == L"." || part == L"..") return false;
-    if (part.back() == L'.' || part.back() == L' ') return false;
-    for (wchar_t c : part)
-      if (c < 0x20 || wcschr(L"<>:\"|?*", c)) return false;  // ":" also rules out drives and streams
-    if (files::IsDeviceName(part)) return false;
-    if (!out.empty()) out.push_back(L'\\');
-    out += part;
-    if (end == std::wstring::npos) break;
-    start = end + 1;
-  }
-  relative = std::move(out);
-  return true;
+  // A folder entry (a final separator) names no file to write.
+  if (name.empty() || name.size() > 32000 || name.back() == L'/' || name.back() == L'\\') return false;
+  return ZipArchive::SafeRelativePath(name, relative);
 }
 
 bool IsBackupArchiveName(const std::wstring& fileName) {
@@ -479,15 +464,9 @@ bool RestoreFile::Write(const unsigned char* data, size_t length) {
   if (temp_ == INVALID_HANDLE_VALUE || writeFailed_) return false;
   crc_ = static_cast<uint32_t>(crc32(crc_, data, static_cast<uInt>(length)));
   written_ += length;
-  while (length > 0) {
-    DWORD want = static_cast<DWORD>(std::min<size_t>(length, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(temp_, data, want, &put, nullptr) || put == 0) {
-      writeFailed_ = true;
-      return false;
-    }
-    data += put;
-    length -= put;
+  if (!files::WriteAll(temp_, data, length)) {
+    writeFailed_ = true;
+    return false;
   }
   return true;
 }

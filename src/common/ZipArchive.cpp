@@ -1,6 +1,7 @@
 #include "common/Handle.h"
 #include "common/FileLayer.h"
 #include "common/ZipArchive.h"
+#include "common/ZipFormat.h"
 
 #include <zlib.h>
 
@@ -10,37 +11,16 @@
 
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034b50;
-constexpr uint32_t kCentralSig = 0x02014b50;
-constexpr uint32_t kEndSig = 0x06054b50;
-constexpr uint32_t kZip64EndSig = 0x06064b50;
-constexpr uint32_t kZip64LocatorSig = 0x07064b50;
-constexpr size_t kLocalSize = 30;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kEndSize = 22;
-constexpr size_t kZip64EndSize = 56;
-constexpr size_t kLocatorSize = 20;
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagUtf8 = 0x0800;
-constexpr uint16_t kZip64Tag = 0x0001;
-constexpr uint64_t kMax16 = 0xFFFF;
-constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+using namespace zip_format;
+using files::ReadAt;
+using files::ReadExact;
+using files::SeekTo;
+using files::WriteAll;
+
 constexpr size_t kChunk = 64 * 1024;
-// A central directory bigger than this is refused rather than read into memory
-// (it would hold millions of entries; our archives never come near it).
-constexpr uint64_t kMaxDirectoryBytes = 1ull << 30;
 // Extract to memory is for small entries; bigger ones go to a file.
 constexpr uint64_t kMaxMemoryEntry = 0x7FFFFFFF;
-constexpr DWORD kDosAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-
 // ------------------------------------------------------------------ bytes
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 void Put16(std::string& s, uint64_t v) {
   s.push_back(static_cast<char>(v & 0xFF));
   s.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -56,12 +36,6 @@ void Put64(std::string& s, uint64_t v) {
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
 // ------------------------------------------------------------------ files
-bool SeekTo(HANDLE h, uint64_t pos) {
-  LARGE_INTEGER li;
-  li.QuadPart = static_cast<LONGLONG>(pos);
-  return SetFilePointerEx(h, li, nullptr, FILE_BEGIN) != 0;
-}
-
 bool FileSize(HANDLE h, uint64_t& size) {
   LARGE_INTEGER li;
   if (!GetFileSizeEx(h, &li)) return false;
@@ -69,43 +43,7 @@ bool FileSize(HANDLE h, uint64_t& size) {
   return true;
 }
 
-// Reads exactly len bytes; false on an error or an early end of file.
-bool ReadExact(HANDLE h, void* buffer, size_t len) {
-  auto* p = static_cast<char*>(buffer);
-  while (len > 0) {
-    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(h, p, want, &got, nullptr) || got == 0) return false;
-    p += got;
-    len -= got;
-  }
-  return true;
-}
-
-bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len) { return SeekTo(h, pos) && ReadExact(h, buffer, len); }
-
-bool WriteAll(HANDLE h, const void* buffer, size_t len) {
-  const auto* p = static_cast<const char*>(buffer);
-  while (len > 0) {
-    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
-    DWORD put = 0;
-    if (!WriteFile(h, p, want, &put, nullptr) || put == 0) return false;
-    p += put;
-    len -= put;
-  }
-  return true;
-}
-
 // ------------------------------------------------------------------ text
-std::wstring DecodeName(const std::string& bytes, bool utf8) {
-  if (bytes.empty()) return {};
-  UINT cp = utf8 ? CP_UTF8 : CP_ACP;
-  int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-  return out;
-}
-
 std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) return {};
   int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
@@ -132,7 +70,7 @@ void EncodeName(const std::wstring& name, std::string& out, bool& utf8) {
       std::string ansi(static_cast<size_t>(n), '\0');
       WideCharToMultiByte(acp, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()), ansi.data(), n,
                           nullptr, &usedDefault);
-      if (!usedDefault && DecodeName(ansi, false) == name) {
+      if (!usedDefault && DecodeName(ansi.data(), ansi.size(), false) == name) {
         out = std::move(ansi);
         utf8 = false;
         return;
@@ -159,17 +97,6 @@ void FileTimeToDos(const FILETIME& ft, uint16_t& dosDate, uint16_t& dosTime) {
   }
   dosDate = static_cast<uint16_t>(((local.wYear - 1980) << 9) | (local.wMonth << 5) | local.wDay);
   dosTime = static_cast<uint16_t>((local.wHour << 11) | (local.wMinute << 5) | (local.wSecond / 2));
-}
-
-SYSTEMTIME DosToSystemTime(uint16_t dosDate, uint16_t dosTime) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(1980 + (dosDate >> 9));
-  st.wMonth = static_cast<WORD>((dosDate >> 5) & 0x0F);
-  st.wDay = static_cast<WORD>(dosDate & 0x1F);
-  st.wHour = static_cast<WORD>(dosTime >> 11);
-  st.wMinute = static_cast<WORD>((dosTime >> 5) & 0x3F);
-  st.wSecond = static_cast<WORD>((dosTime & 0x1F) * 2);
-  return st;
 }
 
 // ------------------------------------------------------------------ directory
@@ -309,7 +236,7 @@ ZipError ParseDirectory(const Directory& d, std::vector<ZipEntry>* entries, std:
       uint8_t host = c[5];
       if (host == 0 || host == 6 || host == 10 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
       std::string raw(reinterpret_cast<const char*>(c + kCentralSize), nameLen);
-      z.name = DecodeName(raw, z.utf8Name);
+      z.name = DecodeName(raw.data(), raw.size(), z.utf8Name);
       std::wstring path = z.name;
       std::replace(path.begin(), path.end(), L'/', L'\\');
       size_t slash = path.find_last_of(L'\\');
@@ -816,7 +743,7 @@ ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<
     if (z.method == 0 && z.packedSize != z.size) break;
     std::string raw = var.substr(0, nameLen);
     z.utf8Name = (z.flags & kFlagUtf8) != 0;
-    z.name = DecodeName(raw, z.utf8Name);
+    z.name = DecodeName(raw.data(), raw.size(), z.utf8Name);
     ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     z.localHeaderOffset = pos;
     // The data must give exactly the header's size and CRC: a header whose data

@@ -9,85 +9,22 @@
 #include "common/FileLayer.h"
 #include "common/Handle.h"
 #include "common/ZipArchive.h"
+#include "common/ZipFormat.h"
 
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034b50;
-constexpr uint32_t kCentralSig = 0x02014b50;
-constexpr uint32_t kEndSig = 0x06054b50;
-constexpr uint32_t kZip64EndSig = 0x06064b50;
-constexpr uint32_t kZip64LocatorSig = 0x07064b50;
-constexpr size_t kLocalSize = 30;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kEndSize = 22;
-constexpr size_t kZip64EndSize = 56;
-constexpr size_t kLocatorSize = 20;
-constexpr uint16_t kFlagEncrypted = 0x0001;
-constexpr uint16_t kFlagStrongEncryption = 0x0040;
-constexpr uint16_t kFlagUtf8 = 0x0800;
-constexpr uint16_t kZip64Tag = 0x0001;
-constexpr uint16_t kNtfsTag = 0x000A;
-constexpr uint16_t kUnixTimeTag = 0x5455;
-constexpr uint64_t kMax16 = 0xFFFF;
-constexpr uint64_t kMax32 = 0xFFFFFFFFull;
+using namespace zip_format;
+using files::ReadAt;
+using files::ReadExact;
+using files::SeekTo;
+
 constexpr size_t kChunk = 256 * 1024;
-// A directory bigger than this is refused rather than read into memory.
-constexpr uint64_t kMaxDirectoryBytes = 1ull << 30;
-constexpr DWORD kDosAttributes =
-    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-
-uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
-
-bool SeekTo(HANDLE h, uint64_t pos) {
-  LARGE_INTEGER li;
-  li.QuadPart = static_cast<LONGLONG>(pos);
-  return SetFilePointerEx(h, li, nullptr, FILE_BEGIN) != 0;
-}
-
-bool ReadExact(HANDLE h, void* buffer, size_t len) {
-  auto* p = static_cast<char*>(buffer);
-  while (len > 0) {
-    DWORD want = static_cast<DWORD>(std::min<size_t>(len, 1u << 30));
-    DWORD got = 0;
-    if (!ReadFile(h, p, want, &got, nullptr) || got == 0) return false;
-    p += got;
-    len -= got;
-  }
-  return true;
-}
-
-bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len) { return SeekTo(h, pos) && ReadExact(h, buffer, len); }
 
 HANDLE OpenArchive(const std::wstring& path) {
   std::wstring literal = files::Literal(path);
   const std::wstring& name = literal.empty() ? path : literal;
   return CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-}
-
-std::wstring DecodeName(const unsigned char* p, size_t n, bool utf8) {
-  if (n == 0) return {};
-  UINT cp = utf8 ? CP_UTF8 : CP_ACP;
-  int len = MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), nullptr, 0);
-  std::wstring out(static_cast<size_t>(std::max(len, 0)), L'\0');
-  if (len > 0) MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), out.data(), len);
-  return out;
-}
-
-SYSTEMTIME DosToSystemTime(uint16_t dosDate, uint16_t dosTime) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(1980 + (dosDate >> 9));
-  st.wMonth = static_cast<WORD>(std::clamp((dosDate >> 5) & 0x0F, 1, 12));
-  st.wDay = static_cast<WORD>(std::clamp(dosDate & 0x1F, 1, 31));
-  st.wHour = static_cast<WORD>(std::min(dosTime >> 11, 23));
-  st.wMinute = static_cast<WORD>(std::min((dosTime >> 5) & 0x3F, 59));
-  st.wSecond = static_cast<WORD>(std::min((dosTime & 0x1F) * 2, 59));
-  return st;
 }
 
 // The extra fields this reader uses: zip64 sizes and offset, and exact times.
@@ -315,7 +252,7 @@ bool ZipReader::ReadDirectory(HANDLE archive) {
     z.utf8Name = (z.flags & kFlagUtf8) != 0;
     uint8_t host = c[5];
     if (host == 0 || host == 6 || host == 10 || host == 11 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
-    z.name = DecodeName(c + kCentralSize, nameLen, z.utf8Name);
+    z.name = DecodeName(reinterpret_cast<const char*>(c + kCentralSize), nameLen, z.utf8Name);
     z.isFolder = ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     entries.push_back(std::move(z));
     pos += total;
