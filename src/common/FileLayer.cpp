@@ -366,7 +366,16 @@ bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes) {
   }
   const std::wstring temp = literal + L".new~";
   {
-    Handle h(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The new text goes into a file of its own, never through a name already
+    // there. A file left by a write that ended early gives way; a link put in
+    // its place that cannot lose just its own name (a Unix link under Wine)
+    // makes the write fail.
+    auto create = [&] {
+      return CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE made = create();
+    if (made == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS && DeleteFileNow(temp)) made = create();
+    Handle h(made);
     if (!h.valid()) return false;
     if (!WriteAll(h.get(), bytes.data(), bytes.size()) || !FlushFileBuffers(h.get())) {
       MarkForDelete(h.get());

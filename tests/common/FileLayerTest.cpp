@@ -142,6 +142,17 @@ TEST_F(FileLayerTest, ReplacingWriteNeverWritesThroughALink) {
   ASSERT_TRUE(MakeLink(d + L"link.txt", d + L"target.txt", false));
   EXPECT_FALSE(files::WriteFileReplacing(d + L"link.txt", "evil"));
   EXPECT_EQ(ReadBytes(d + L"target.txt"), "precious");
+  // A link where the new text is first written is never written through: the
+  // write fails and both files keep their bytes.
+  ASSERT_TRUE(MakeLink(d + L"list.txt.new~", d + L"target.txt", false));
+  EXPECT_FALSE(files::WriteFileReplacing(d + L"list.txt", "three"));
+  EXPECT_EQ(ReadBytes(d + L"list.txt"), "two");
+  EXPECT_EQ(ReadBytes(d + L"target.txt"), "precious");
+  RemoveLink(d + L"list.txt.new~");
+  // A half file left there by a write that ended early gives way.
+  WriteBytes(d + L"other.txt.new~", "half");
+  EXPECT_TRUE(files::WriteFileReplacing(d + L"other.txt", "four"));
+  EXPECT_EQ(ReadBytes(d + L"other.txt"), "four");
 }
 
 }  // namespace
