@@ -552,6 +552,11 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
   return true;
 }
 
+bool KeepsNameAsPlainPath(const std::wstring& fullPath) {
+  const std::wstring literal = Literal(fullPath);
+  return !literal.empty() && StripSegmentEnds(literal) == literal;
+}
+
 bool LeadsElsewhere(const std::wstring& fullPath) {
   const std::wstring literal = WithoutFinalSlash(Literal(fullPath));
   if (literal.empty()) return true;

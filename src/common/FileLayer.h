@@ -145,6 +145,10 @@ bool WriteAll(HANDLE h, const void* buffer, size_t len);
 // its folder, not something a link the platform does not mark leads to.
 bool IsWhereNamed(HANDLE h, const std::wstring& literal);
 
+// True when a plain (not literal) use of the full path reaches the same name:
+// no part of it ends in a dot or blank, which the platform would drop.
+bool KeepsNameAsPlainPath(const std::wstring& fullPath);
+
 // True when the name is a link: marked as a reparse point, or a name whose handle
 // leads elsewhere (a Unix link under Wine may show as a plain file). A name that
 // cannot be looked at counts as a link; a missing one does not.

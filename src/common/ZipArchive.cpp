@@ -20,6 +20,7 @@ using files::WriteAll;
 constexpr size_t kChunk = 64 * 1024;
 // Extract to memory is for small entries; bigger ones go to a file.
 constexpr uint64_t kMaxMemoryEntry = 0x7FFFFFFF;
+
 // ------------------------------------------------------------------ bytes
 void Put16(std::string& s, uint64_t v) {
   s.push_back(static_cast<char>(v & 0xFF));

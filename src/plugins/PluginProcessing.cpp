@@ -110,7 +110,14 @@ void ProcessPluginIni(const std::wstring& path) {
     if (f.size() < 6) return;  // a damaged line ends the pass
     const std::wstring& folder = f[5];
     if (!files::CheckPath(folder, files::PathUse::Clean)) continue;
-    std::wstring iniFile = folder + f[1];
+    // Field 1 names a file in that folder. The profile writer takes plain paths
+    // and rewrites the file it reaches, so a name that leads out of the folder, a
+    // path the platform would reach without a trailing dot or blank, and a link
+    // are all left alone.
+    const std::wstring& fileName = f[1];
+    if (!files::IsJoinableName(fileName) || fileName.find(L':') != std::wstring::npos) continue;
+    std::wstring iniFile = folder + fileName;
+    if (!files::KeepsNameAsPlainPath(iniFile) || files::LeadsElsewhere(iniFile)) continue;
     if (IsYes(f[3]))
       EraseIniEntry(f[2], L"", iniFile, true);
     else

@@ -235,6 +235,44 @@ TEST_F(PluginProcessingTest, IniEntriesInUnsafeFoldersOrMissingFilesAreLeftAlone
   EXPECT_FALSE(Exists(L"new.ini"));
 }
 
+// An INI entry edits one file in its own folder: never one outside it, never a
+// look-alike the platform would reach instead, never the file a link leads to.
+TEST_F(PluginProcessingTest, IniEntriesNeverReachAFileOtherThanTheNamedOne) {
+  const std::string kText = "[S]\r\nk=1\r\n";
+  const std::wstring folder = Dir() + L"ini\\";
+  const std::wstring outside = Dir() + L"outside.ini";
+  const std::wstring lookAlike = folder + L"app.ini";
+  const std::wstring target = Dir() + L"target.ini";
+  struct Case {
+    const wchar_t* fileName;
+    const wchar_t* folder;  // below Dir(); empty: `folder`
+  } const cases[] = {
+      {L"..\\outside.ini", L""},  // out of the folder
+      {L"../outside.ini", L""},
+      {L"..", L""},
+      {L"app.ini.", L""},  // the look-alike without the dot
+      {L"app.ini ", L""},
+      {L"app.ini", L"ini.\\"},  // a folder the platform would reach as "ini"
+      {L"D:app.ini", L""},
+      {L"link.ini", L""},  // a link to another INI
+  };
+  for (const Case& c : cases) {
+    WriteBytes(outside, kText);
+    WriteBytes(lookAlike, kText);
+    WriteBytes(target, kText);
+    ASSERT_TRUE(MakeLink(folder + L"link.ini", target, false));
+    const std::wstring in = *c.folder ? Dir() + c.folder : folder;
+    EXPECT_TRUE(Run({L"", {}, {}, {{c.fileName, L"S", L"Yes", L"", in}}}));
+    EXPECT_EQ(ReadBytes(outside), kText) << Narrow(c.fileName);
+    EXPECT_EQ(ReadBytes(lookAlike), kText) << Narrow(c.fileName);
+    EXPECT_EQ(ReadBytes(target), kText) << Narrow(c.fileName);
+  }
+  RemoveLink(folder + L"link.ini");
+  // The named file itself is still edited.
+  EXPECT_TRUE(Run({L"", {}, {}, {{L"app.ini", L"S", L"Yes", L"", folder}}}));
+  EXPECT_EQ(ReadBytes(lookAlike).find("[S]"), std::string::npos);
+}
+
 TEST_F(PluginProcessingTest, StopEndsTheCollectionButTheRegistryEntriesStillRun) {
   RegistrySandbox sandbox({HKEY_CURRENT_USER});
   RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App", L"v", L"1");
