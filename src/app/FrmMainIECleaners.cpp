@@ -54,13 +54,16 @@ std::vector<std::wstring> NonCookieCacheAddresses() {
   return addresses;
 }
 
-// The cookie keep list as one text; empty when there is none.
-std::wstring ReadKeepList() {
+// The cookie keep list as one text; empty when there is none. False when the
+// list exists but cannot be read: then no cookie is known to be free to go.
+bool ReadKeepList(std::wstring& text) {
+  text.clear();
+  const std::wstring path = AppFile(L"ck.txt");
+  if (!PathExists(path)) return true;
   std::vector<std::wstring> lines;
-  if (!ReadAnsiLines(AppFile(L"ck.txt"), lines)) return {};
-  std::wstring text;
+  if (!ReadAnsiLines(path, lines)) return false;
   for (const std::wstring& line : lines) text += line + L"\r\n";
-  return text;
+  return true;
 }
 }  // namespace
 
@@ -96,7 +99,12 @@ void FrmMain::CleanCookieFiles() {
   if (files.empty()) return;
   // Folded once here, each path once below: a search without case per file
   // would compare at every position of the whole list.
-  std::wstring keep = ReadKeepList();
+  std::wstring keep;
+  if (!ReadKeepList(keep)) {
+    State().run.Messages.push_back(L"The list " + AppFile(L"ck.txt") +
+                                   L" could not be read, so no cookie was deleted.");
+    return;
+  }
   UpperCaseInPlace(keep);
   pgClean.Max(static_cast<int>(files.size()));
   for (size_t i = 0; i < files.size(); ++i) {

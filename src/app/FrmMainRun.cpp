@@ -6,6 +6,7 @@
 #include "app/FrmMain.h"
 #include "app/FrmShutdownNotice.h"
 #include "common/AppEnv.h"
+#include "common/ExclusionLists.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/TextFile.h"
@@ -31,6 +32,8 @@ void FrmMain::ResetRunState() {
   s.run.CleanupLog.clear();
   s.run.NotCleaned.clear();
   s.run.Messages.clear();
+  for (const std::wstring& list : UnreadableLists())
+    s.run.Messages.push_back(L"The list " + list + L" could not be read, so nothing it may protect was cleaned.");
 }
 
 bool FrmMain::BeginRun() {

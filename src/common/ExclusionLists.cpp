@@ -16,20 +16,27 @@ constexpr size_t kMaxListEntries = 32768;
 constexpr wchar_t kFieldSeparator = L'\x01';
 
 // Plain list: the first of the candidate files that exists; lines of length 0
-// are skipped, every other line is taken unchanged.
-void LoadPlainList(std::vector<std::wstring>& list, const wchar_t* fileName, const wchar_t* defaultFileName) {
+// are skipped, every other line is taken unchanged. A file that exists but
+// cannot be read leaves the list empty and its path in `unreadable`.
+void LoadPlainList(std::vector<std::wstring>& list, std::wstring& unreadable, const wchar_t* fileName,
+                   const wchar_t* defaultFileName) {
   list.clear();
+  unreadable.clear();
   std::wstring path = AppFile(fileName);
   if (!PathExists(path)) {
     if (!defaultFileName) return;
     path = AppFile(defaultFileName);
     if (!PathExists(path)) return;
   }
-  ReadAnsiLines(path, [&](std::wstring&& line) {
+  const bool read = ReadAnsiLines(path, [&](std::wstring&& line) {
     if (line.empty()) return true;
     list.push_back(std::move(line));
     return list.size() < kMaxListEntries;
   });
+  if (!read) {
+    list.clear();
+    unreadable = path;
+  }
 }
 
 // A field read as a number, by the platform's own text-to-number conversion in
@@ -254,11 +261,18 @@ bool WildcardPattern::Matches(std::wstring_view name) const {
 
 // ------------------------------------------------------------------ loaders
 
-void LoadIgnoredFiles() { LoadPlainList(State().lists.IgnoredFiles, L"IFI.txt", L"DefIFI.txt"); }
+void LoadIgnoredFiles() {
+  LoadPlainList(State().lists.IgnoredFiles, State().lists.IgnoredFilesUnreadable, L"IFI.txt", L"DefIFI.txt");
+}
 
-void LoadExcludedFolders() { LoadPlainList(State().lists.ExcludedFolders, L"UDIFO.txt", nullptr); }
+void LoadExcludedFolders() {
+  LoadPlainList(State().lists.ExcludedFolders, State().lists.ExcludedFoldersUnreadable, L"UDIFO.txt", nullptr);
+}
 
-void LoadIgnoredExtensions() { LoadPlainList(State().lists.IgnoredExtensions, L"IE.txt", L"DefIE.txt"); }
+void LoadIgnoredExtensions() {
+  LoadPlainList(State().lists.IgnoredExtensions, State().lists.IgnoredExtensionsUnreadable, L"IE.txt",
+                L"DefIE.txt");
+}
 
 void LoadUnnecessaryPatterns() {
   auto& list = State().lists.UnnecessaryPatterns;
@@ -299,13 +313,23 @@ void LoadSearchOptions() {
 
 // ------------------------------------------------------------------ tests
 
+std::vector<std::wstring> UnreadableLists() {
+  std::vector<std::wstring> out;
+  for (const std::wstring* path : {&State().lists.IgnoredFilesUnreadable, &State().lists.IgnoredExtensionsUnreadable,
+                                   &State().lists.ExcludedFoldersUnreadable})
+    if (!path->empty()) out.push_back(*path);
+  return out;
+}
+
 bool IsIgnoredFile(std::wstring_view name) {
+  if (!State().lists.IgnoredFilesUnreadable.empty()) return true;
   for (const auto& entry : State().lists.IgnoredFiles)
     if (SameTextNoCase(entry, name)) return true;
   return false;
 }
 
 bool IsIgnoredExtension(std::wstring_view name) {
+  if (!State().lists.IgnoredExtensionsUnreadable.empty()) return true;
   size_t dot = name.rfind(L'.');
   if (dot == std::wstring_view::npos) return false;
   std::wstring_view ext = name.substr(dot + 1);
@@ -315,6 +339,7 @@ bool IsIgnoredExtension(std::wstring_view name) {
 }
 
 bool IsExcludedFolder(std::wstring_view path) {
+  if (!State().lists.ExcludedFoldersUnreadable.empty()) return true;
   const auto& list = State().lists.ExcludedFolders;
   if (list.empty()) return false;
   std::wstring& upperPath = UpperBuffer(0);

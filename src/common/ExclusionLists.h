@@ -9,12 +9,18 @@
 
 // Loaders, called in this order when the main window loads and after the
 // options window closes. Each empties its list first; a missing file is not an
-// error; a damaged file keeps what was read before the damage.
+// error; a damaged file keeps what was read before the damage; a plain list that
+// exists but cannot be read is empty and protects everything (UnreadableLists).
 void LoadIgnoredFiles();         // "IFI.txt", else "DefIFI.txt"
 void LoadExcludedFolders();      // "UDIFO.txt"
 void LoadIgnoredExtensions();    // "IE.txt", else "DefIE.txt"
 void LoadUnnecessaryPatterns();  // ticked lines of "UNFI.txt", else of "DefUNFI.txt"
 void LoadSearchOptions();        // lines 2 to 5 of "srch.txt"; a damaged field takes its own default
+
+// A list file that exists but cannot be read (locked, no access, a folder in
+// its place) protects everything until a later load reads it: the test over it
+// answers true for every name. These are the paths of such files.
+std::vector<std::wstring> UnreadableLists();
 
 // True when an entry equals the whole name, letter case ignored.
 bool IsIgnoredFile(std::wstring_view name);

@@ -44,6 +44,11 @@ struct ListState {
   std::vector<std::wstring> IgnoredFiles;
   std::vector<std::wstring> IgnoredExtensions;
   std::vector<std::wstring> ExcludedFolders;
+  // The file of each of those lists when it exists but could not be read: the
+  // list then protects every name (a cleaner that honours it cleans nothing).
+  std::wstring IgnoredFilesUnreadable;
+  std::wstring IgnoredExtensionsUnreadable;
+  std::wstring ExcludedFoldersUnreadable;
   std::vector<std::wstring> UnnecessaryPatterns;
   bool IgnoreEmptyTarget = true;
   bool IgnoreEmptyWorkingDir = true;

@@ -77,7 +77,21 @@ TEST_F(IECleanersTest, CacheDeletesEveryEntryButTheCookies) {
 }
 
 TEST_F(IECleanersTest, CookieFilesGoUnlessKept) {
-  for (bool withKeepList : {true, false}) {
+  enum KeepList { kNone, kKeepsB, kUnreadable };
+  struct Case {
+    KeepList list;
+    bool aGoes, bGoes;
+    int files;
+    double bytes;
+    const wchar_t* log;
+  } const cases[] = {
+      {kNone, true, true, 3, 9, L"Cookies... Files Deleted: 3 Space Gained: 9 Bytes\r\n"},
+      {kKeepsB, true, false, 2, 7, L"Cookies... Files Deleted: 2 Space Gained: 7 Bytes\r\n"},
+      // A keep list that exists but cannot be read keeps every cookie, and says so.
+      {kUnreadable, false, false, 0, 0, L"Cookies... Files Deleted: 0 Space Gained: 0 Bytes\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.list));
     RegistrySandbox sandbox({HKEY_CURRENT_USER});
     const std::wstring cookies = Dir() + L"Cookies\\";
     RegistrySandbox::SetString(HKEY_CURRENT_USER, kShellFolders, L"Cookies", Dir() + L"Cookies");
@@ -88,19 +102,23 @@ TEST_F(IECleanersTest, CookieFilesGoUnlessKept) {
     const std::wstring keepList = ProgramDir() + L"\\ck.txt";
     DeleteFileW(keepList.c_str());
     // The options window writes each kept path followed by the character of code 1.
-    if (withKeepList) WriteBytes(keepList, Narrow(Upper(cookies + L"b.txt")) + "\x01\r\n");
+    if (c.list != kNone) WriteBytes(keepList, Narrow(Upper(cookies + L"b.txt")) + "\x01\r\n");
+    HANDLE held = c.list == kUnreadable
+                      ? CreateFileW(keepList.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                      : INVALID_HANDLE_VALUE;
     State().run = RunState{};
     FrmMain& m = StartMain();
     m.CleanCookies();
-    EXPECT_FALSE(Exists(cookies + L"a.txt"));
-    EXPECT_FALSE(Exists(cookies + L"sub\\c.txt"));
-    EXPECT_EQ(Exists(cookies + L"b.txt"), withKeepList);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_EQ(Exists(cookies + L"a.txt"), !c.aGoes);
+    EXPECT_EQ(Exists(cookies + L"sub\\c.txt"), !c.aGoes);
+    EXPECT_EQ(Exists(cookies + L"b.txt"), !c.bGoes);
     EXPECT_TRUE(Exists(cookies + L"sub"));
     EXPECT_TRUE(Exists(cookies + L"index.dat"));
-    EXPECT_EQ(Log(), withKeepList ? L"Cookies... Files Deleted: 2 Space Gained: 7 Bytes\r\n"
-                                  : L"Cookies... Files Deleted: 3 Space Gained: 9 Bytes\r\n");
-    EXPECT_EQ(State().run.TotalFilesDeleted, withKeepList ? 2 : 3);
-    EXPECT_EQ(State().run.TotalSpaceGained, withKeepList ? 7.0 : 9.0);
+    EXPECT_EQ(Log(), c.log);
+    EXPECT_EQ(State().run.TotalFilesDeleted, c.files);
+    EXPECT_EQ(State().run.TotalSpaceGained, c.bytes);
+    EXPECT_EQ(State().run.Messages.size(), c.list == kUnreadable ? 1u : 0u);
     RemoveTree(Dir() + L"Cookies");
   }
 }

@@ -4,6 +4,7 @@
 #include "common/AppEnv.h"
 #include "common/ProgramState.h"
 #include "common/ExclusionLists.h"
+#include "common/Handle.h"
 #include "common/RegistryHelpers.h"
 #include "common/TextFile.h"
 #include "plugins/PluginFile.h"
@@ -122,6 +123,49 @@ TEST_F(UserCleanersTest, UserFilesSkipIgnoredExcludedMissingAndRelativeEntries) 
   EXPECT_TRUE(Exists(d + L"named.txt"));
   EXPECT_EQ(State().run.TotalFilesDeleted, 7);
   EXPECT_EQ(Log(), L"User-defined files... Files Deleted: 2 Space Gained: 1.00 KB\r\n");
+}
+
+// A list of names to leave alone that exists but cannot be read leaves
+// everything alone, and the summary says which list it was.
+TEST_F(UserCleanersTest, AListThatCannotBeReadProtectsEverythingAndSaysSo) {
+  const std::wstring d = Dir();
+  WriteList(L"UDFI.txt", A(d) + "gone.txt\r\n");
+  FrmMain& m = StartMain();
+  Tick({L"chkUserDefinedFiles"});
+  auto reload = [] {
+    LoadIgnoredFiles();
+    LoadExcludedFolders();
+    LoadIgnoredExtensions();
+  };
+  for (const wchar_t* list : {L"IFI.txt", L"IE.txt", L"UDIFO.txt"}) {
+    for (const bool folderInPlace : {true, false}) {
+      const std::wstring path = AppFile(list);
+      SCOPED_TRACE(Narrow(path) + (folderInPlace ? " is a folder" : " is held open by another"));
+      WriteBytes(d + L"gone.txt", "x");
+      if (folderInPlace)
+        MakeDirs(path + L"\\");
+      else
+        WriteList(list, "other\r\n");
+      Handle held(folderInPlace ? INVALID_HANDLE_VALUE
+                                : CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(folderInPlace || held.valid());
+      reload();
+      ExpectSummary();
+      m.cmdClean_Click();
+      ASSERT_TRUE(summaryShown);
+      EXPECT_TRUE(Exists(d + L"gone.txt"));
+      EXPECT_NE(summaryLog.find(L"Message: The list " + path + L" could not be read"), std::wstring::npos)
+          << Narrow(summaryLog);
+      held.Close();
+      if (folderInPlace) RemoveDirectoryW(path.c_str()); else DeleteFileW(path.c_str());
+    }
+  }
+  // Readable (here: gone) again, the lists protect only what they name.
+  reload();
+  ExpectSummary();
+  m.cmdClean_Click();
+  EXPECT_FALSE(Exists(d + L"gone.txt"));
+  EXPECT_EQ(summaryLog.find(L"could not be read"), std::wstring::npos) << Narrow(summaryLog);
 }
 
 TEST_F(UserCleanersTest, PluginsRunOnlyWhenEnabledAndListedInsideThePluginsFolder) {
