@@ -155,7 +155,9 @@ int FrmPluginManager::RowOf(const std::wstring& name) const {
 void FrmPluginManager::LoadPluginList() {
   const std::wstring list = AppFile(kListFile);
   std::vector<std::wstring> lines;
-  if (PathExists(list) && FileLength(list) > 0 && ReadAnsiLines(list, lines)) {
+  listUnreadable_ = false;
+  if (PathExists(list) && FileLength(list) > 0 && !ReadAnsiLines(list, lines)) listUnreadable_ = true;
+  if (!lines.empty()) {
     for (const std::wstring& line : lines) {
       if (line.find(plugins::kFieldSeparator) == std::wstring::npos) continue;
       std::vector<std::wstring> f = plugins::SplitFields(line);
@@ -171,6 +173,14 @@ void FrmPluginManager::LoadPluginList() {
 }
 
 void FrmPluginManager::SavePluginList() {
+  if (listUnreadable_) {
+    ui::Host().MsgBox(hwnd(),
+                      L"The plug-in list " + AppFile(kListFile) +
+                          L" could not be read when this window opened, so it was left as it is and the "
+                          L"changes made here were not saved.",
+                      ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   std::wstring text;
   for (int i = 0; i < lstvPlugin.ListItems.Count(); ++i) {
     text += lstvPlugin.Checked(i) ? L"1" : L"0";

@@ -60,6 +60,9 @@ class FrmPluginManager final : public ui::Form {
   void LoadPluginList();
   void SavePluginList();
   bool HasSelection() const;
+  // "plg.txt" existed but could not be read when the window loaded: closing
+  // the window then leaves it as it is rather than replacing it with the rows shown.
+  bool listUnreadable_ = false;
 };
 
 FrmPluginManager& frmPluginManager();

@@ -107,6 +107,22 @@ TEST_F(PluginWindowsTest, TheListLoadsSortedWithoutBrokenOrStrayLinesAndSavesOnC
             "0\x01" "c.spg\x01" "Third\r\n0\x01" "b.spg\x01" "Second\r\n0\x01" "a.spg\x01" "First\r\n");
 }
 
+TEST_F(PluginWindowsTest, AListThatCannotBeReadIsLeftAsItIsWhenTheWindowCloses) {
+  WritePlugin(L"a.spg", Dir() + L"x");
+  const std::string kList = "1\x01" "a.spg\x01" "First\r\n";
+  WriteBytes(AppFile(L"plg.txt"), kList);
+  HANDLE held = CreateFileW(AppFile(L"plg.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FrmPluginManager& m = frmPluginManager();
+  CloseHandle(held);
+  EXPECT_TRUE(Rows(m).empty());
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  m.mnuExit_Click();
+  ASSERT_EQ(TestHost().messages.size(), 1u);
+  EXPECT_NE(TestHost().messages[0].text.find(L"could not be read"), std::wstring::npos);
+  EXPECT_EQ(ReadBytes(AppFile(L"plg.txt")), kList);
+}
+
 TEST_F(PluginWindowsTest, OpeningAMenuFollowsTheSelectionAndTheListFollowsTheWindowSize) {
   WritePlugin(L"a.spg", Dir() + L"x");
   WriteBytes(AppFile(L"plg.txt"), "1\x01" "a.spg\x01\r\n");
