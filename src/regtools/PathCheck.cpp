@@ -7,6 +7,28 @@
 
 namespace regtools {
 
+namespace {
+
+constexpr size_t kMaxPathChars = 32767;
+
+// Where the candidate paths of an unquoted command line end, longest first: the
+// whole text, then the text before each blank, right to left, each without its
+// trailing blanks. A run of blanks gives one candidate, so a long run costs
+// nothing more than one blank.
+std::vector<size_t> CandidateEnds(const std::wstring& text) {
+  std::vector<size_t> ends;
+  auto add = [&](size_t end) {
+    while (end > 0 && text[end - 1] == L' ') --end;
+    if (ends.empty() || ends.back() != end) ends.push_back(end);
+  };
+  add(text.size());
+  for (size_t i = text.size(); i-- > 0;)
+    if (text[i] == L' ' && (i == 0 || text[i - 1] != L' ')) add(i);
+  return ends;
+}
+
+}  // namespace
+
 PathState ProbePath(const std::wstring& path) {
   if (path.empty()) return PathState::Unknown;
   std::wstring literal = files::Literal(path);
@@ -31,15 +53,15 @@ PathState ProbeCommandPath(const std::wstring& data) {
     return ProbePath(data.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
   }
   // Longest first: the whole text, then the text before each blank, right to left.
-  std::vector<size_t> ends{data.size()};
-  for (size_t i = data.size(); i-- > 0;)
-    if (data[i] == L' ') ends.push_back(i);
   bool allMissing = true;
-  for (size_t end : ends) {
-    std::wstring part = data.substr(0, end);
-    while (!part.empty() && part.back() == L' ') part.pop_back();
-    if (part.size() < 3) continue;
-    PathState s = ProbePath(part);
+  for (size_t end : CandidateEnds(data)) {
+    // No path is that long: the platform could only answer "bad name".
+    if (end > kMaxPathChars) {
+      allMissing = false;
+      continue;
+    }
+    if (end < 3) continue;
+    PathState s = ProbePath(data.substr(0, end));
     if (s == PathState::Present) return PathState::Present;
     if (s != PathState::Missing) allMissing = false;
   }
@@ -79,14 +101,9 @@ CommandSplit SplitCommandLine(const std::wstring& line,
     if (!split.program.empty() && close != std::wstring::npos) split.parameters = rest(text.substr(close + 1));
     return split;
   }
-  std::vector<size_t> ends{text.size()};
-  for (size_t i = text.size(); i-- > 0;)
-    if (text[i] == L' ') ends.push_back(i);
-  for (size_t end : ends) {
-    std::wstring part = text.substr(0, end);
-    while (!part.empty() && part.back() == L' ') part.pop_back();
-    if (part.empty()) continue;
-    std::wstring found = findFile(part);
+  for (size_t end : CandidateEnds(text)) {
+    if (end == 0 || end > kMaxPathChars) continue;
+    std::wstring found = findFile(text.substr(0, end));
     if (found.empty()) continue;
     split.program = found;
     split.parameters = rest(text.substr(end));

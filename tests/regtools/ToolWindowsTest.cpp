@@ -149,6 +149,16 @@ TEST(UninstallCommandLine, SplitsAtTheLongestExistingProgram) {
     EXPECT_EQ(s.program, c.program) << testing_support::Narrow(c.line);
     EXPECT_EQ(s.parameters, c.parameters) << testing_support::Narrow(c.line);
   }
+  // A run of blanks, however long, is one place to split, and a text longer
+  // than any path is never looked up: an odd registry value costs a few lookups.
+  int asked = 0;
+  auto counting = [&](const std::wstring& c) {
+    ++asked;
+    return find(c);
+  };
+  const std::wstring odd = L"C:\\Program Files\\Gone\\gone.exe" + std::wstring(100000, L' ') + L"-r";
+  EXPECT_EQ(SplitCommandLine(odd, counting).program, L"");
+  EXPECT_EQ(asked, 2);  // "C:\\Program Files\\Gone\\gone.exe" and "C:\\Program"
 }
 
 // Records what would be started; everything else goes to the scripted host.
