@@ -21,7 +21,8 @@ KeptCookie SplitCookiePath(const std::wstring& fullPath) {
   return {fullPath.substr(slash + 1), fullPath.substr(0, slash + 1)};
 }
 
-std::vector<KeptCookie> LoadKeepCookies() {
+std::vector<KeptCookie> LoadKeepCookies(bool* damaged) {
+  if (damaged) *damaged = false;
   std::vector<KeptCookie> kept;
   std::wstring path = AppFile(L"ck.txt");
   std::vector<std::wstring> lines;
@@ -40,9 +41,13 @@ std::vector<KeptCookie> LoadKeepCookies() {
     start = sep + 1;
     std::wstring key = k.name;
     if (!key.empty()) CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-    if (!names.insert(key).second) break;
+    if (!names.insert(key).second) {
+      if (damaged) *damaged = true;
+      return kept;
+    }
     kept.push_back(std::move(k));
   }
+  if (damaged) *damaged = text.find_first_not_of(L"\r\n", start) != std::wstring::npos;
   return kept;
 }
 

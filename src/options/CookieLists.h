@@ -23,7 +23,9 @@ KeptCookie SplitCookiePath(const std::wstring& fullPath);
 
 // The keep list of "ck.txt"; empty without the file or without a separator.
 // A name that occurs twice ends the reading at its second occurrence.
-std::vector<KeptCookie> LoadKeepCookies();
+// `damaged`, when given, says whether the reading ended early or text stood
+// after the last separator (lines that are no entry of the list).
+std::vector<KeptCookie> LoadKeepCookies(bool* damaged = nullptr);
 // The line "ck.txt" holds for the list (with its CR LF).
 std::wstring KeepCookiesText(const std::vector<KeptCookie>& kept);
 // Writes "ck.txt" through a replacing file, or deletes it when the list is

@@ -313,6 +313,7 @@ void FrmOptions::Form_Load() {
   optDelete.Value(true);
 
   unreadable_.clear();
+  partial_.clear();
   for (const wchar_t* file : kStoredLists) {
     std::vector<std::wstring> lines;
     const std::wstring path = AppFile(file);
@@ -337,12 +338,19 @@ void FrmOptions::Form_Load() {
   BackupToControls(LoadBackupSettings());
   GeneralToControls(LoadGeneralOptions());
   ListBackups(lstvZip, txtBackup.Text());
-  if (!unreadable_.empty()) {
-    std::wstring text = L"These files could not be read, so their lists show empty and will be left as they are:";
+  std::wstring text;
+  auto name = [&text](const std::unordered_set<std::wstring>& files, const wchar_t* heading) {
+    if (files.empty()) return;
+    if (!text.empty()) text += L"\r\n\r\n";
+    text += heading;
     for (const wchar_t* file : kStoredLists)
-      if (unreadable_.count(file)) text += L"\r\n" + AppFile(file);
-    Info(text);
-  }
+      if (files.count(file)) text += L"\r\n" + AppFile(file);
+  };
+  name(unreadable_, L"These files could not be read, so their lists show empty and will be left as they are:");
+  name(partial_,
+       L"These files hold a line that could not be read, so their lists show the lines before it and the files "
+       L"will be left as they are:");
+  if (!text.empty()) Info(text);
 }
 
 void FrmOptions::Info(const std::wstring& text) {
@@ -364,7 +372,7 @@ void FrmOptions::cmdAccept_Click() {
     if (!ok) failed.push_back(AppFile(file));
   };
   auto save = [this, &check](const wchar_t* file, auto&& saver) {
-    if (!unreadable_.count(file)) check(saver(), file);
+    if (!unreadable_.count(file) && !partial_.count(file)) check(saver(), file);
   };
   save(L"ck.txt", [&] { return SaveKeepCookies(KeepCookiesFromControls()); });
   save(L"UDFO.txt", [&] { return SaveFolderList(L"UDFO.txt", lstUDFO.Items()); });
@@ -608,6 +616,7 @@ void FrmOptions::cmdIERemove_Click() { RemoveSelected(lstIE, 0); }
 void FrmOptions::ForgetUserList(const wchar_t* userFile) {
   files::DeleteFileNow(AppFile(userFile));
   unreadable_.erase(userFile);
+  partial_.erase(userFile);
 }
 
 void FrmOptions::cmdIEDefaults_Click() { ResetToDefaults(lstIE, L"IE.txt", L"DefIE.txt"); }
@@ -741,7 +750,11 @@ void FrmOptions::AddUnnecessaryRow(const UnnecessaryType& t) {
   unnecessaryKeys_.insert(UnnecessaryTypeKey(t.pattern));
 }
 
-void FrmOptions::LoadUnnecessaryList() { UnnecessaryToControls(LoadUnnecessaryFileTypes()); }
+void FrmOptions::LoadUnnecessaryList() {
+  bool damaged = false;
+  UnnecessaryToControls(LoadUnnecessaryFileTypes(&damaged));
+  if (damaged) partial_.insert(L"UNFI.txt");
+}
 
 void FrmOptions::UnnecessaryToControls(const std::vector<UnnecessaryType>& types) {
   lstvUnnecessaryFiles.BeginUpdate();
@@ -810,7 +823,9 @@ void FrmOptions::LoadCookieLists() {
   lstvKeepCookies.ListItems.Clear();
   lstvCurrentCookies.ListItems.Clear();
   keepKeys_.clear();
-  for (const auto& k : LoadKeepCookies()) AddKeepRow(k);
+  bool damaged = false;
+  for (const auto& k : LoadKeepCookies(&damaged)) AddKeepRow(k);
+  if (damaged) partial_.insert(L"ck.txt");
   std::wstring folder = CookieFolder();
   txtCookies.Text(folder);
   lstvCurrentCookies.BeginUpdate();

@@ -192,4 +192,7 @@ class FrmOptions final : public ui::Form {
   // Stored lists that exist but could not be read when the window opened: they
   // show empty, and Accept leaves their files as they are instead of emptying them.
   std::unordered_set<std::wstring> unreadable_;
+  // Stored lists whose loading ended at a damaged line: they show the lines
+  // before it, and Accept leaves their files as they are, the rest included.
+  std::unordered_set<std::wstring> partial_;
 };

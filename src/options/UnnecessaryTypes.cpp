@@ -23,10 +23,12 @@ std::wstring UnnecessaryTypeKey(const std::wstring& pattern) {
   return key;
 }
 
-std::vector<UnnecessaryType> LoadUnnecessaryFileTypes() {
+std::vector<UnnecessaryType> LoadUnnecessaryFileTypes(bool* damaged) {
+  if (damaged) *damaged = false;
   std::vector<UnnecessaryType> types;
   std::wstring path = AppFile(L"UNFI.txt");
-  if (!PathExists(path)) path = AppFile(L"DefUNFI.txt");
+  const bool userFile = PathExists(path);
+  if (!userFile) path = AppFile(L"DefUNFI.txt");
   std::vector<std::wstring> lines;
   if (!PathExists(path) || !ReadAnsiLines(path, lines)) return types;
   std::unordered_set<std::wstring> keys;
@@ -34,15 +36,22 @@ std::vector<UnnecessaryType> LoadUnnecessaryFileTypes() {
     size_t sep1 = line.find(kSeparator);
     if (sep1 == std::wstring::npos) continue;
     size_t sep2 = line.find(kSeparator, sep1 + 1);
-    if (sep2 == std::wstring::npos) break;  // fewer than three fields
-    size_t sep3 = line.find(kSeparator, sep2 + 1);
+    size_t sep3 = sep2 == std::wstring::npos ? sep2 : line.find(kSeparator, sep2 + 1);
     double ticked = 0;
-    if (!ReadNumber(line.substr(0, sep1), ticked)) break;
     UnnecessaryType t;
-    t.pattern = line.substr(sep1 + 1, sep2 - sep1 - 1);
-    t.description = line.substr(sep2 + 1, sep3 == std::wstring::npos ? std::wstring::npos : sep3 - sep2 - 1);
-    t.ticked = ticked != 0;
-    if (!keys.insert(UnnecessaryTypeKey(t.pattern)).second) break;
+    // Fewer than three fields, a flag that is no number, or a pattern loaded
+    // before: the loading ends here.
+    bool ok = sep2 != std::wstring::npos && ReadNumber(line.substr(0, sep1), ticked);
+    if (ok) {
+      t.pattern = line.substr(sep1 + 1, sep2 - sep1 - 1);
+      t.description = line.substr(sep2 + 1, sep3 == std::wstring::npos ? std::wstring::npos : sep3 - sep2 - 1);
+      t.ticked = ticked != 0;
+      ok = keys.insert(UnnecessaryTypeKey(t.pattern)).second;
+    }
+    if (!ok) {
+      if (damaged) *damaged = userFile;
+      break;
+    }
     types.push_back(std::move(t));
   }
   return types;

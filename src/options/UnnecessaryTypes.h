@@ -18,7 +18,8 @@ std::wstring UnnecessaryTypeKey(const std::wstring& pattern);
 // "UNFI.txt", else "DefUNFI.txt", else nothing. Lines without the separator are
 // skipped; a line with fewer than three fields, a first field that is not a
 // number, or a pattern already loaded ends the loading (what came before stays).
-std::vector<UnnecessaryType> LoadUnnecessaryFileTypes();
+// `damaged`, when given, says whether "UNFI.txt" itself ended the loading early.
+std::vector<UnnecessaryType> LoadUnnecessaryFileTypes(bool* damaged = nullptr);
 // Writes the types in the given order, replacing "UNFI.txt". False on failure.
 bool SaveUnnecessaryFileTypes(const std::vector<UnnecessaryType>& types);
 // The file's text for the types (each line ending in CR LF).

@@ -364,6 +364,36 @@ TEST_F(FrmOptionsTest, ListsThatCouldNotBeReadAreLeftAsTheyAre) {
   CheckMessages();
 }
 
+// A list whose loading ends at a damaged line shows the lines before it; Accept
+// must not then replace the stored list with those lines alone.
+TEST_F(FrmOptionsTest, ListsWithADamagedLineAreLeftAsTheyAre) {
+  const std::string unfi = "1\x01*.tmp\x01Temporary\r\nx\x01*.bak\x01" "Backups\r\n1\x01*.old\x01Old\r\n";
+  const std::string ck = "C:\\Cookies\\me@site.txt\x01" "C:\\Cookies\\ME@SITE.txt\x01" "C:\\Cookies\\you@b.txt\x01\r\n";
+  Put(L"UNFI.txt", unfi);
+  Put(L"ck.txt", ck);
+  ExpectInfo(L"These files hold a line that could not be read, so their lists show the lines before it and the "
+             L"files will be left as they are:\r\n" +
+             P(L"ck.txt") + L"\r\n" + P(L"UNFI.txt"));
+  FrmOptions& f = Open();
+  ASSERT_EQ(f.lstvUnnecessaryFiles.ListItems.Count(), 1);
+  EXPECT_EQ(f.lstvUnnecessaryFiles.Text(0), L"*.tmp");
+  EXPECT_EQ(f.lstvKeepCookies.ListItems.Count(), 1);
+  f.cmdAccept_Click();
+  EXPECT_FALSE(f.IsLoaded());
+  EXPECT_EQ(Get(L"UNFI.txt"), unfi);
+  EXPECT_EQ(Get(L"ck.txt"), ck);
+  CheckMessages();
+  // A keep list with text after its last separator is no list this window wrote either.
+  Put(L"ck.txt", "C:\\Cookies\\me@site.txt\x01" "C:\\Cookies\\you@b.txt\r\n");
+  ExpectInfo(L"These files hold a line that could not be read, so their lists show the lines before it and the "
+             L"files will be left as they are:\r\n" +
+             P(L"ck.txt") + L"\r\n" + P(L"UNFI.txt"));
+  FrmOptions& g = Open();
+  g.cmdAccept_Click();
+  EXPECT_EQ(Get(L"ck.txt"), "C:\\Cookies\\me@site.txt\x01" "C:\\Cookies\\you@b.txt\r\n");
+  CheckMessages();
+}
+
 // A list unreadable at opening is saved again once its Defaults button has
 // replaced it: what the user then sees and edits is what Accept stores.
 TEST_F(FrmOptionsTest, DefaultsLetAnUnreadableListBeSavedAgain) {
