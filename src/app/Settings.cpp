@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 #include "common/AppEnv.h"
@@ -9,9 +10,18 @@
 std::wstring SettingsPath() { return AppFile(L"settings.ini"); }
 
 std::wstring ReadSetting(const std::wstring& section, const std::wstring& key, const std::wstring& defaultValue) {
-  wchar_t buf[256] = {};
-  GetPrivateProfileStringW(section.c_str(), key.c_str(), defaultValue.c_str(), buf, 255, SettingsPath().c_str());
-  return buf;
+  // The whole value, however long: a backup folder cut short would be another folder.
+  std::wstring buf(512, L'\0');
+  for (;;) {
+    DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), defaultValue.c_str(), buf.data(),
+                                       static_cast<DWORD>(buf.size()), SettingsPath().c_str());
+    if (n + 1 < buf.size() || buf.size() >= 65536) {
+      buf.resize(std::min<size_t>(n, buf.size() - 1));
+      break;
+    }
+    buf.assign(buf.size() * 2, L'\0');
+  }
+  return buf.substr(0, buf.find(L'\0'));
 }
 
 bool WriteSetting(const std::wstring& section, const std::wstring& key, const std::wstring& value) {

@@ -47,6 +47,19 @@ std::wstring RunValue() {
 
 // ------------------------------------------------------------------ General
 
+// A backup folder is read whole, however long: one cut short would be another folder.
+TEST_F(OptionsFilesTest, ABackupFolderOfAnyLengthIsReadWhole) {
+  for (size_t length : {10u, 254u, 255u, 511u, 512u, 1500u, 5000u}) {
+    const std::wstring folder = L"D:\\" + std::wstring(length, L'f') + L"\\";
+    Put(L"settings.ini", "[Backup]\r\nPath=" + testing_support::Narrow(folder) + "\r\nMethod=Newer\r\n");
+    BackupOptions read = LoadBackupSettings();
+    EXPECT_EQ(read.path, folder) << length;
+    EXPECT_EQ(read.method, L"Newer") << length;
+    ASSERT_TRUE(SaveBackupSettings(read));
+    EXPECT_EQ(LoadBackupSettings().path, folder) << length;
+  }
+}
+
 TEST_F(OptionsFilesTest, GeneralDefaultsWithoutSettingsFile) {
   GeneralOptions o = LoadGeneralOptions();
   EXPECT_FALSE(o.startWithWindows);
