@@ -383,7 +383,7 @@ bool WriteFileReplacing(const std::wstring& fullPath, std::string_view bytes) {
     }
   }
   if (!MoveFileExW(temp.c_str(), literal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileW(temp.c_str());
+    DeleteFileNow(temp);  // only our own file: never a link's target
     return false;
   }
   return true;
