@@ -52,7 +52,11 @@ void QueryWholeRecycleBin(int64_t& items, int64_t& bytes) {
 
 bool FrmMain::CleanFolder(const std::wstring& folder, const std::wstring& pattern, bool alsoFolders,
                           std::wstring& error) {
-  if (files::PathCheck check = files::CheckPath(folder, files::PathUse::Clean); !check) {
+  // A folder that loses every file may not be a system, program or profile
+  // folder, nor hold one: the value naming it may be missing or odd (a temporary
+  // folder taken from an empty TMP is the profile or the Windows folder).
+  const files::PathUse use = pattern == L"*.*" ? files::PathUse::Empty : files::PathUse::Clean;
+  if (files::PathCheck check = files::CheckPath(folder, use); !check) {
     error = check.why;
     return false;
   }

@@ -90,8 +90,9 @@ void FrmMain::CleanCookieFiles() {
   if (folder.size() <= 1) return;
   folder = WithSlash(folder);
   if (folder.find(L'%') != std::wstring::npos) ExpandSystemRoot(folder);
-  // A folder that is not safe to scan holds no cookies as far as this cleaner goes.
-  if (!files::CheckPath(folder, files::PathUse::Clean) || !PathExists(folder)) return;
+  // A folder that is not safe to scan holds no cookies as far as this cleaner
+  // goes; every text file in it goes, so it may not be the profile or above.
+  if (!files::CheckPath(folder, files::PathUse::Empty) || !PathExists(folder)) return;
   ClearFoundLists();
   ScanFolder(folder, L"*.txt", 0);
   // A copy: the loop yields to the message loop between files.

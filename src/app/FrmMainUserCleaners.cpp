@@ -46,7 +46,7 @@ bool ReadListFile(const std::wstring& path, std::vector<std::wstring>& lines) {
 // that is empty, relative or a drive root is passed over: a stray line must not
 // empty a whole drive or the current folder.
 void FrmMain::ScanUserFolder(const std::wstring& folder) {
-  if (!files::CheckPath(folder, files::PathUse::Clean)) return;
+  if (!files::CheckPath(folder, files::PathUse::Empty)) return;
   ScanFolder(WithSlash(folder), L"*.*", 4);
 }
 

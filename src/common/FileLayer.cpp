@@ -1,5 +1,8 @@
 #include "common/FileLayer.h"
 
+#include <shlobj.h>
+
+#include "common/AppEnv.h"
 #include "common/Handle.h"
 #include "common/TextHelpers.h"
 
@@ -214,7 +217,54 @@ bool IsFull(const PathRoot& r) {
   return r.kind == RootKind::Drive || r.kind == RootKind::Unc || r.kind == RootKind::Unix;
 }
 
+// A full path in the form two paths are compared in: its long name where it
+// exists ("C:\PROGRA~1" is "C:\Program Files"), without the literal prefix and
+// without a final separator.
+std::wstring Comparable(const std::wstring& path) {
+  std::wstring p = Literal(path);
+  if (p.empty()) return {};
+  if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    p = L"\\\\" + p.substr(8);
+  else if (p.compare(0, 4, L"\\\\?\\") == 0 || p.compare(0, 4, L"\\??\\") == 0)
+    p = p.substr(4);
+  // The plain form is asked: not every platform expands short names in a
+  // literal path. A name it rewrites can only make the rule refuse more.
+  if (DWORD n = GetLongPathNameW(p.c_str(), nullptr, 0); n > 0) {
+    std::wstring longName(n, L'\0');
+    DWORD m = GetLongPathNameW(p.c_str(), longName.data(), n);
+    if (m > 0 && m < n) p = longName.substr(0, m);
+  }
+  while (!p.empty() && p.back() == L'\\') p.pop_back();
+  return p;
+}
+
+// The folders no cleaner may empty, nor any folder above them.
+std::vector<std::wstring> ProtectedFolders() {
+  std::vector<std::wstring> out;
+  wchar_t buf[MAX_PATH + 1] = {};
+  if (UINT n = GetWindowsDirectoryW(buf, MAX_PATH); n > 0 && n < MAX_PATH) out.emplace_back(buf, n);
+  if (UINT n = GetSystemDirectoryW(buf, MAX_PATH); n > 0 && n < MAX_PATH) out.emplace_back(buf, n);
+  for (int csidl : {CSIDL_PROFILE, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON}) {
+    buf[0] = L'\0';
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) && buf[0]) out.emplace_back(buf);
+  }
+  out.push_back(AppPath());
+  return out;
+}
+
 }  // namespace
+
+bool HoldsProtectedFolder(const std::wstring& folder) {
+  const std::wstring outer = Comparable(folder);
+  if (outer.empty()) return false;
+  for (const std::wstring& p : ProtectedFolders()) {
+    const std::wstring inner = Comparable(p);
+    if (inner.size() >= outer.size() && SameTextNoCase(std::wstring_view(inner).substr(0, outer.size()), outer) &&
+        (inner.size() == outer.size() || inner[outer.size()] == L'\\'))
+      return true;
+  }
+  return false;
+}
 
 PathCheck CheckPath(const std::wstring& path, PathUse use) {
   const PathRoot r = SplitRoot(path);
@@ -227,8 +277,10 @@ PathCheck CheckPath(const std::wstring& path, PathUse use) {
   if (!IsFull(r)) return refuse(PathCheck::NotFull, L"is not a full path.");
   if (use == PathUse::Name) return out;
   const std::wstring_view rest = std::wstring_view(path).substr(r.rest);
-  if (use == PathUse::Clean && ResolvesToRoot(rest)) return refuse(PathCheck::Root, L"is a drive root.");
+  if (use != PathUse::List && ResolvesToRoot(rest)) return refuse(PathCheck::Root, L"is a drive root.");
   if (HasDotSegment(rest)) return refuse(PathCheck::DotSegment, L"holds a \".\" or \"..\" segment.");
+  if (use == PathUse::Empty && HoldsProtectedFolder(path))
+    return refuse(PathCheck::Protected, L"is a system, program or profile folder, or holds one.");
   return out;
 }
 

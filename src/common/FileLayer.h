@@ -27,7 +27,10 @@ namespace files {
 enum class PathUse {
   Name,   // names one file or folder to act on
   List,   // a folder to walk; a drive or share root may be walked
-  Clean,  // a folder to empty; never a drive or share root
+  Clean,  // a folder to clean by a pattern; never a drive or share root
+  Empty,  // a folder to empty of everything: as Clean, and never the Windows,
+          // system, program-files, profile or this program's own folder, nor
+          // any folder that holds one of them
 };
 
 // The one check of a path before it is used. Every use needs a full path: a
@@ -38,14 +41,19 @@ enum class PathUse {
 // segment (the file layer never collapses one, and the platform might), and a
 // folder to clean may not be a drive or share root, however it is written
 // ("C:\", "C:\Temp\..", "\\server\share\."). Trailing dots and blanks are part of
-// a literal name and are kept.
+// a literal name and are kept. A folder to empty is looked up on the disk too,
+// so that a short name ("C:\PROGRA~1") is no way around the rule.
 struct PathCheck {
-  enum Fault { None, NotFull, DotSegment, Root };
+  enum Fault { None, NotFull, DotSegment, Root, Protected };
   Fault fault = None;
   std::wstring why;  // for a refusal, the sentence a user reads
   explicit operator bool() const { return fault == None; }
 };
 PathCheck CheckPath(const std::wstring& path, PathUse use);
+
+// True when the full path names one of the folders a folder to empty may not be
+// (see PathUse::Empty), or a folder above one of them.
+bool HoldsProtectedFolder(const std::wstring& folder);
 
 // The literal form of a full path: "C:\a" -> "\\?\C:\a", "\\server\share\a" ->
 // "\\?\UNC\server\share\a"; a path already literal is returned as it is. Empty

@@ -1,10 +1,12 @@
 // The folder and file category cleaners with registry fixtures in a sandbox.
 #include "AppTestSupport.h"
+#include "app/CleanerSupport.h"
 #include "app/RecycleBinSeam.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextHelpers.h"
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace {
 using namespace testing_support;
@@ -90,6 +92,36 @@ TEST_F(CleanersTest, TempAndPrinterFoldersThatAreDriveRootsOrRelativeAreRefused)
   }
   DeleteFileW(sentinelTmp.c_str());
   DeleteFileW(sentinelSpl.c_str());
+}
+
+// A temporary folder taken from a missing or odd TMP can be the profile (the
+// platform's fallback), the Windows folder or a folder holding the program's
+// own: none of them is ever emptied, and the category says why.
+TEST_F(CleanersTest, TempFolderThatIsASystemProfileOrProgramFolderIsRefused) {
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, profile)));
+  FrmMain& m = StartMain();
+  // The test's own folders first: should the rule ever fail, the test stops
+  // there, before the profile or the Windows folder of its prefix.
+  for (const std::wstring& folder :
+       std::vector<std::wstring>{Dir(), WithSlash(ProgramDir()), WithSlash(profile), WithSlash(GetWindowsDir())}) {
+    SCOPED_TRACE(Narrow(folder));
+    const std::wstring sentinel = folder + L"sweepora-protected-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    WriteBytes(sentinel, "keep");
+    SetEnvironmentVariableW(L"TMP", folder.c_str());
+    SetEnvironmentVariableW(L"TEMP", folder.c_str());
+    State().run.CleanupLog.clear();
+    TestHost().messages.clear();
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    m.CleanTempFiles();
+    UseTempFolder();
+    ASSERT_EQ(TestHost().messages.size(), 1u);
+    EXPECT_EQ(TestHost().messages[0].text, L"There was an error in cleaning Temporary Files. The folder \"" + folder +
+                                               L"\" is a system, program or profile folder, or holds one.");
+    EXPECT_EQ(Log(), L"");
+    EXPECT_TRUE(Exists(sentinel));
+    DeleteFileW(sentinel.c_str());
+  }
 }
 
 TEST_F(CleanersTest, PrinterWithoutSpoolValueLogsZeroWhateverCameBefore) {

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include <shlobj.h>
+
 #include "TestSupport.h"
+#include "common/AppEnv.h"
 #include "common/FileLayer.h"
 
 using testing_support::Narrow;
@@ -125,6 +128,58 @@ TEST(PathCheckTest, LiteralFormOnlyForFullPaths) {
 }
 
 // Names Windows takes for a device in any folder, and look-alikes that are plain names.
+// A folder to empty of everything is never the Windows, system, program-files,
+// profile or program folder, nor one above them; a folder below them may be
+// emptied, and a clean by pattern keeps the plain rule.
+class ProtectedFolderTest : public testing_support::SweeporaTest {};  // the program folder is a test's own
+
+TEST_F(ProtectedFolderTest, AFolderToEmptyIsNeverASystemProgramOrProfileFolderNorAboveOne) {
+  auto folder = [](int csidl) {
+    wchar_t buf[MAX_PATH] = {};
+    return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) ? std::wstring(buf)
+                                                                                          : std::wstring();
+  };
+  auto parent = [](std::wstring p) {
+    while (!p.empty() && p.back() == L'\\') p.pop_back();
+    return p.substr(0, p.find_last_of(L'\\') + 1);
+  };
+  wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {}, shortName[MAX_PATH] = {};
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::wstring profile = folder(CSIDL_PROFILE), programs = folder(CSIDL_PROGRAM_FILES);
+  ASSERT_FALSE(profile.empty());
+  ASSERT_FALSE(programs.empty());
+  struct Case {
+    std::wstring path;
+    bool refused;
+  } cases[] = {
+      {windows, true},
+      {std::wstring(windows) + L"\\", true},
+      {system, true},
+      {profile, true},
+      {parent(profile), true},  // the folder of every profile
+      {programs, true},
+      {AppPath(), true},
+      {parent(AppPath()), true},
+      {L"\\\\?\\" + std::wstring(windows), true},
+      {std::wstring(windows) + L"\\Temp\\", false},
+      {profile + L"\\AppData\\Local\\Temp", false},
+      {AppPath() + L"\\Backup\\", false},
+      {programs + L" Old\\", false},  // a name that only starts like one
+  };
+  // The short name of a protected folder is the same folder.
+  if (GetShortPathNameW(programs.c_str(), shortName, MAX_PATH) > 0 && programs != shortName) {
+    EXPECT_EQ(files::CheckPath(shortName, files::PathUse::Empty).fault, files::PathCheck::Protected) << Narrow(shortName);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.path));
+    EXPECT_EQ(files::CheckPath(c.path, files::PathUse::Empty).fault, c.refused ? files::PathCheck::Protected : kOk);
+    EXPECT_EQ(files::CheckPath(c.path, files::PathUse::Clean).fault, kOk);
+  }
+  EXPECT_EQ(files::CheckPath(L"C:\\", files::PathUse::Empty).fault, kRoot);  // the plain rules still come first
+  EXPECT_EQ(files::CheckPath(L"temp", files::PathUse::Empty).fault, kNotFull);
+}
+
 TEST(DeviceNameTest, DevicesAndLookAlikes) {
   for (const wchar_t* device : {L"CON", L"nul", L"Aux.txt", L"PRN ", L"CONIN$", L"com1", L"LPT9.log", L"COM0",
                                 L"lpt\u00b9", L"COM\u00b3.dat", L"con .x"})
