@@ -217,22 +217,31 @@ bool IsFull(const PathRoot& r) {
   return r.kind == RootKind::Drive || r.kind == RootKind::Unc || r.kind == RootKind::Unix;
 }
 
-// A full path in the form two paths are compared in: its long name where it
-// exists ("C:\PROGRA~1" is "C:\Program Files"), without the literal prefix and
-// without a final separator.
+// A full path in the form two paths are compared in: where the folder really
+// is (a folder emptied as a root is walked through a link, so a link to the
+// profile is the profile), by its long names ("C:\PROGRA~1" is "C:\Program
+// Files"), without the literal prefix and without a final separator.
 std::wstring Comparable(const std::wstring& path) {
   std::wstring p = Literal(path);
   if (p.empty()) return {};
+  Handle h(CreateFileW(WithoutFinalSlash(p).c_str(), FILE_READ_ATTRIBUTES,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const std::wstring finalPath = h.valid() ? FinalPathOf(h.get(), VOLUME_NAME_DOS) : std::wstring();
+  if (!finalPath.empty()) p = finalPath;
   if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0)
     p = L"\\\\" + p.substr(8);
   else if (p.compare(0, 4, L"\\\\?\\") == 0 || p.compare(0, 4, L"\\??\\") == 0)
     p = p.substr(4);
-  // The plain form is asked: not every platform expands short names in a
-  // literal path. A name it rewrites can only make the rule refuse more.
-  if (DWORD n = GetLongPathNameW(p.c_str(), nullptr, 0); n > 0) {
-    std::wstring longName(n, L'\0');
-    DWORD m = GetLongPathNameW(p.c_str(), longName.data(), n);
-    if (m > 0 && m < n) p = longName.substr(0, m);
+  // A folder that is not there yet: its plain form is asked for its long name,
+  // as not every platform expands short names in a literal path. A name it
+  // rewrites can only make the rule refuse more.
+  if (finalPath.empty()) {
+    if (DWORD n = GetLongPathNameW(p.c_str(), nullptr, 0); n > 0) {
+      std::wstring longName(n, L'\0');
+      DWORD m = GetLongPathNameW(p.c_str(), longName.data(), n);
+      if (m > 0 && m < n) p = longName.substr(0, m);
+    }
   }
   while (!p.empty() && p.back() == L'\\') p.pop_back();
   return p;

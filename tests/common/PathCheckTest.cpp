@@ -167,6 +167,16 @@ TEST_F(ProtectedFolderTest, AFolderToEmptyIsNeverASystemProgramOrProfileFolderNo
       {AppPath() + L"\\Backup\\", false},
       {programs + L" Old\\", false},  // a name that only starts like one
   };
+  // A link to a protected folder, or to a folder above one, leads to it: a
+  // folder to empty is walked through a link at its root.
+  ASSERT_TRUE(testing_support::MakeLink(Dir() + L"toProfile", profile, true));
+  ASSERT_TRUE(testing_support::MakeLink(Dir() + L"toAbove", parent(AppPath()), true));
+  testing_support::MakeDirs(AppPath() + L"\\Below\\");
+  ASSERT_TRUE(testing_support::MakeLink(Dir() + L"toBelow", AppPath() + L"\\Below", true));
+  EXPECT_EQ(files::CheckPath(Dir() + L"toProfile\\", files::PathUse::Empty).fault, files::PathCheck::Protected);
+  EXPECT_EQ(files::CheckPath(Dir() + L"toAbove", files::PathUse::Empty).fault, files::PathCheck::Protected);
+  EXPECT_EQ(files::CheckPath(Dir() + L"toBelow\\", files::PathUse::Empty).fault, kOk);
+  for (const wchar_t* link : {L"toProfile", L"toAbove", L"toBelow"}) testing_support::RemoveLink(Dir() + link);
   // The short name of a protected folder is the same folder.
   if (GetShortPathNameW(programs.c_str(), shortName, MAX_PATH) > 0 && programs != shortName) {
     EXPECT_EQ(files::CheckPath(shortName, files::PathUse::Empty).fault, files::PathCheck::Protected) << Narrow(shortName);
