@@ -95,9 +95,10 @@ void FrmMain::CleanCookieFiles() {
   if (!files::CheckPath(folder, files::PathUse::Empty) || !PathExists(folder)) return;
   ClearFoundLists();
   ScanFolder(folder, L"*.txt", 0);
-  // A copy: the loop yields to the message loop between files.
-  const std::vector<std::wstring> files = State().found.FoundFiles;
-  if (files.empty()) return;
+  // Copies: the loop yields to the message loop between files.
+  const std::vector<std::wstring> paths = State().found.FoundFiles;
+  const std::vector<files::Seen> seen = State().found.FoundSeen;
+  if (paths.empty()) return;
   // Folded once here, each path once below: a search without case per file
   // would compare at every position of the whole list.
   std::wstring keep;
@@ -107,20 +108,22 @@ void FrmMain::CleanCookieFiles() {
     return;
   }
   UpperCaseInPlace(keep);
-  pgClean.Max(static_cast<int>(files.size()));
-  for (size_t i = 0; i < files.size(); ++i) {
+  pgClean.Max(static_cast<int>(paths.size()));
+  for (size_t i = 0; i < paths.size(); ++i) {
     ui::DoEvents();
     ui::DoEvents();
-    const std::wstring& path = files[i];
+    const std::wstring& path = paths[i];
     std::wstring folded = path;
     UpperCaseInPlace(folded);
-    long long length = FileLength(path);
-    if (length < 0) length = 0;
-    if (keep.find(folded) == std::wstring::npos && RemoveFile(path)) {
+    // The file the scan found, counted by the length read on the handle that removed it.
+    RemovalOutcome outcome;
+    const files::Seen* recorded = i < seen.size() ? &seen[i] : nullptr;
+    if (keep.find(folded) == std::wstring::npos && RemoveFile(path, recorded, false, &outcome)) {
+      const double length = static_cast<double>(outcome.bytes);
       run.TotalFilesDeleted += 1;
-      run.TotalSpaceGained += static_cast<double>(length);
+      run.TotalSpaceGained += length;
       run.CategoryFilesDeleted += 1;
-      run.CategoryBytesDeleted += static_cast<double>(length);
+      run.CategoryBytesDeleted += length;
     }
     pgClean.Value(static_cast<int>(i) + 1);
   }
