@@ -32,7 +32,6 @@ std::wstring FinalPathOf(HANDLE h) {
   return {};
 }
 
-// CON, PRN, AUX, NUL, COM1..9, LPT1..9, with or without an extension.
 HANDLE OpenNoFollow(const std::wstring& literal, DWORD access) {
   return CreateFileW(literal.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

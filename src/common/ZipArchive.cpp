@@ -238,15 +238,7 @@ ZipError ParseDirectory(const Directory& d, std::vector<ZipEntry>* entries, std:
       if (host == 0 || host == 6 || host == 10 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
       std::string raw(reinterpret_cast<const char*>(c + kCentralSize), nameLen);
       z.name = DecodeName(raw.data(), raw.size(), z.utf8Name);
-      std::wstring path = z.name;
-      std::replace(path.begin(), path.end(), L'/', L'\\');
-      size_t slash = path.find_last_of(L'\\');
-      if (slash == std::wstring::npos) {
-        z.fileName = path;
-      } else {
-        z.folder = path.substr(0, slash);
-        z.fileName = path.substr(slash + 1);
-      }
+      ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
       entries->push_back(std::move(z));
       if (rawNames) rawNames->push_back(std::move(raw));
     }

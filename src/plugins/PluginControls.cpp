@@ -1,7 +1,5 @@
 #include "plugins/PluginControls.h"
 
-#include <algorithm>
-
 namespace plugins {
 
 bool OptionButton::Value() const { return hwnd_ && SendMessageW(hwnd_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -99,6 +97,5 @@ void ListBox::OnCommand(WORD code) {
   if (code == LBN_SELCHANGE) onClick();
   if (code == LBN_DBLCLK) onDblClick();
 }
-
 
 }  // namespace plugins

@@ -59,5 +59,4 @@ class ListBox : public ui::Control {
   ui::Event<> onDblClick;
 };
 
-
 }  // namespace plugins
