@@ -4,6 +4,8 @@
 # inside that prefix (C:\Program Files\Sweepora), so settings, lists and backups
 # stay there. The window (and the summary of -c and -s) needs an X display;
 # without one only -h, the unattended clean, runs (on the null graphics driver).
+# SWEEPORA_BUILD: the build folder (default build); SWEEPORA_RUN_ROOT: the
+# prefix's root folder (default BUILD/wine-run), so a check can run in its own.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 src="$(cd "$here/.." && pwd)"
@@ -19,13 +21,10 @@ fi
 "$here/build.sh" "$build"
 gfx=null
 [ -n "${DISPLAY:-}" ] && gfx=x11
-root="$build/wine-run"
+root="${SWEEPORA_RUN_ROOT:-$build/wine-run}"
 "$here/make-prefix.sh" "$root" "$gfx" >/dev/null
 source "$here/wine-env.sh" "$root" "$gfx"
 if [ "$gfx" = x11 ]; then sweepora_x11_prefix; fi
-prog="$WINEPREFIX/drive_c/Program Files/Sweepora"
-mkdir -p "$prog"
-cp -f "$build/sweepora.exe" "$prog/"
-# Shipped data files are refreshed; the user's own files (settings, lists) are kept.
-for f in "$src"/data/*; do cp -f "$f" "$prog/"; done
+# Shipped files and folders are refreshed; the user's own (settings, lists) are kept.
+"$here/install-program.sh" "$WINEPREFIX/drive_c/Program Files/Sweepora" "$build/sweepora.exe"
 exec wine 'C:\Program Files\Sweepora\sweepora.exe' "$@"

@@ -69,12 +69,10 @@ sweepora_x11_prefix
 
 # A program folder with the shipped data files, fresh each time, so the form
 # shows what the program's would (tips, lists) and nothing left by a former shot.
+# Started from there, as the program is, so it reads its own version.
 prog="$WINEPREFIX/drive_c/formshot"
 rm -rf "$prog"
-mkdir -p "$prog"
-cp -rf "$src"/data/* "$prog/"
-# Started from there, as the program is, so it reads its own version.
-cp -f "$exe" "$prog/"
+"$here/install-program.sh" "$prog" "$exe"
 check=()
 [ -n "${SWEEPORA_SHOT_REPORT:-}" ] && check=(--check)
 wine 'C:\formshot\formshot.exe' "$form" 'C:\formshot' "${check[@]}" >"$work/out.txt" 2>"$work/err.txt" &

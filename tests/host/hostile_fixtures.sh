@@ -37,8 +37,7 @@ fail() { echo "FAIL [$label]: $*"; failures=$((failures + 1)); }
 # ------------------------------------------------------------------ program folder
 rm -rf "$hx"
 mkdir -p "$prog" "$case_dir"
-cp "$build/sweepora.exe" "$prog/"
-cp "$src"/data/Def*.txt "$prog/"
+"$src/scripts/install-program.sh" "$prog" "$build/sweepora.exe"
 # The drive scans walk H:, which is the fixture's "drive" folder.
 ln -sfn "$case_dir/drive" "$WINEPREFIX/dosdevices/h:"
 # The temporary folder of every run, a few levels below the fixture, so a name
