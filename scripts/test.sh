@@ -5,8 +5,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 src="$(cd "$here/.." && pwd)"
 build="${SWEEPORA_BUILD:-$src/build}"
-# Xvfb and ImageMagick: one test draws the main window's pages and checks them.
-"$here/install-deps.sh" xvfb imagemagick
+# Xvfb and ImageMagick: one test draws the main window's pages and checks them;
+# x11-utils (xwininfo): one looks for the main window run.sh starts.
+"$here/install-deps.sh" xvfb imagemagick x11-utils
 "$here/build.sh" "$build"
 root="$build/wine"
 "$here/make-prefix.sh" "$root" null
