@@ -54,7 +54,9 @@ std::wstring PluginText(const Plugin& p) {
 Plugin ParsePlugin(const std::vector<std::wstring>& lines) {
   Plugin p;
   for (const std::wstring& line : lines) {
-    if (line.find(kFieldSeparator) == std::wstring::npos) continue;
+    // A field holding a NUL cannot name a file, key or value: the platform would
+    // cut it there and act on another one. The entry is not taken in at all.
+    if (line.find(kFieldSeparator) == std::wstring::npos || line.find(L'\0') != std::wstring::npos) continue;
     std::vector<std::wstring> f = SplitFields(line);
     const std::wstring& kind = f[0];
     if (kind == L"D") {
@@ -80,7 +82,7 @@ bool SavePlugin(const std::wstring& path, const Plugin& plugin) { return WriteAn
 
 bool IsStorableField(std::wstring_view text) {
   for (wchar_t c : text)
-    if (c == kFieldSeparator || c == L'\r' || c == L'\n') return false;
+    if (c == kFieldSeparator || c == L'\r' || c == L'\n' || c == L'\0') return false;
   return true;
 }
 

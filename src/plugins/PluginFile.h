@@ -60,8 +60,8 @@ std::vector<std::wstring> SplitFields(std::wstring_view line);
 // INI entry in list order, each line ended by CR LF.
 std::wstring PluginText(const Plugin& plugin);
 
-// Reads the lines of a plug-in file. Lines without a separator and lines of an
-// unknown kind are ignored; a field a line lacks stays empty; extra fields are
+// Reads the lines of a plug-in file. Lines without a separator, lines holding a
+// NUL character and lines of an unknown kind are ignored; a field a line lacks stays empty; extra fields are
 // ignored; entries of any kind may come in any order; a later description wins.
 Plugin ParsePlugin(const std::vector<std::wstring>& lines);
 
@@ -72,7 +72,7 @@ Plugin LoadPlugin(const std::wstring& path);
 // so a failed save never truncates the plug-in already there. False on failure.
 bool SavePlugin(const std::wstring& path, const Plugin& plugin);
 
-// True when a field can be stored: it holds no field separator, CR or LF.
+// True when a field can be stored: it holds no field separator, CR, LF or NUL.
 bool IsStorableField(std::wstring_view text);
 
 // The "Plugins" folder of the program folder, ending in "\".

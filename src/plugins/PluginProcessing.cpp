@@ -26,8 +26,19 @@ void YieldTwice() {
 
 bool StopSeen() { return State().found.StopRequested; }
 
+// What a plug-in entry was refused for, in the run's log.
+void ReportRefusal(const std::wstring& what, const std::wstring& why) {
+  State().run.NotCleaned.emplace_back(what, why);
+}
+
+// The registry layer's own refusals go to the same log.
+void ReportRegistryRefusals() {
+  for (std::wstring& why : reg::TakeRefusals()) ReportRefusal(L"Plug-in registry entry", why);
+}
+
 // The entry lines of one kind, each split into fields. False when the file
-// cannot be read.
+// cannot be read. A line holding a NUL is refused: the platform would cut any
+// path or name made of it at the NUL and act on something else.
 bool ReadEntries(const std::wstring& path, wchar_t kind, std::vector<std::vector<std::wstring>>& out) {
   std::vector<std::wstring> lines;
   if (!ReadAnsiLines(path, lines)) return false;
@@ -35,9 +46,26 @@ bool ReadEntries(const std::wstring& path, wchar_t kind, std::vector<std::vector
   for (const std::wstring& line : lines) {
     if (line.find(kFieldSeparator) == std::wstring::npos) continue;
     std::vector<std::wstring> fields = SplitFields(line);
-    if (fields[0] == kindText) out.push_back(std::move(fields));
+    if (fields[0] != kindText) continue;
+    if (line.find(L'\0') != std::wstring::npos) {
+      ReportRefusal(path, L"an entry holds a NUL character; it was refused");
+      continue;
+    }
+    out.push_back(std::move(fields));
   }
   return true;
+}
+
+// True when the file holds no NUL byte: an INI file is text, and the profile
+// writer would rewrite anything else and lose bytes.
+bool IsTextFile(const std::wstring& path) {
+  bool text = true;
+  if (!ReadAnsiLines(path, [&](std::wstring&& line) {
+        text = line.find(L'\0') == std::wstring::npos;
+        return text;
+      }))
+    return false;
+  return text;
 }
 
 // Replaces every occurrence of `macro` (any case) by `value`.
@@ -98,6 +126,10 @@ std::wstring ExpandPathMacros(const std::wstring& path) {
 bool EraseIniEntry(const std::wstring& section, const std::wstring& key, const std::wstring& iniFile,
                    bool eraseSection) {
   if (!PathExists(iniFile)) return false;
+  if (!IsTextFile(iniFile)) {
+    ReportRefusal(iniFile, L"not a text file; left as it is");
+    return false;
+  }
   if (eraseSection) return WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, iniFile.c_str()) != 0;
   // key.c_str() is never null: an empty key stays an empty name.
   return WritePrivateProfileStringW(section.c_str(), key.c_str(), nullptr, iniFile.c_str()) != 0;
@@ -139,7 +171,14 @@ void ProcessPluginFiles(const std::wstring& path) {
       folder = ExpandPathMacros(folder);
       if (folder.empty()) continue;
     }
-    if (!files::CheckPath(folder, files::PathUse::Clean)) continue;
+    // Whatever the pattern and with or without subfolders, a file entry may take
+    // everything its folder holds: the folders no cleaner empties (Windows,
+    // system, program files, the profile, this program's own) and those above
+    // them are refused, as for the user's own folders.
+    if (files::PathCheck check = files::CheckPath(folder, files::PathUse::Empty); !check) {
+      ReportRefusal(location, check.why);
+      continue;
+    }
     gPluginRootFolder = folder;
     CollectPluginFiles(folder, IsYes(f[2]), IsYes(f[1]), spec);
   }
@@ -147,6 +186,7 @@ void ProcessPluginFiles(const std::wstring& path) {
 
 void ProcessPluginRegistry(const std::wstring& path) {
   std::vector<std::vector<std::wstring>> entries;
+  reg::TakeRefusals();  // what earlier work left there is not this plug-in's
   if (!ReadEntries(path, L'R', entries)) return;
   for (const auto& f : entries) {
     if (f.size() < 4) return;
@@ -160,9 +200,10 @@ void ProcessPluginRegistry(const std::wstring& path) {
     // An entry that names no key below its root would act on the whole root.
     if (!root || TrimmedSubkey(subkey).empty()) continue;
     if (deleteSubkeys)
-      DeleteSubKeysTree(root, subkey);
+      DeleteSubKeysTree(root, subkey);  // refuses a root's first level and reports it
     else
       RegDeleteValues(root, f[4], subkey);
+    ReportRegistryRefusals();
   }
 }
 

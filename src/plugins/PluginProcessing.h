@@ -4,9 +4,13 @@
 // on request the visited subfolders) of its file entries into the program-wide
 // found lists. The caller deletes what was collected; nothing here deletes a file.
 //
-// Entries that would reach far beyond what the user meant are passed over: a
-// registry entry that names no subkey below its root, a file or INI entry whose
-// folder is empty, relative or a drive root.
+// Entries that would reach far beyond what the user meant are passed over and
+// reported in the run's log: a registry entry that names no subkey below its
+// root, or deletes the subkeys of a root's first level; a file entry whose
+// folder is empty, relative, a drive root, or a protected folder (Windows,
+// system, program files, the profile, this program's own) or above one; an INI
+// entry whose folder is empty, relative or a drive root, or whose file is not
+// text (holds a NUL byte); any entry holding a NUL character.
 #include <windows.h>
 
 #include <string>
@@ -25,7 +29,8 @@ void ProcessPluginRegistry(const std::wstring& path);
 
 // Erases the whole section, or only the one key (an empty key is passed as an
 // empty name, so it can never widen into the whole section). A missing INI file
-// is left alone (not created). Returns the platform's result.
+// is left alone (not created), and so is a file holding a NUL byte (reported).
+// Returns the platform's result.
 bool EraseIniEntry(const std::wstring& section, const std::wstring& key, const std::wstring& iniFile,
                    bool eraseSection);
 

@@ -1,9 +1,11 @@
 #include "regtools/FrmEditPath.h"
 
-#include "regtools/RegAccess.h"
+#include "common/RegistryHelpers.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+using namespace reg;
 
 ui::FormSpec FrmEditPathBase::Spec() { return {L"", 6600, 1740, WS_POPUP | WS_CAPTION | WS_SYSMENU}; }
 ui::FormSpec FrmEditAppPath::Spec() {

@@ -1,11 +1,13 @@
 #include "regtools/FrmFileAssociation.h"
 
+#include "common/RegistryHelpers.h"
 #include "common/TextHelpers.h"
-#include "regtools/RegAccess.h"
 #include "regtools/ScanList.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+using namespace reg;
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
 
@@ -22,13 +24,8 @@ bool IsPlainTypeName(const std::wstring& name) {
   if (name.size() < 2 || name[0] == L'.' || name == L"*") return false;
   for (wchar_t c : name)
     if (c == L'\\' || c == L'/' || c < 32) return false;
-  static const wchar_t* const kStructural[] = {
-      L"CLSID",  L"Interface", L"TypeLib", L"AppID", L"Directory", L"Folder", L"Drive", L"AllFilesystemObjects",
-      L"SystemFileAssociations", L"Applications", L"Unknown", L"MIME", L"Wow6432Node", L"Installer", L"Record",
-      L"FileType", L"PROTOCOLS", L"Component Categories", L"Media Type", L"DirectShow", L"Network",
-  };
-  for (const wchar_t* s : kStructural)
-    if (SameTextNoCase(name, s)) return false;
+  // A class-wide key (CLSID, Interface, ...) is never a file type of its own.
+  if (IsClassesContainer(name)) return false;
   return true;
 }
 

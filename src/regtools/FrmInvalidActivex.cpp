@@ -1,8 +1,10 @@
 #include "regtools/FrmInvalidActivex.h"
 
-#include "regtools/RegAccess.h"
+#include "common/RegistryHelpers.h"
 
 namespace regtools {
+
+using namespace reg;
 
 FrmInvalidActivex::FrmInvalidActivex()
     : FrmScanner({L"Orphaned ActiveX control references",
@@ -24,11 +26,13 @@ void FrmInvalidActivex::Scan() {
       const std::wstring component = key.path + L"\\" + sub;
       const std::wstring name = ReadTextOrEmpty(key.root, component, L"");
       if (name.empty()) continue;
+      // The setup mechanism takes a component without the value (or with an
+      // empty one) for installed: only a value that says otherwise makes an orphan.
       auto installed = ReadValue(key.root, component, L"IsInstalled");
-      const bool isInstalled = installed && !installed->data.empty() && installed->data[0] == 1;
+      const bool notInstalled = installed && !installed->data.empty() && installed->data[0] != 1;
       Finding f;
-      f.columns = {name, isInstalled ? L"True" : L"False", ReadTextOrEmpty(key.root, component, L"StubPath"), sub};
-      f.orphan = !isInstalled;
+      f.columns = {name, notInstalled ? L"False" : L"True", ReadTextOrEmpty(key.root, component, L"StubPath"), sub};
+      f.orphan = notInstalled;
       f.tick = f.orphan;
       f.root = key.root;
       f.keyPath = component;

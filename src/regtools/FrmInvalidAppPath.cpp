@@ -1,10 +1,12 @@
 #include "regtools/FrmInvalidAppPath.h"
 
+#include "common/RegistryHelpers.h"
 #include "regtools/FrmEditPath.h"
 #include "regtools/PathCheck.h"
-#include "regtools/RegAccess.h"
 
 namespace regtools {
+
+using namespace reg;
 
 FrmInvalidAppPath::FrmInvalidAppPath()
     : FrmScanner({L"Orphaned application path references",
@@ -25,18 +27,19 @@ void FrmInvalidAppPath::Scan() {
   for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kAppPathsKey)) {
     for (const std::wstring& name : SubKeyNames(key.root, key.path)) {
       const std::wstring entry = key.path + L"\\" + name;
-      std::wstring path = ReadTextOrEmpty(key.root, entry, L"");
-      // A path with environment variables is never tested.
-      if (path.empty() || path.find(L'%') != std::wstring::npos) continue;
+      auto value = ReadValue(key.root, entry, L"");
+      std::wstring path = value ? TextOf(*value).value_or(std::wstring()) : std::wstring();
+      if (path.empty()) continue;
+      const Probe probe = ProbeRegistryPath(path, key.wow32);
       std::erase(path, L'"');
       Finding f;
       f.columns = {name, path};
-      f.orphan = ProbePath(path) == PathState::Missing;
-      f.tick = f.orphan && !OnRemovableOrRemoteDrive(path);
+      f.orphan = probe.state == PathState::Missing;
+      f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
       f.root = key.root;
       f.keyPath = entry;
       f.kind = Finding::Kind::Key;
-      f.file = path;
+      f.file = probe.file;
       Add(std::move(f));
     }
   }

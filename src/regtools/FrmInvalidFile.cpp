@@ -1,53 +1,26 @@
 #include "regtools/FrmInvalidFile.h"
 
+#include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
+#include "common/TextHelpers.h"
 #include "regtools/PathCheck.h"
-#include "regtools/RegAccess.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+using namespace reg;
 namespace {
 constexpr int kMargin = 120;
 constexpr ULONGLONG kDrawEveryMs = 250;
 
-// Calls `each(type, name, data)` for every value of an open key, reading each
-// value once together with its name.
-template <class F>
-void ForEachStringValue(HKEY key, F&& each) {
-  DWORD maxName = 0, maxData = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
-                       nullptr, nullptr) != ERROR_SUCCESS)
-    return;
-  std::vector<wchar_t> name(maxName + 2);
-  std::vector<BYTE> data(maxData + sizeof(wchar_t));
-  for (DWORD index = 0;; ++index) {
-    DWORD nameLen = static_cast<DWORD>(name.size());
-    DWORD dataLen = static_cast<DWORD>(data.size());
-    DWORD type = REG_NONE;
-    LONG r = RegEnumValueW(key, index, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
-    if (r == ERROR_MORE_DATA) {  // grew meanwhile: make room and read this index again
-      name.resize(name.size() * 2 + 256);
-      data.resize(data.size() * 2 + 4096);
-      --index;
-      continue;
-    }
-    if (r != ERROR_SUCCESS) break;
-    if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
-    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), dataLen / sizeof(wchar_t));
-    size_t nul = text.find(L'\0');
-    if (nul != std::wstring::npos) text.resize(nul);
-    each(type, std::wstring(name.data(), nameLen), text);
-  }
-}
-
-std::wstring Expand(const std::wstring& text) {
-  DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (n == 0) return text;
-  std::wstring out(n, L'\0');
-  n = ExpandEnvironmentStringsW(text.c_str(), out.data(), n);
-  if (n == 0) return text;
-  out.resize(n - 1);
-  return out;
+// The search path of the system and of the user: a list of folders that the
+// platform itself keeps, never a reference to offer for deletion.
+bool IsSearchPathValue(HKEY root, const std::wstring& keyPath, const std::wstring& name) {
+  if (!SameTextNoCase(name, L"Path")) return false;
+  if (root == HKEY_CURRENT_USER) return SameTextNoCase(keyPath, L"Environment");
+  static const std::wstring kEnvironment = L"\\Control\\Session Manager\\Environment";
+  return keyPath.size() >= kEnvironment.size() &&
+         SameTextNoCase(std::wstring_view(keyPath).substr(keyPath.size() - kEnvironment.size()), kEnvironment);
 }
 
 bool OnListedDrive(const std::wstring& data, const std::vector<std::wstring>& drives) {
@@ -58,12 +31,12 @@ bool OnListedDrive(const std::wstring& data, const std::vector<std::wstring>& dr
 }
 }  // namespace
 
-bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives) {
+bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives, bool wow32) {
   if (data.size() < 3) return false;
-  const std::wstring text = type == REG_EXPAND_SZ ? Expand(data) : data;
+  const std::wstring text = type == REG_EXPAND_SZ ? ExpandRegistryText(data, wow32) : data;
   // The drive test looks at the path part: a quoted program path counts too.
   if (!OnListedDrive(!text.empty() && text[0] == L'"' ? text.substr(1) : text, drives)) return false;
-  return ProbeCommandPath(text) == PathState::Missing;
+  return ProbeRegistryPath(text, wow32).state == PathState::Missing;
 }
 
 FrmInvalidFile::FrmInvalidFile()
@@ -115,51 +88,37 @@ void FrmInvalidFile::Scan() {
   // one by one: a repaint per row costs far more than the row itself.
   lstvInvalid.BeginUpdate();
   lastDraw_ = GetTickCount64();
-  RootLabel = L"HKEY_CURRENT_USER:";
-  root_ = HKEY_CURRENT_USER;
-  CurrentKeyPath.clear();
-  ScanKey(HKEY_CURRENT_USER, L"");
-  RootLabel = L"HKEY_LOCAL_MACHINE:";
-  root_ = HKEY_LOCAL_MACHINE;
-  CurrentKeyPath.clear();
-  ScanKey(HKEY_LOCAL_MACHINE, L"");
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    if (StopScan) break;
+    RootLabel = RootName(root) + L":";
+    root_ = root;
+    // Iterative, each key once: a name holding a NUL or a link to another key
+    // is never walked into.
+    WalkKeys(root, L"", [&](HKEY key, const std::wstring& path) {
+      if (StopScan) return WalkStep::Stop;
+      CurrentKeyPath = path.empty() ? path : path + L"\\";
+      lblStatus.Caption(L"Analyzing: " + RootLabel + CurrentKeyPath);
+      if (!KeepScanning()) return WalkStep::Stop;
+      CheckValues(key, path);
+      if (GetTickCount64() - lastDraw_ >= kDrawEveryMs) {
+        lstvInvalid.EndUpdate();
+        lstvInvalid.BeginUpdate();
+        lastDraw_ = GetTickCount64();
+      }
+      return WalkStep::Continue;
+    });
+  }
   lstvInvalid.EndUpdate();
 }
 
-void FrmInvalidFile::ScanKey(HKEY key, const std::wstring& name) {
-  if (StopScan) return;
-  CurrentKeyPath += name;
-  lblStatus.Caption(L"Analyzing: " + RootLabel + CurrentKeyPath);
-  if (KeepScanning()) {
-    CheckValues(key);
-    if (GetTickCount64() - lastDraw_ >= kDrawEveryMs) {
-      lstvInvalid.EndUpdate();
-      lstvInvalid.BeginUpdate();
-      lastDraw_ = GetTickCount64();
-    }
-    for (DWORD index = 0; !StopScan; ++index) {
-      wchar_t sub[256];
-      DWORD len = 256;
-      LONG r = RegEnumKeyExW(key, index, sub, &len, nullptr, nullptr, nullptr, nullptr);
-      if (r == ERROR_MORE_DATA) continue;
-      if (r != ERROR_SUCCESS) break;
-      if (!KeepScanning()) break;
-      HKEY child = nullptr;
-      if (RegOpenKeyExW(key, sub, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
-      ScanKey(child, std::wstring(sub, len) + L"\\");
-      RegCloseKey(child);
-    }
-  }
-  CurrentKeyPath.resize(CurrentKeyPath.size() - name.size());
-}
-
-void FrmInvalidFile::CheckValues(HKEY key) {
-  ForEachStringValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
-    if (!IsMissingReference(data, type, DriveList)) return;
+void FrmInvalidFile::CheckValues(HKEY key, const std::wstring& path) {
+  const bool wow32 = InWow32View(path);
+  ForEachTextValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
+    if (IsSearchPathValue(root_, path, name) || !IsMissingReference(data, type, DriveList, wow32)) return;
     Finding f;
     f.columns = {RootLabel + CurrentKeyPath, name, data};
     f.root = root_;
-    f.keyPath = CurrentKeyPath.empty() ? CurrentKeyPath : CurrentKeyPath.substr(0, CurrentKeyPath.size() - 1);
+    f.keyPath = path;
     f.valueName = name;
     Add(std::move(f));
   });
@@ -167,31 +126,15 @@ void FrmInvalidFile::CheckValues(HKEY key) {
 
 void FrmInvalidFile::CollectReferences(HKEY root, const std::vector<std::wstring>& drives,
                                        std::vector<Reference>& out) {
-  struct Walker {
-    const std::vector<std::wstring>& drives;
-    std::vector<Reference>& out;
-    std::wstring path;
-    void Walk(HKEY key) {
-      ForEachStringValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
-        if (IsMissingReference(data, type, drives)) out.push_back({path, name, data});
-      });
-      for (DWORD index = 0;; ++index) {
-        wchar_t sub[256];
-        DWORD len = 256;
-        LONG r = RegEnumKeyExW(key, index, sub, &len, nullptr, nullptr, nullptr, nullptr);
-        if (r == ERROR_MORE_DATA) continue;
-        if (r != ERROR_SUCCESS) break;
-        HKEY child = nullptr;
-        if (RegOpenKeyExW(key, sub, 0, KEY_READ, &child) != ERROR_SUCCESS) continue;
-        const size_t keep = path.size();
-        path.append(sub, len).push_back(L'\\');
-        Walk(child);
-        path.resize(keep);
-        RegCloseKey(child);
-      }
-    }
-  } walker{drives, out, L""};
-  walker.Walk(root);
+  WalkKeys(root, L"", [&](HKEY key, const std::wstring& path) {
+    const bool wow32 = InWow32View(path);
+    const std::wstring shown = path.empty() ? path : path + L"\\";
+    ForEachTextValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
+      if (!IsSearchPathValue(root, path, name) && IsMissingReference(data, type, drives, wow32))
+        out.push_back({shown, name, data});
+    });
+    return WalkStep::Continue;
+  });
 }
 
 void FrmInvalidFile::AfterScan(bool) { lstvInvalid.Sort(1, false); }

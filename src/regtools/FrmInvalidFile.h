@@ -44,8 +44,7 @@ class FrmInvalidFile final : public FrmScanner {
   void Form_Load() override;
 
  private:
-  void ScanKey(HKEY key, const std::wstring& name);
-  void CheckValues(HKEY key);
+  void CheckValues(HKEY key, const std::wstring& path);
   HKEY root_ = nullptr;
   ULONGLONG lastDraw_ = 0;
   std::wstring RootLabel;
@@ -53,8 +52,9 @@ class FrmInvalidFile final : public FrmScanner {
 };
 
 // True when the data (after expanding a REG_EXPAND_SZ) begins with the
-// upper-case letter of a listed drive and a colon, and its path part is
-// definitely missing.
-bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives);
+// upper-case letter of a listed drive and a colon, and the path probe finds it
+// definitely missing (`wow32`: read from the 32-bit view).
+bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives,
+                        bool wow32 = false);
 
 }  // namespace regtools

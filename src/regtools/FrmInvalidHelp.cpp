@@ -1,12 +1,27 @@
 #include "regtools/FrmInvalidHelp.h"
 
 #include "common/FileLayer.h"
+#include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "regtools/FrmEditPath.h"
 #include "regtools/PathCheck.h"
-#include "regtools/RegAccess.h"
 
 namespace regtools {
+
+using namespace reg;
+
+namespace {
+// The folder a help value names, its variables expanded when it is stored
+// expandable, without quotes and with one final "\".
+std::wstring ExpandedFolder(const KeyRef& key, const std::wstring& name) {
+  auto value = ReadValue(key.root, key.path, name);
+  std::wstring folder = value ? PathTextOf(*value) : std::wstring();
+  std::erase(folder, L'"');
+  while (!folder.empty() && folder.back() == L' ') folder.pop_back();
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+}  // namespace
 
 bool IsPlainFileName(const std::wstring& name) {
   return files::IsJoinableName(name) && name.find(L"..") == std::wstring::npos &&
@@ -43,12 +58,15 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
       f.columns = {name, folder, key.path + L"\\"};
       // A name that could reach outside the folder is never tested or deleted as a file.
       const bool plain = IsPlainFileName(name);
-      f.orphan = plain && ProbePath(folder + name) == PathState::Missing;
-      f.tick = f.orphan && !OnRemovableOrRemoteDrive(folder);
+      // Quoted: the folder and name are one path, never a command line or a list.
+      const Probe probe =
+          plain ? ProbeRegistryPath(L"\"" + ExpandedFolder(key, name) + name + L"\"", key.wow32) : Probe{};
+      f.orphan = probe.state == PathState::Missing;
+      f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
       f.root = key.root;
       f.keyPath = key.path;
       f.valueName = name;
-      if (plain) f.file = folder + name;
+      f.file = probe.file;
       Add(std::move(f));
     }
   }

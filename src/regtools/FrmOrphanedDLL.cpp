@@ -1,9 +1,11 @@
 #include "regtools/FrmOrphanedDLL.h"
 
+#include "common/RegistryHelpers.h"
 #include "regtools/PathCheck.h"
-#include "regtools/RegAccess.h"
 
 namespace regtools {
+
+using namespace reg;
 
 FrmOrphanedDLL::FrmOrphanedDLL()
     : FrmScanner({L"Orphaned shared DLLs",
@@ -55,12 +57,15 @@ void FrmOrphanedDLL::Scan() {
     if (count == 0) ++zeroUse_;
     Finding f;
     f.columns = {std::to_wstring(count), e.name};
-    f.orphan = ProbePath(e.name) == PathState::Missing;
-    f.tick = f.orphan && !OnRemovableOrRemoteDrive(e.name);
+    // The name is read as a 32-bit program reads it when it lies in the 32-bit
+    // view: a file there that "delete the file also" reaches is the 32-bit one.
+    const Probe probe = ProbeRegistryPath(e.name, e.key.wow32);
+    f.orphan = probe.state == PathState::Missing;
+    f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
     f.root = e.key.root;
     f.keyPath = e.key.path;
     f.valueName = e.name;
-    f.file = e.name;
+    f.file = probe.file;
     if (f.orphan) ++missing_;
     Add(std::move(f));
   }

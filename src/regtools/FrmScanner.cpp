@@ -1,11 +1,13 @@
 #include "regtools/FrmScanner.h"
 
 #include "common/FileLayer.h"
+#include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
-#include "regtools/RegAccess.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+using namespace reg;
 namespace {
 constexpr int kWidth = 9600, kHeight = 6000;
 constexpr int kMargin = 120;

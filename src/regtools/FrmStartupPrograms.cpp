@@ -2,13 +2,15 @@
 
 #include "common/FileLayer.h"
 #include "common/FileScanner.h"
+#include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "regtools/PathCheck.h"
-#include "regtools/RegAccess.h"
 #include "regtools/ScanList.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+using namespace reg;
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
 }
@@ -79,7 +81,7 @@ void FrmStartupPrograms::LoadRunKey(HKEY root) {
 
 void FrmStartupPrograms::LoadShortcuts(HKEY root, const wchar_t* valueName, const wchar_t* keyText) {
   std::wstring folder = ReadTextOrEmpty(root, kShellFoldersKey, valueName);
-  if (folder.empty() || !files::CheckPath(folder, files::PathUse::List) || ProbePath(folder) != PathState::Present) return;
+  if (folder.empty() || !files::CheckPath(folder, files::PathUse::List) || ProbePath(folder) != PathState::Exists) return;
   if (folder.back() != L'\\') folder += L'\\';
   // A list of this window's own: a cleaning run in progress is not disturbed.
   std::vector<std::wstring> found;

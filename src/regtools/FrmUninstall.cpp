@@ -2,13 +2,15 @@
 
 #include <cwctype>
 
+#include "common/RegistryHelpers.h"
 #include "common/TextHelpers.h"
 #include "regtools/PathCheck.h"
-#include "regtools/RegAccess.h"
 #include "regtools/ScanList.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+using namespace reg;
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
 
@@ -81,12 +83,13 @@ void FrmUninstall::GetUnInstallFiles() {
       int row = lstvUninstall.ListItems.Add(display);
       if (row < 0) continue;
       lstvUninstall.SubItem(row, 1, ReadTextOrEmpty(key.root, entry, L"DisplayVersion"));
-      lstvUninstall.SubItem(row, 2, ReadTextOrEmpty(key.root, entry, L"UnInstallString"));
+      auto command = ReadValue(key.root, entry, L"UnInstallString");
+      lstvUninstall.SubItem(row, 2, command ? TextOf(*command).value_or(std::wstring()) : std::wstring());
       lstvUninstall.SubItem(row, 3, name);
       lstvUninstall.SubItem(row, 4, ReadTextOrEmpty(key.root, entry, L"InstallLocation"));
       lstvUninstall.Data(row, static_cast<LPARAM>(entries_.size()));
       if (failed_.count(entry)) lstvUninstall.ForeColor(row, ScanList::kFailedColor);
-      entries_.push_back({key.root, entry});
+      entries_.push_back({key.root, entry, command && command->type == REG_EXPAND_SZ, key.wow32});
     }
   }
   lstvUninstall.Sort(0, false);
@@ -102,8 +105,13 @@ const FrmUninstall::Entry* FrmUninstall::EntryOf(int row) const {
 
 void FrmUninstall::cmdUnInstall_Click() {
   const int row = lstvUninstall.SelectedIndex();
-  if (row < 0) return;
-  CommandSplit split = SplitCommandLine(lstvUninstall.SubItem(row, 2), &FindProgramFile);
+  const Entry* e = EntryOf(row);
+  if (!e) return;
+  // The row shows the command as stored; an expandable one is expanded (as the
+  // view it was found in sees it) before it is split and started.
+  std::wstring command = lstvUninstall.SubItem(row, 2);
+  if (e->expandable) command = ExpandRegistryText(command, e->wow32);
+  CommandSplit split = SplitCommandLine(command, &FindProgramFile);
   if (split.program.empty()) return;
   // Started directly, never through a command interpreter.
   if (EndsWithNoCase(split.program, L".bat") || EndsWithNoCase(split.program, L".cmd")) return;

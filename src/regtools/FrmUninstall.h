@@ -20,6 +20,8 @@ class FrmUninstall final : public ToolForm {
   struct Entry {
     HKEY root = nullptr;
     std::wstring keyPath;  // the registration's own key, in the view it was found in
+    bool expandable = false;  // the command is stored as REG_EXPAND_SZ
+    bool wow32 = false;       // found in the 32-bit view
   };
 
   const wchar_t* FormName() const override { return L"FrmUninstall"; }

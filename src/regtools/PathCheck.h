@@ -1,6 +1,7 @@
 #pragma once
-// Whether a path named in the registry is really gone, and where the program
-// part of a command line ends.
+// The one path probe of the registry tools: whether the file or folder that
+// registry data names is there, provably gone, or cannot be told; and where the
+// program part of a command line ends.
 #include <windows.h>
 
 #include <functional>
@@ -9,25 +10,46 @@
 namespace regtools {
 
 enum class PathState {
-  Present,  // the platform finds it
-  Missing,  // the platform says "not found" or "path not found"
-  Unknown,  // anything else: access denied, a drive not ready, a bad name...
+  Exists,   // the platform finds it
+  Missing,  // every form the data can take is definitely not there
+  Unknown,  // anything else: not a full path, access denied, a drive not ready, a bad name...
 };
 
-// Looks the path up once (literal form for a full path, so long paths and
-// trailing dots are taken as written). Only a definite "not found" is Missing.
+// Looks one full path up once, in literal form. Only a definite "not found" is Missing.
 PathState ProbePath(const std::wstring& path);
 
 // True for a path on a removable, optical or network drive, or a UNC path:
 // a file there may only be out of reach at the moment.
 bool OnRemovableOrRemoteDrive(const std::wstring& path);
 
-// The state of the path part of registry data that may be a command line:
-// data in double quotes is tested up to its closing quote; otherwise the whole
-// text and then each prefix that ends before a blank, longest first, and the
-// first one that exists makes the data present. Data for which no prefix is
-// present is missing only when every prefix tested was definitely missing.
-PathState ProbeCommandPath(const std::wstring& data);
+struct Probe {
+  PathState state = PathState::Unknown;
+  // The full path the answer is about, as the platform would reach it (for an
+  // entry of the 32-bit view, its system folder already mapped): the file that
+  // exists, or the one found missing. Empty when Unknown.
+  std::wstring file;
+};
+
+// What registry data that may name a file or folder says, read the way the
+// platform and the programs reading it would:
+// - environment variables expanded (for the 32-bit view, the program-files
+//   variables as a 32-bit program sees them); one that does not expand: Unknown;
+// - data that starts with a quote: the quoted part; otherwise a ";" list is
+//   tested part by part (missing only when every part is missing), and a part
+//   as a command line: the whole text and each prefix ending before a blank;
+// - an icon index (",N", ",-N") and a type-library suffix ("\N") taken off;
+// - trailing blanks and dots trimmed as the platform trims them;
+// - a bare name found on the search path or under App Paths;
+// - for `wow32` (data read from the 32-bit view) the system folder mapped to
+//   the 32-bit one, as the file system does for a 32-bit program.
+// Exists as soon as one form exists; Missing only when every form tested is
+// definitely missing; Unknown for anything that is not a full path.
+Probe ProbeRegistryPath(const std::wstring& data, bool wow32 = false);
+
+// The text's environment variables expanded as the program that reads it sees
+// them (`wow32`: a 32-bit program, whose program-files variables name the
+// 32-bit folders).
+std::wstring ExpandRegistryText(const std::wstring& text, bool wow32);
 
 // A command line split into program and parameters, for starting it without
 // a command interpreter.

@@ -2,6 +2,8 @@
 // HKEY_LOCAL_MACHINE roots.
 #include "common/RegistryHelpers.h"
 
+#include <winternl.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -80,6 +82,72 @@ class RegistryHelpersTest : public SweeporaTest {
 };
 
 const std::wstring kKey = L"Software\\SwTest";
+
+template <class Fn>
+Fn Ntdll(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// A subkey whose name holds a NUL, made the way any program can (a counted
+// name through the native call), and deleted again the same way.
+class NulNamedKey {
+ public:
+  NulNamedKey(HKEY root, const std::wstring& parent, std::wstring name) : name_(std::move(name)) {
+    using NtCreateKeyFn = LONG(WINAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, ULONG, PUNICODE_STRING, ULONG, PULONG);
+    HKEY parentKey = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(root, parent.c_str(), 0, KEY_ALL_ACCESS, &parentKey), ERROR_SUCCESS);
+    UNICODE_STRING counted{static_cast<USHORT>(name_.size() * sizeof(wchar_t)),
+                           static_cast<USHORT>(name_.size() * sizeof(wchar_t)), name_.data()};
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &counted, 0, parentKey, nullptr);
+    EXPECT_EQ(Ntdll<NtCreateKeyFn>("NtCreateKey")(&handle_, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr), 0);
+    RegCloseKey(parentKey);
+  }
+  ~NulNamedKey() {
+    if (!handle_) return;
+    Ntdll<LONG(WINAPI*)(HANDLE)>("NtDeleteKey")(handle_);
+    CloseHandle(handle_);
+  }
+  NulNamedKey(const NulNamedKey&) = delete;
+  NulNamedKey& operator=(const NulNamedKey&) = delete;
+
+ private:
+  std::wstring name_;
+  HANDLE handle_ = nullptr;
+};
+
+// A registry link at `path` to the key at `target`, as the 32-bit twins of
+// some keys are; removed as a link (deleting it by name would delete the target).
+class KeyLink {
+ public:
+  KeyLink(HKEY root, const std::wstring& path, const std::wstring& target) : root_(root), path_(path) {
+    HKEY targetKey = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(root, target.c_str(), 0, KEY_READ, &targetKey), ERROR_SUCCESS);
+    const std::wstring name = reg::KeyIdentity(targetKey);
+    RegCloseKey(targetKey);
+    EXPECT_FALSE(name.empty());
+    HKEY link = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(name.data()),
+                             static_cast<DWORD>(name.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(link);
+  }
+  ~KeyLink() {
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(root_, path_.c_str(), REG_OPTION_OPEN_LINK, DELETE, &link) != ERROR_SUCCESS) return;
+    Ntdll<LONG(WINAPI*)(HANDLE)>("NtDeleteKey")(link);
+    RegCloseKey(link);
+  }
+  KeyLink(const KeyLink&) = delete;
+  KeyLink& operator=(const KeyLink&) = delete;
+
+ private:
+  HKEY root_;
+  std::wstring path_;
+};
 
 TEST_F(RegistryHelpersTest, ReadStringGivesTheTextOrEmpty) {
   Set(kKey, L"Path", L"C:\\Data");
@@ -238,6 +306,98 @@ TEST_F(RegistryHelpersTest, RootNamesMapExactlyToThePredefinedRoots) {
       {L"", nullptr},
   };
   for (const auto& c : cases) EXPECT_EQ(RegRootFromName(c.name), c.root) << Narrow(c.name);
+}
+
+TEST_F(RegistryHelpersTest, ANameHoldingANulIsPassedOverAndNeverJoinedIntoAPath) {
+  const std::wstring key = L"Software\\Vendor\\K";
+  Set(key + L"\\a\\deep", L"v", L"1");
+  Set(key, L"keep", L"1");
+  Set(L"", L"x", L"a value of the root itself");
+  NulNamedKey nulLed(HKEY_CURRENT_USER, key, std::wstring(L"\0x", 2));
+  reg::TakeRefusals();
+
+  EXPECT_EQ(reg::SubKeyNames(HKEY_CURRENT_USER, key), std::vector<std::wstring>{L"a"});
+  EXPECT_EQ(reg::TakeRefusals().size(), 1u) << "the passed-over name is reported";
+  std::vector<std::wstring> walked;
+  EXPECT_TRUE(reg::WalkKeys(HKEY_CURRENT_USER, key, [&](HKEY, const std::wstring& path) {
+    walked.push_back(path);
+    return reg::WalkStep::Continue;
+  }));
+  EXPECT_EQ(walked, (std::vector<std::wstring>{key, key + L"\\a", key + L"\\a\\deep"})) << "each key once";
+
+  // Emptying the key takes what can be named and ends; the NUL-led key stays,
+  // and so does the key that holds it.
+  EXPECT_TRUE(DeleteSubKeysTree(HKEY_CURRENT_USER, key));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + L"\\a"));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, key, L"keep"));
+  EXPECT_EQ(SubKeyCount(HKEY_CURRENT_USER, key), 1u);
+  EXPECT_FALSE(reg::DeleteKeyTree(HKEY_CURRENT_USER, key));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key));
+
+  // A path holding a NUL is never opened: cut at the NUL it would name the root.
+  const std::wstring nulPath(L"\0x", 2);
+  RegDeleteValues(HKEY_CURRENT_USER, L"x", nulPath);
+  EXPECT_FALSE(reg::DeleteValue(HKEY_CURRENT_USER, nulPath, L"x"));
+  EXPECT_FALSE(DeleteSubKeysTree(HKEY_CURRENT_USER, key + nulPath));
+  EXPECT_TRUE(ValueExists(HKEY_CURRENT_USER, L"", L"x"));
+}
+
+TEST_F(RegistryHelpersTest, ALinkedTwinIsReadOnceAndNeverWalkedTwice) {
+  const std::wstring real = L"Software\\Vendor\\App Paths";
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, real + L"\\a.exe", L"", L"C:\\a.exe");
+  MakeKey(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Vendor");
+  const std::wstring twin = L"Software\\Wow6432Node\\Vendor\\App Paths";
+  {
+    KeyLink link(HKEY_LOCAL_MACHINE, twin, real);
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, twin + L"\\a.exe")) << "the link leads to the key";
+    EXPECT_TRUE(reg::SameKey(HKEY_LOCAL_MACHINE, real, HKEY_LOCAL_MACHINE, twin));
+    EXPECT_EQ(reg::KeyAndTwin(HKEY_LOCAL_MACHINE, real).size(), 1u);
+    int visits = 0;
+    reg::WalkKeys(HKEY_LOCAL_MACHINE, L"", [&](HKEY, const std::wstring& path) {
+      visits += path.size() >= 5 && path.substr(path.size() - 5) == L"a.exe";
+      return reg::WalkStep::Continue;
+    });
+    EXPECT_EQ(visits, 1);
+  }
+  // A twin of its own is a key of its own, read in the 32-bit view.
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, twin + L"\\b.exe", L"", L"C:\\b.exe");
+  EXPECT_FALSE(reg::SameKey(HKEY_LOCAL_MACHINE, real, HKEY_LOCAL_MACHINE, twin));
+  const auto keys = reg::KeyAndTwin(HKEY_LOCAL_MACHINE, real);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_TRUE(keys[1].wow32);
+}
+
+TEST_F(RegistryHelpersTest, ARootAndItsFirstLevelAreNeverDeletedWhole) {
+  struct Case {
+    HKEY root;
+    const wchar_t* path;
+    bool refused;
+  } cases[] = {
+      {HKEY_CURRENT_USER, L"", true},
+      {HKEY_CURRENT_USER, L"Software", true},
+      {HKEY_CURRENT_USER, L"\\Software\\", true},
+      {HKEY_CURRENT_USER, L" Software \\\\", true},
+      {HKEY_CURRENT_USER, L"Software\\Vendor", false},
+      {HKEY_LOCAL_MACHINE, L"System", true},
+      {HKEY_LOCAL_MACHINE, L"SOFTWARE", true},
+      {HKEY_LOCAL_MACHINE, L"Software\\Vendor", false},
+      {HKEY_USERS, L".DEFAULT", true},
+      {HKEY_USERS, L".DEFAULT\\Software", true},
+      {HKEY_USERS, L".DEFAULT\\Software\\Vendor", false},
+      {HKEY_CLASSES_ROOT, L"CLSID", true},
+      {HKEY_CLASSES_ROOT, L".txt", false},
+      {HKEY_CLASSES_ROOT, L"txtfile", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reg::IsProtectedKey(c.root, c.path), c.refused) << Narrow(c.path);
+
+  Set(L"Software\\Vendor\\Sub", L"v", L"1");
+  reg::TakeRefusals();
+  EXPECT_FALSE(DeleteSubKeysTree(HKEY_CURRENT_USER, L"Software"));
+  EXPECT_FALSE(reg::DeleteKeyTree(HKEY_CURRENT_USER, L"Software\\"));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\Vendor\\Sub"));
+  EXPECT_EQ(reg::TakeRefusals().size(), 2u) << "each refusal is reported";
+  EXPECT_TRUE(DeleteSubKeysTree(HKEY_CURRENT_USER, L"Software\\Vendor"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\Vendor\\Sub"));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 // Carrying out plug-in files: the file collector, registry and INI entries,
 // and the entries refused because they would reach too far.
+#include <winternl.h>
+
+#include <shlobj.h>
+
 #include <algorithm>
 
 #include "TestSupport.h"
@@ -193,16 +197,126 @@ TEST_F(PluginProcessingTest, RegistryEntriesNamingNoSubkeyAreRefused) {
   RegistrySandbox sandbox({HKEY_CURRENT_USER});
   RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\App\\Sub", L"x", L"1");
   RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Top", L"t", L"1");
-  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Later\\Child", L"c", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Later\\Child\\Grandchild", L"c", L"1");
   EXPECT_TRUE(Run({L"",
                    {},
                    {{L"Yes", L"No", L"HKEY_CURRENT_USER\\", L""},
                     {L"Yes", L"No", L"HKEY_CURRENT_USER\\ \\\\ ", L""},
-                    {L"Yes", L"No", L"HKEY_CURRENT_USER\\Later", L""}},
+                    {L"Yes", L"No", L"HKEY_CURRENT_USER\\Later\\Child", L""}},
                    {}}));
   EXPECT_TRUE(KeyExists(L"Software\\App\\Sub"));
   EXPECT_TRUE(KeyExists(L"Top"));
-  EXPECT_FALSE(KeyExists(L"Later\\Child"));  // the entries after a refused one still run
+  EXPECT_FALSE(KeyExists(L"Later\\Child\\Grandchild"));  // the entries after a refused one still run
+}
+
+// Emptying a root's first level (HKCU\Software, HKLM\System) is as destructive
+// as emptying the root; a key holding a NUL-led subkey is emptied of the rest
+// and the pass goes on; an entry with a NUL in a field is refused when read.
+TEST_F(PluginProcessingTest, RegistryEntriesNeverEmptyAFirstLevelKeyNorFollowANul) {
+  RegistrySandbox sandbox({HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE});
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Vendor\\Sub", L"v", L"1");
+  RegistrySandbox::SetString(HKEY_LOCAL_MACHINE, L"System\\Setup", L"v", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\Odd\\a", L"v", L"1");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"", L"x", L"a value of the root itself");
+  RegistrySandbox::SetString(HKEY_CURRENT_USER, L"Software\\After\\Sub", L"v", L"1");
+  // A subkey whose name begins with a NUL, made through the native call as any program can.
+  using NtCreateKeyFn = LONG(WINAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, ULONG, PUNICODE_STRING, ULONG, PULONG);
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  auto ntCreateKey = reinterpret_cast<NtCreateKeyFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateKey")));
+  auto ntDeleteKey =
+      reinterpret_cast<LONG(WINAPI*)(HANDLE)>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")));
+  HKEY odd = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Odd", 0, KEY_ALL_ACCESS, &odd), ERROR_SUCCESS);
+  wchar_t nulName[] = {L'\0', L'x'};
+  UNICODE_STRING counted{sizeof nulName, sizeof nulName, nulName};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &counted, 0, odd, nullptr);
+  HANDLE nulKey = nullptr;
+  ASSERT_EQ(ntCreateKey(&nulKey, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr), 0);
+  RegCloseKey(odd);
+
+  const std::wstring path = Dir() + L"reg.spg";
+  ASSERT_TRUE(WriteAnsiFile(path, std::wstring(L"D\x01\r\n") +
+                                      L"R\x01Yes\x01No\x01HKEY_CURRENT_USER\\Software\x01\r\n"
+                                      L"R\x01Yes\x01No\x01HKEY_LOCAL_MACHINE\\System\x01\r\n"
+                                      L"R\x01Yes\x01No\x01HKEY_CURRENT_USER\\Software\\Odd\x01\r\n" +
+                                      std::wstring(L"R\x01No\x01No\x01HKEY_CURRENT_USER\\\0y\x01x\r\n", 32) +
+                                      L"R\x01Yes\x01No\x01HKEY_CURRENT_USER\\Software\\After\x01\r\n"));
+  EXPECT_TRUE(ProcessPlugin(path));
+  ntDeleteKey(nulKey);
+  CloseHandle(nulKey);
+  EXPECT_TRUE(KeyExists(L"Software\\Vendor\\Sub"));
+  HKEY setup = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\Setup", 0, KEY_READ, &setup), ERROR_SUCCESS);
+  if (setup) RegCloseKey(setup);
+  EXPECT_FALSE(KeyExists(L"Software\\Odd\\a"));
+  EXPECT_TRUE(ValueExists(L"", L"x"));
+  EXPECT_FALSE(KeyExists(L"Software\\After\\Sub")) << "the pass went on";
+  // Each refusal is in the run's log.
+  const auto& log = State().run.NotCleaned;
+  auto logged = [&](const std::wstring& text) {
+    return std::any_of(log.begin(), log.end(), [&](const auto& e) { return e.second.find(text) != std::wstring::npos; });
+  };
+  EXPECT_TRUE(logged(L"HKEY_CURRENT_USER\\Software is a registry root or a key on its first level"));
+  EXPECT_TRUE(logged(L"HKEY_LOCAL_MACHINE\\System is a registry root or a key on its first level"));
+  EXPECT_TRUE(logged(L"NUL"));
+}
+
+// The folders no cleaner empties, and those above them: a file in each stays
+// out of the found lists whatever the pattern and recursion, and each refused
+// entry is in the run's log.
+TEST_F(PluginProcessingTest, FileEntriesNamingAProtectedFolderOrOneAboveItCollectNothing) {
+  auto folderOf = [](int csidl) {
+    wchar_t buf[MAX_PATH] = {};
+    EXPECT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)));
+    return std::wstring(buf);
+  };
+  const std::wstring profile = folderOf(CSIDL_PROFILE), programFiles = folderOf(CSIDL_PROGRAM_FILES);
+  const std::wstring program = ProgramDir();
+  const std::wstring name = L"sweepora-protected-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  const std::vector<std::wstring> protectedFolders = {GetWindowsDir(), GetSystemDir(), profile, programFiles, program};
+  std::vector<std::wstring> planted;
+  for (const std::wstring& f : protectedFolders) {
+    planted.push_back(f + L"\\" + name);
+    WriteBytes(planted.back(), "x");
+  }
+  const std::wstring ok = Dir() + L"ok";
+  WriteBytes(ok + L"\\ok.txt", "x");
+  const std::wstring above = profile.substr(0, profile.rfind(L'\\'));  // the folder holding the profiles
+  std::vector<std::wstring> locations = {L"%WINDIR%\\*.*", L"%windir%\\*", L"%SYSDIR%\\*.txt", L"%PROGDIR%\\*.*",
+                                         above + L"\\*.txt", Dir() + L"*.*"};  // Dir() holds the program folder
+  for (const std::wstring& f : protectedFolders) {
+    locations.push_back(f + L"\\*.*");
+    locations.push_back(f + L"\\*");
+    locations.push_back(f + L"\\" + name);
+  }
+  Plugin p;
+  for (const std::wstring& where : locations)
+    for (const wchar_t* recurse : {L"No", L"Yes"}) p.files.push_back({recurse, L"Yes", where});
+  p.files.push_back({L"No", L"No", ok + L"\\*.*"});
+  EXPECT_TRUE(Run(p));
+  for (const std::wstring& f : planted) {
+    EXPECT_TRUE(Exists(f)) << Narrow(f);
+    DeleteFileW(f.c_str());
+  }
+  EXPECT_EQ(Files(), std::vector<std::wstring>{ok + L"\\ok.txt"});
+  EXPECT_TRUE(Folders().empty());
+  EXPECT_EQ(State().run.NotCleaned.size(), p.files.size() - 1);
+}
+
+TEST_F(PluginProcessingTest, IniEntriesLeaveAFileHoldingANulByteAsItIs) {
+  const std::wstring folder = Dir() + L"ini\\";
+  const std::string binary("[S]\r\nk=1\r\n\0\x01\x02 data\r\n", 20);
+  WriteBytes(folder + L"data.dat", binary);
+  WriteBytes(folder + L"text.ini", "[S]\r\nk=1\r\n[T]\r\nt=1\r\n");
+  EXPECT_TRUE(Run({L"",
+                   {},
+                   {},
+                   {{L"data.dat", L"S", L"Yes", L"", folder}, {L"text.ini", L"S", L"Yes", L"", folder}}}));
+  EXPECT_EQ(ReadBytes(folder + L"data.dat"), binary);
+  EXPECT_EQ(ReadBytes(folder + L"text.ini").find("[S]"), std::string::npos);
+  ASSERT_EQ(State().run.NotCleaned.size(), 1u);
+  EXPECT_EQ(State().run.NotCleaned[0].first, folder + L"data.dat");
 }
 
 TEST_F(PluginProcessingTest, IniSectionVersusKey) {

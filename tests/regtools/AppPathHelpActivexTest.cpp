@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "RegToolsTestSupport.h"
+#include "common/ShellHelpers.h"
 #include "regtools/FrmEditPath.h"
 #include "regtools/FrmInvalidActivex.h"
 #include "regtools/FrmInvalidAppPath.h"
@@ -67,10 +68,12 @@ TEST_F(ScannerWindowsTest, AppPathsListsMissingProgramsOnTopFromBothViews) {
   SetText(HKEY_LOCAL_MACHINE, kApp + L"\\here.exe", L"", here);
   SetText(HKEY_LOCAL_MACHINE, kApp32 + L"\\old32.exe", L"", Dir() + L"old32.exe");
   auto& w = OpenAndScan<FrmInvalidAppPath>();
+  // The expandable path is tested as expanded.
   EXPECT_EQ(Rows(w), (std::vector<std::wstring>{L"old32.exe|" + Dir() + L"old32.exe [x]",
                                                 L"gone.exe|" + Dir() + L"Gone\\gone.exe [x]",
+                                                L"env.exe|%ProgramFiles%\\nowhere\\env.exe [x]",
                                                 L"here.exe|" + here + L" [ ]"}));
-  EXPECT_EQ(w.lblStatus.Caption(), L"3 entries, 2 orphaned");
+  EXPECT_EQ(w.lblStatus.Caption(), L"4 entries, 3 orphaned");
   EXPECT_TRUE(w.cmdEdit.Enabled());
   EXPECT_FALSE(w.cmdStop.Enabled());
 }
@@ -205,17 +208,51 @@ TEST_F(ScannerWindowsTest, ActivexOrphansOnTopAndDeleteRemovesWholeKeys) {
   SetText(HKEY_LOCAL_MACHINE, c, L"", L"Gamma");
   SetDword(HKEY_LOCAL_MACHINE, d, L"IsInstalled", 0);  // no name: never listed
   auto& w = OpenAndScan<FrmInvalidActivex>();
-  EXPECT_EQ(Rows(w), (std::vector<std::wstring>{L"Gamma|False||{C} [x]", L"Beta|False||{B} [x]",
-                                                L"Alpha|True|stub.exe /a|{A} [ ]"}));
-  EXPECT_EQ(w.lblStatus.Caption(), L"3 entries, 2 orphaned");
-  w.lstvInvalid.Checked(0, false);
+  // Without an IsInstalled value a component is installed: listed, never ticked.
+  EXPECT_EQ(Rows(w), (std::vector<std::wstring>{L"Beta|False||{B} [x]", L"Alpha|True|stub.exe /a|{A} [ ]",
+                                                L"Gamma|True||{C} [ ]"}));
+  EXPECT_EQ(w.lblStatus.Caption(), L"3 entries, 1 orphaned");
   w.cmdDelete_Click();
   EXPECT_TRUE(w.tmrScan.Enabled());
   w.tmrScan_Timer();
   EXPECT_FALSE(HasKey(HKEY_LOCAL_MACHINE, b));
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, c));
   EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, d));
-  EXPECT_EQ(w.lblStatus.Caption(), L"2 entries, 1 orphaned");
+  EXPECT_EQ(w.lblStatus.Caption(), L"2 entries, 0 orphaned");
 }
 
+
+// ---------------------------------------------------------------- live entries in every form
+TEST_F(ScannerWindowsTest, LiveAppPathsInEveryFormEndWithNothingTickedAndALinkedTwinIsReadOnce) {
+  const std::wstring notepad = GetWindowsDir() + L"\\notepad.exe";
+  ASSERT_TRUE(testing_support::Exists(notepad));
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\quoted.exe", L"", L"\"" + notepad + L"\" -x");
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\blank.exe", L"", notepad + L" ");
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\bare.exe", L"", L"notepad.exe");
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\env.exe", L"", L"%SystemRoot%\\notepad.exe", REG_EXPAND_SZ);
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\gone.exe", L"", Dir() + L"gone.exe");
+  MakeKey(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion");
+  KeyLink twin(HKEY_LOCAL_MACHINE, kApp32, kApp);
+  auto& w = OpenAndScan<FrmInvalidAppPath>();
+  EXPECT_EQ(Rows(w), (std::vector<std::wstring>{L"gone.exe|" + Dir() + L"gone.exe [x]", L"bare.exe|notepad.exe [ ]",
+                                                L"blank.exe|" + notepad + L"  [ ]",
+                                                L"env.exe|%SystemRoot%\\notepad.exe [ ]",
+                                                L"quoted.exe|" + notepad + L" -x [ ]"}));
+  EXPECT_EQ(w.lblStatus.Caption(), L"5 entries, 1 orphaned");
+}
+
+TEST_F(ScannerWindowsTest, LiveHelpFilesInEveryFormEndWithNothingTicked) {
+  const std::wstring helpDir = Dir() + L"Help";
+  testing_support::WriteBytes(helpDir + L"\\Live.hlp", "x");
+  testing_support::WriteBytes(helpDir + L"\\Other.chm", "x");
+  SetEnvironmentVariableW(L"SWEEPORA_HELP_DIR", helpDir.c_str());
+  SetText(HKEY_LOCAL_MACHINE, kHelp, L"Live.hlp", L"%SWEEPORA_HELP_DIR%", REG_EXPAND_SZ);
+  SetText(HKEY_LOCAL_MACHINE, kHtml, L"Live.hlp", L"\"" + helpDir + L"\"");
+  SetText(HKEY_LOCAL_MACHINE, kHtml, L"Other.chm", helpDir + L"\\ ");
+  auto& w = OpenAndScan<FrmInvalidHelp>();
+  SetEnvironmentVariableW(L"SWEEPORA_HELP_DIR", nullptr);
+  ASSERT_EQ(w.lstvInvalid.ListItems.Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.lstvInvalid.Checked(i)) << i;
+  EXPECT_EQ(w.lblStatus.Caption(), L"3 entries, 0 orphaned");
+}
 }  // namespace

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "RegToolsTestSupport.h"
+#include "common/ShellHelpers.h"
 #include "regtools/FrmInvalidFile.h"
 
 using namespace regtools;
@@ -135,4 +136,38 @@ TEST_F(InvalidFileTest, StopEndsTheWalkAndReportsWhatWasListed) {
   EXPECT_FALSE(w.cmdStop.Enabled());
 }
 
+
+TEST_F(InvalidFileTest, LiveDataInEveryFormIsNeverListedAndNeitherIsTheSearchPath) {
+  const std::wstring lib = Dir() + L"lib.dll";
+  testing_support::WriteBytes(lib, "MZ");
+  const std::wstring only32 = L"sweepora-ref-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+  PlantedFile in32(Wow64SystemDir(), only32);
+  const std::wstring allGone = Dir() + L"gone1;" + Dir() + L"gone2";
+  struct Case {
+    HKEY root;
+    std::wstring key, name, data;
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, L"Software\\Classes\\x\\DefaultIcon", L"", lib + L",-33"},
+      {HKEY_LOCAL_MACHINE, L"Software\\Classes\\TypeLib\\{T}\\1.0\\0\\win32", L"", lib + L"\\2"},
+      {HKEY_CURRENT_USER, L"Software\\List", L"Folders", Dir() + L"gone;" + lib},
+      {HKEY_CURRENT_USER, L"Software\\Cmd", L"Open", L"\"" + lib + L"\" /x"},
+      {HKEY_CURRENT_USER, L"Software\\Blank", L"File", lib + L" "},
+      {HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\V", L"Dll", GetSystemDir() + L"\\" + only32},
+      // The search path of the system and of the user, however dead its parts.
+      {HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager\\Environment", L"Path", allGone},
+      {HKEY_LOCAL_MACHINE, L"System\\ControlSet001\\Control\\Session Manager\\Environment", L"PATH", allGone},
+      {HKEY_CURRENT_USER, L"Environment", L"Path", allGone},
+  };
+  for (const Case& c : cases) SetText(c.root, c.key, c.name, c.data);
+  SetText(HKEY_CURRENT_USER, L"Software\\Dead", L"File", allGone);
+  FrmInvalidFile& w = OpenAndScan();
+  EXPECT_EQ(Rows(w), std::vector<std::wstring>{L"HKEY_CURRENT_USER:Software\\Dead\\|File|" + allGone});
+}
+
+TEST_F(InvalidFileTest, ALinkedKeyIsWalkedOnlyWhereItReallyIs) {
+  SetText(HKEY_CURRENT_USER, L"Software\\Real", L"Doc", Dir() + L"gone.txt");
+  KeyLink link(HKEY_CURRENT_USER, L"Software\\Linked", L"Software\\Real");
+  FrmInvalidFile& w = OpenAndScan();
+  EXPECT_EQ(Rows(w), std::vector<std::wstring>{L"HKEY_CURRENT_USER:Software\\Real\\|Doc|" + Dir() + L"gone.txt"});
+}
 }  // namespace

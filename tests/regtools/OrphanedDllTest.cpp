@@ -2,10 +2,12 @@
 #include <vector>
 
 #include "RegToolsTestSupport.h"
+#include "common/ShellHelpers.h"
 #include "regtools/FrmOrphanedDLL.h"
 
 using namespace regtools;
 using namespace regtools_tests;
+using testing_support::Narrow;
 using testing_support::TestHost;
 
 namespace {
@@ -151,4 +153,37 @@ TEST_F(OrphanedDllTest, StopKeepsRowsFoundSoFarAndCloseDuringTheScanWaitsForIt) 
   EXPECT_FALSE(w.IsLoaded());
 }
 
+
+TEST_F(OrphanedDllTest, LiveEntriesInEveryFormEndWithNothingTickedAndA32BitFileIsTheOneDeleted) {
+  const std::wstring lib = Dir() + L"lib.dll";
+  testing_support::WriteBytes(lib, "MZ");
+  SetEnvironmentVariableW(L"SWEEPORA_DLL_DIR", Dir().substr(0, Dir().size() - 1).c_str());
+  // One name in both system folders: the 32-bit view's "system32" is the 32-bit one.
+  const std::wstring name = L"sweepora-shared-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+  const std::wstring wow = Wow64SystemDir();
+  ASSERT_FALSE(wow.empty());
+  PlantedFile in64(GetSystemDir(), name, "64"), in32(wow, name, "32");
+  const std::wstring only32 = name + L".32only";
+  PlantedFile onlyIn32(wow, only32);
+  const std::wstring viaSystem32 = GetSystemDir() + L"\\" + name;
+  SetDword(HKEY_LOCAL_MACHINE, kKey, L"%SWEEPORA_DLL_DIR%\\lib.dll", 1);
+  SetDword(HKEY_LOCAL_MACHINE, kKey, lib + L" ", 1);
+  SetDword(HKEY_LOCAL_MACHINE, kKey, lib + L".", 1);
+  SetDword(HKEY_LOCAL_MACHINE, kTwin, GetSystemDir() + L"\\" + only32, 1);
+  SetDword(HKEY_LOCAL_MACHINE, kTwin, viaSystem32, 1);
+  FrmOrphanedDLL& w = OpenAndScan();
+  SetEnvironmentVariableW(L"SWEEPORA_DLL_DIR", nullptr);
+  ui::ListView& list = w.lstvOrphanedDLL;
+  ASSERT_EQ(list.ListItems.Count(), 5);
+  for (int i = 0; i < list.ListItems.Count(); ++i) EXPECT_FALSE(list.Checked(i)) << Narrow(list.SubItem(i, 1));
+  EXPECT_EQ(w.lblStatus.Caption(), L"5 entries, 0 with missing files, 0 with zero usage count");
+
+  // Ticked by hand with "delete the file also": the file a 32-bit program uses goes.
+  for (int i = 0; i < list.ListItems.Count(); ++i) list.Checked(i, list.SubItem(i, 1) == viaSystem32);
+  w.chkDelete.Value(1);
+  w.cmdDelete_Click();
+  EXPECT_FALSE(HasValue(HKEY_LOCAL_MACHINE, kTwin, viaSystem32));
+  EXPECT_FALSE(testing_support::Exists(in32.path()));
+  EXPECT_EQ(testing_support::ReadBytes(in64.path()), "64") << "the 64-bit file of that name stays";
+}
 }  // namespace

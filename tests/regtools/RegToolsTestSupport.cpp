@@ -78,6 +78,49 @@ bool SetDacl(HKEY root, const std::wstring& key, const wchar_t* sddl) {
 bool MakeReadOnly(HKEY root, const std::wstring& key) { return SetDacl(root, key, L"D:P(A;;KR;;;WD)"); }
 void MakeWritable(HKEY root, const std::wstring& key) { SetDacl(root, key, L"D:P(A;;KA;;;WD)"); }
 
+KeyLink::KeyLink(HKEY root, const std::wstring& path, const std::wstring& target) : root_(root), path_(path) {
+  HKEY targetKey = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(root, target.c_str(), 0, KEY_READ, &targetKey), ERROR_SUCCESS) << testing_support::Narrow(target);
+  // The link names its target by the platform's full name of the key.
+  using NtQueryKeyFn = LONG(WINAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+  auto query = reinterpret_cast<NtQueryKeyFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+  BYTE info[4096] = {};
+  ULONG got = 0;
+  EXPECT_EQ(query(targetKey, 3 /* KeyNameInformation */, info, sizeof info, &got), 0);
+  RegCloseKey(targetKey);
+  ULONG bytes = 0;
+  memcpy(&bytes, info, sizeof bytes);
+  HKEY link = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, info + sizeof(ULONG), bytes), ERROR_SUCCESS);
+  RegCloseKey(link);
+}
+
+KeyLink::~KeyLink() {
+  HKEY link = nullptr;
+  if (RegOpenKeyExW(root_, path_.c_str(), REG_OPTION_OPEN_LINK, DELETE, &link) != ERROR_SUCCESS) return;
+  auto ntDeleteKey = reinterpret_cast<LONG(WINAPI*)(HANDLE)>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+  ntDeleteKey(link);
+  RegCloseKey(link);
+}
+
+PlantedFile::PlantedFile(const std::wstring& folder, const std::wstring& name, const std::string& bytes)
+    : path_(folder + L"\\" + name) {
+  testing_support::WriteBytes(path_, bytes);
+}
+
+PlantedFile::~PlantedFile() { DeleteFileW(path_.c_str()); }
+
+std::wstring Wow64SystemDir() {
+  wchar_t buf[MAX_PATH] = {};
+  UINT n = GetSystemWow64DirectoryW(buf, MAX_PATH);
+  return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
+}
+
 void RegToolsTest::SetUp() {
   SweeporaTest::SetUp();
   sandbox_ = new testing_support::RegistrySandbox({HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT});

@@ -23,6 +23,36 @@ bool MakeReadOnly(HKEY root, const std::wstring& key);
 // Gives the key its rights back (so the sandbox can be removed).
 void MakeWritable(HKEY root, const std::wstring& key);
 
+// A registry link at `path` to the existing key `target` (as a 32-bit twin
+// that is the 64-bit key itself), removed as a link when it goes: deleting it
+// by name would delete its target.
+class KeyLink {
+ public:
+  KeyLink(HKEY root, const std::wstring& path, const std::wstring& target);
+  ~KeyLink();
+  KeyLink(const KeyLink&) = delete;
+  KeyLink& operator=(const KeyLink&) = delete;
+
+ private:
+  HKEY root_;
+  std::wstring path_;
+};
+
+// A file of the test in one of the prefix's own system folders, removed when it goes.
+class PlantedFile {
+ public:
+  PlantedFile(const std::wstring& folder, const std::wstring& name, const std::string& bytes = "MZ");
+  ~PlantedFile();
+  PlantedFile(const PlantedFile&) = delete;
+  PlantedFile& operator=(const PlantedFile&) = delete;
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+};
+// The 32-bit system folder ("C:\windows\syswow64").
+std::wstring Wow64SystemDir();
+
 // A sandbox over HKLM, HKCU and HKCR for one test.
 class RegToolsTest : public testing_support::SweeporaTest {
  protected:

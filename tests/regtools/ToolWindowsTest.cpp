@@ -214,6 +214,31 @@ TEST_F(ToolWindowsTest, UninstallListsBothViewsAndStartsTheProgramWithoutAnInter
             (std::vector<std::wstring>{L"open|" + dir + L"un install.exe|/quiet||" + std::to_wstring(SW_SHOWNORMAL)}));
 }
 
+TEST_F(ToolWindowsTest, AnExpandableUninstallCommandIsExpandedBeforeItIsSplitAndStarted) {
+  const std::wstring dir = Dir() + L"Un App";
+  testing_support::WriteBytes(dir + L"\\unq.exe", "MZ");
+  SetEnvironmentVariableW(L"SWEEPORA_UN_DIR", dir.c_str());
+  SetText(HKEY_LOCAL_MACHINE, kUn + L"\\{E}", L"DisplayName", L"Expand");
+  SetText(HKEY_LOCAL_MACHINE, kUn + L"\\{E}", L"UninstallString", L"%SWEEPORA_UN_DIR%\\unq.exe /x", REG_EXPAND_SZ);
+  SetText(HKEY_LOCAL_MACHINE, kUn + L"\\{P}", L"DisplayName", L"Plain");
+  SetText(HKEY_LOCAL_MACHINE, kUn + L"\\{P}", L"UninstallString", L"%SWEEPORA_UN_DIR%\\unq.exe /p");
+  FrmUninstall& w = ui::FormInstance<FrmUninstall>::Get();
+  ASSERT_EQ(w.lstvUninstall.ListItems.Count(), 2);
+  EXPECT_EQ(w.lstvUninstall.SubItem(0, 2), L"%SWEEPORA_UN_DIR%\\unq.exe /x") << "shown as stored";
+  StartRecorder recorder;
+  ui::SetHost(&recorder);
+  for (int row : {0, 1}) {
+    w.lstvUninstall.Selected(row, true);
+    w.cmdUnInstall_Click();
+    w.lstvUninstall.Selected(row, false);
+  }
+  ui::SetHost(&TestHost());
+  SetEnvironmentVariableW(L"SWEEPORA_UN_DIR", nullptr);
+  // A plain REG_SZ is taken as it is stored: its program names no file.
+  EXPECT_EQ(recorder.started,
+            (std::vector<std::wstring>{L"open|" + dir + L"\\unq.exe|/x||" + std::to_wstring(SW_SHOWNORMAL)}));
+}
+
 TEST_F(ToolWindowsTest, UninstallEditWritesOnlyAChangeInItsTypeAndDeleteKeepsAFailedRow) {
   const std::wstring longCommand = L"\"C:\\Program Files\\Vendor\\" + std::wstring(300, L'x') + L".exe\" /remove";
   SetText(HKEY_LOCAL_MACHINE, kUn32 + L"\\{L}", L"DisplayName", L"Long");
