@@ -167,8 +167,9 @@ std::wstring FinalPath(HANDLE h);
 
 // True when the handle, opened by the literal path, is a mount point the
 // platform does not mark as a reparse point (a Linux mount under Wine). A walk
-// never enters one and nothing acts on one.
-bool IsMountPoint(HANDLE h, const std::wstring& literal);
+// never enters one and nothing acts on one. `index`, when not 0, is the
+// handle's file index already read.
+bool IsMountPoint(HANDLE h, const std::wstring& literal, uint64_t index = 0);
 
 // True when a plain (not literal) use of the full path reaches the same name:
 // no part of it ends in a dot or blank, which the platform would drop.

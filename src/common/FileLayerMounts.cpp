@@ -146,8 +146,6 @@ void Refresh(MountTable& t) {
 
 }  // namespace
 
-bool HasUnixMounts() { return UnderWine(); }
-
 bool MayBeMountPoint(uint64_t fileIndex) {
   if (!UnderWine()) return false;
   MountTable& t = Table();
@@ -170,10 +168,9 @@ bool IsMountEntry(uint64_t fileIndex, uint64_t folderIndex, std::wstring_view na
   return false;
 }
 
-bool IsMountPoint(HANDLE h, const std::wstring& literal) {
+bool IsMountPoint(HANDLE h, const std::wstring& literal, uint64_t index) {
   if (!UnderWine()) return false;
-  uint64_t index = 0;
-  if (!QueryFileIndex(h, index)) return true;
+  if (index == 0 && !QueryFileIndex(h, index)) return true;
   if (!MayBeMountPoint(index)) return false;
   std::wstring path = literal;
   while (path.size() > 7 && path.back() == L'\\') path.pop_back();

@@ -16,9 +16,7 @@
 
 namespace files {
 
-// True when the platform has mounts of its own to test for (Wine). Elsewhere the
-// table is empty and every test below answers false.
-bool HasUnixMounts();
+// Where the platform is not Wine, the table is empty and every test answers false.
 
 // Fast first test: could an object with this file index be a mount point? False
 // for nearly every file; true asks for the full test below.

@@ -257,10 +257,10 @@ struct Range {
 // would allocate the whole apparent length), the whole file where it is fully
 // allocated. `sparse` is set when neither holds (Wine: no range query, and less
 // allocated than the length): the overwrite then finds the data by reading.
-bool DataRanges(HANDLE h, uint64_t length, uint64_t allocated, std::vector<Range>& out, bool& sparse) {
+void DataRanges(HANDLE h, uint64_t length, uint64_t allocated, std::vector<Range>& out, bool& sparse) {
   out.clear();
   sparse = false;
-  if (length == 0) return true;
+  if (length == 0) return;
   FILE_ALLOCATED_RANGE_BUFFER query{};
   query.FileOffset.QuadPart = 0;
   query.Length.QuadPart = static_cast<LONGLONG>(length);
@@ -277,21 +277,16 @@ bool DataRanges(HANDLE h, uint64_t length, uint64_t allocated, std::vector<Range
       const uint64_t len = static_cast<uint64_t>(got[i].Length.QuadPart);
       if (at < length && len > 0) out.push_back({at, std::min(len, length - at)});
     }
-    if (ok) return true;
+    if (ok) return;
     if (n == 0) break;  // no progress: do not loop
     const uint64_t next = static_cast<uint64_t>(got[n - 1].FileOffset.QuadPart + got[n - 1].Length.QuadPart);
-    if (next >= length) return true;
+    if (next >= length) return;
     query.FileOffset.QuadPart = static_cast<LONGLONG>(next);
     query.Length.QuadPart = static_cast<LONGLONG>(length - next);
   }
   out.clear();
-  if (allocated >= length) {
-    out.push_back({0, length});
-  } else {
-    sparse = true;
-    out.push_back({0, length});
-  }
-  return true;
+  sparse = allocated < length;
+  out.push_back({0, length});
 }
 
 // True when all `n` bytes are zero.
@@ -486,7 +481,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
   }
   // A mount the platform does not mark (a Linux mount under Wine): what is
   // mounted there belongs elsewhere, by every method.
-  if (files::IsMountPoint(h.get(), literal)) return fail(files::Refusal::MountPoint);
+  if (files::IsMountPoint(h.get(), literal, index)) return fail(files::Refusal::MountPoint);
   out.bytes = length;
 
   switch (method) {
