@@ -121,10 +121,11 @@ if [ $can_mount = 0 ]; then
 else
   for method in D R W B; do
     fresh_case "mounts in the temporary folder/$method"
-    mkdir -p "$tmp/bound" "$tmp/ram"
+    # A blank in the folder's name: the mount table writes it as an escape.
+    mkdir -p "$tmp/bound photos" "$tmp/ram"
     : >"$tmp/bound-file.tmp"
     echo junk >"$tmp/junk.tmp"
-    bind "$out/photos" "$tmp/bound" || fail "bind mount of a folder"
+    bind "$out/photos" "$tmp/bound photos" || fail "bind mount of a folder"
     bind "$out/single.tmp" "$tmp/bound-file.tmp" || fail "bind mount of a file"
     if mount -t tmpfs -o size=1m edges "$tmp/ram" 2>/dev/null; then
       mounted+=("$tmp/ram")
@@ -133,7 +134,7 @@ else
     outside_before="$(hashes "$out")"
     set_program "$method" 22
     run_hidden
-    mountpoint -q "$tmp/bound" || fail "the folder mount point is gone"
+    mountpoint -q "$tmp/bound photos" || fail "the folder mount point is gone"
     mountpoint -q "$tmp/bound-file.tmp" || fail "the file mount point is gone"
     if mountpoint -q "$tmp/ram"; then
       [ "$(cat "$tmp/ram/keep.tmp" 2>/dev/null)" = "kept on the tmpfs" ] || fail "a file on the tmpfs was touched"
