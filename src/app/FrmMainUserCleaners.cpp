@@ -57,7 +57,7 @@ void FrmMain::CleanUserFolders() {
   const std::wstring list = AppFile(L"UDFO.txt");
   if (PathExists(list)) {
     std::vector<std::wstring> lines;
-    if (!ReadListFile(list, lines)) return step.Fail(message, L"The list of folders could not be read.");
+    if (!ReadListFile(list, lines)) return step.Fail(message, L"The list " + list + L" could not be read.");
     if (FileLength(list) > 0) {
       ClearFoundLists();
       for (const std::wstring& raw : lines) {
@@ -100,7 +100,7 @@ void FrmMain::CleanUserFiles() {
     std::vector<std::wstring> lines;
     if (!ReadListFile(list, lines))
       return step.Fail(L"There was an error in cleaning User Defined Files\r\n",
-                       L"The list of files could not be read.");
+                       L"The list " + list + L" could not be read.");
     for (const std::wstring& path : lines) {
       if (IsExcludedFolder(path)) continue;
       size_t slash = path.rfind(L'\\');

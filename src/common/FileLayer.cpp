@@ -1,8 +1,10 @@
 #include "common/FileLayer.h"
 
 #include <shlobj.h>
+#include <winternl.h>
 
 #include "common/AppEnv.h"
+#include "common/FileLayerMounts.h"
 #include "common/Handle.h"
 #include "common/TextHelpers.h"
 
@@ -13,19 +15,43 @@
 namespace files {
 namespace {
 
+// The object name of a handle as the platform's native layer gives it, without
+// a length limit: under Wine "\??\C:\...", which is the final path in its native
+// form. Empty on failure.
+std::wstring NativeNameOf(HANDLE h) {
+  using QueryFn = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const QueryFn query =
+      reinterpret_cast<QueryFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject"));
+  if (!query) return {};
+  constexpr int kObjectNameInformation = 1;
+  std::vector<unsigned char> buf(sizeof(UNICODE_STRING) + 70000);
+  ULONG got = 0;
+  if (query(h, kObjectNameInformation, buf.data(), static_cast<ULONG>(buf.size()), &got) < 0) return {};
+  const auto* name = reinterpret_cast<const UNICODE_STRING*>(buf.data());
+  if (!name->Buffer || name->Length == 0) return {};
+  return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
+}
+
 // The path a handle really refers to, in literal DOS form ("\\?\C:\..."), or the
-// NT form for a volume without a drive letter. Empty on failure.
+// NT form for a volume without a drive letter. Empty on failure. Where the
+// platform's final-path query fails for a long path (Wine: past about 260
+// characters, whatever the buffer), the native object name gives the same path
+// when it is in DOS form.
 std::wstring FinalPathOf(HANDLE h, DWORD flags) {
   std::wstring buf(MAX_PATH, L'\0');
   for (int tries = 0; tries < 3; ++tries) {
     DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), flags);
-    if (n == 0) return {};
+    if (n == 0) break;
     if (n < buf.size()) {
       buf.resize(n);
       return buf;
     }
     buf.assign(n + 1, L'\0');
   }
+  if (flags != VOLUME_NAME_DOS) return {};
+  std::wstring native = NativeNameOf(h);
+  if (native.size() > 6 && native.compare(0, 4, L"\\??\\") == 0 && native[5] == L':') return L"\\\\?\\" + native.substr(4);
+  if (native.size() > 8 && native.compare(0, 8, L"\\??\\UNC\\") == 0) return L"\\\\?\\" + native.substr(4);
   return {};
 }
 
@@ -76,9 +102,9 @@ bool SameObject(HANDLE a, HANDLE b) {
 // folder, not something a link leads to.
 }  // namespace
 
-bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
+Placement WhereIs(HANDLE h, const std::wstring& literal) {
   std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS);
-  if (!finalPath.empty() && SameTextNoCase(finalPath, literal)) return true;
+  if (!finalPath.empty() && SameTextNoCase(finalPath, literal)) return Placement::Named;
   if (!finalPath.empty()) {
     // Wine reports final paths without trailing dots and blanks. Such a name is its
     // own object only when the look-alike without them is not that same object
@@ -88,26 +114,32 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal) {
       Handle twin(CreateFileW(stripped.c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      if (!twin.valid()) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-      return !SameObject(h, twin.get());
+      if (!twin.valid())
+        return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND ? Placement::Named
+                                                                                              : Placement::Elsewhere;
+      return SameObject(h, twin.get()) ? Placement::Elsewhere : Placement::Named;
     }
   }
   // The names differ (a short name on the way, a substituted drive, a mount point
   // above the scan): compare with where the folder leads plus the name itself.
   size_t slash = literal.find_last_of(L'\\');
-  if (slash == std::wstring::npos || slash + 1 >= literal.size()) return false;
+  if (slash == std::wstring::npos || slash + 1 >= literal.size()) return Placement::Elsewhere;
   DWORD flags = finalPath.empty() ? VOLUME_NAME_NT : VOLUME_NAME_DOS;
   if (finalPath.empty()) finalPath = FinalPathOf(h, flags);
-  if (finalPath.empty()) return false;
+  if (finalPath.empty()) return Placement::Unknown;
   Handle folder(CreateFileW(literal.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!folder.valid()) return false;
+  if (!folder.valid()) return Placement::Unknown;
   std::wstring expected = FinalPathOf(folder.get(), flags);
-  if (expected.empty()) return false;
+  if (expected.empty()) return Placement::Unknown;
   if (expected.back() != L'\\') expected.push_back(L'\\');
-  return SameTextNoCase(finalPath, expected + literal.substr(slash + 1));
+  return SameTextNoCase(finalPath, expected + literal.substr(slash + 1)) ? Placement::Named : Placement::Elsewhere;
 }
+
+bool IsWhereNamed(HANDLE h, const std::wstring& literal) { return WhereIs(h, literal) == Placement::Named; }
+
+std::wstring FinalPath(HANDLE h) { return FinalPathOf(h, VOLUME_NAME_DOS); }
 
 namespace {
 
@@ -217,6 +249,8 @@ bool IsFull(const PathRoot& r) {
   return r.kind == RootKind::Drive || r.kind == RootKind::Unc || r.kind == RootKind::Unix;
 }
 
+constexpr size_t kLongNameQueryLimit = 1000;
+
 // A full path in the form two paths are compared in: where the folder really
 // is (a folder emptied as a root is walked through a link, so a link to the
 // profile is the profile), by its long names ("C:\PROGRA~1" is "C:\Program
@@ -236,7 +270,11 @@ std::wstring Comparable(const std::wstring& path) {
   // A folder that is not there yet: its plain form is asked for its long name,
   // as not every platform expands short names in a literal path. A name it
   // rewrites can only make the rule refuse more.
-  if (finalPath.empty()) {
+  // The platform's long-name query copies the path into a buffer of its own
+  // (Wine: 1,024 characters, unchecked), so a longer path is not handed to it.
+  // Such a path is never a protected folder nor above one: those exist, and
+  // have final paths.
+  if (finalPath.empty() && p.size() < kLongNameQueryLimit) {
     if (DWORD n = GetLongPathNameW(p.c_str(), nullptr, 0); n > 0) {
       std::wstring longName(n, L'\0');
       DWORD m = GetLongPathNameW(p.c_str(), longName.data(), n);
@@ -333,6 +371,7 @@ const wchar_t* RefusalText(Refusal why) {
     case Refusal::NoBackup: return L"the backup failed (the backup folder is missing or not writable)";
     case Refusal::NotRecycled: return L"the recycle bin could not take it";
     case Refusal::Stopped: return L"the overwrite was stopped";
+    case Refusal::MountPoint: return L"a mount point left in place";
     case Refusal::Failed: break;
   }
   return L"it could not be removed";
@@ -358,7 +397,11 @@ bool RemoveName(const std::wstring& literal, bool folder, Refusal* why) {
   if (!isLink) {
     // A Unix link that the platform does not mark: the handle is the target,
     // and deleting through it would remove the target.
-    if (!IsWhereNamed(h.get(), literal)) return Say(why, Refusal::Link), false;
+    const Placement where = WhereIs(h.get(), literal);
+    if (where == Placement::Elsewhere) return Say(why, Refusal::Link), false;
+    if (where == Placement::Unknown) return Say(why, Refusal::Failed), false;
+    // A mount the platform does not mark: what is mounted there is not ours.
+    if (IsMountPoint(h.get(), literal)) return Say(why, Refusal::MountPoint), false;
     if (!ClearReadOnly(h.get(), tag.FileAttributes)) return Say(why, Refusal::InUse), false;
   }
   // A folder that still holds anything refuses the delete itself.
@@ -546,7 +589,8 @@ bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index,
 
 }  // namespace
 
-bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)>& visit, size_t* unjoinable) {
+bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)>& visit, size_t* unjoinable,
+              std::vector<std::wstring>* mountPoints) {
   size_t ignoredNames = 0;
   size_t& badNames = unjoinable ? *unjoinable : ignoredNames;
   if (root.empty() || root.back() != L'\\') return false;
@@ -583,12 +627,23 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
       visited.insert(it, index);
     }
     std::wstring path;
+    // A mount point is an edge like a link: never handed on, never walked into.
+    auto isMount = [&](const Entry& e) {
+      if (!MayBeMountPoint(e.seen.fileId) || !IsMountEntry(e.seen.fileId, index, e.name)) return false;
+      if (mountPoints) {
+        toCaller(path, folderLiteral);
+        mountPoints->push_back(path + e.name);
+      }
+      return true;
+    };
     for (Entry& f : files) {
+      if (isMount(f)) continue;
       toCaller(path, folderLiteral);
       path += f.name;
       Listed l{f.name, path, f.seen};
       if (visit(l) == Visit::Stop) return -1;
     }
+    folders.erase(std::remove_if(folders.begin(), folders.end(), isMount), folders.end());
     stack.push_back({folderLiteral, std::move(folders), 0});
     return 1;
   };

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace files {
 
@@ -104,9 +105,11 @@ enum class Visit {
 // walked in this walk (by file index). Names that cannot be joined into a path
 // are passed over and counted in `unjoinable` (optional). False when the root
 // itself is not a folder (empty, relative, missing). The root itself may lie
-// behind a link; nothing below it is reached through one.
+// behind a link; nothing below it is reached through one. A mount point below
+// the root (a file or a folder) is never handed to `visit` nor walked into; its
+// path goes to `mountPoints` (optional).
 bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)>& visit,
-              size_t* unjoinable = nullptr);
+              size_t* unjoinable = nullptr, std::vector<std::wstring>* mountPoints = nullptr);
 
 // Why a removal left a file in place, for the detailed log.
 enum class Refusal {
@@ -119,6 +122,7 @@ enum class Refusal {
   NoBackup,     // the backup failed (folder missing or not writable)
   NotRecycled,  // the recycle bin could not take it
   Stopped,      // the user stopped the overwrite
+  MountPoint,   // a mount point (under Wine a Linux mount looks like a plain folder or file)
   Failed,       // any other failure
 };
 
@@ -149,9 +153,23 @@ bool ReadExact(HANDLE h, void* buffer, size_t len);
 bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len);
 bool WriteAll(HANDLE h, const void* buffer, size_t len);
 
-// True when the handle opened by the literal path is the object of that name in
-// its folder, not something a link the platform does not mark leads to.
+// Where the handle opened by the literal path is: the object of that name in its
+// folder, something a link the platform does not mark leads to, or unknown (the
+// platform gives no final path for it). Unknown is never taken for a link.
+enum class Placement { Named, Elsewhere, Unknown };
+Placement WhereIs(HANDLE h, const std::wstring& literal);
+// WhereIs answers Named.
 bool IsWhereNamed(HANDLE h, const std::wstring& literal);
+
+// The final path of an open handle in literal form ("\\?\C:\..."), also past the
+// length where the platform's own query gives up; empty when there is none.
+std::wstring FinalPath(HANDLE h);
+
+// True when the handle, opened by the literal path, is a mount point the
+// platform does not mark as a reparse point (a Linux mount under Wine). A walk
+// never enters one and nothing acts on one. `index`, when not 0, is the
+// handle's file index already read.
+bool IsMountPoint(HANDLE h, const std::wstring& literal, uint64_t index = 0);
 
 // True when a plain (not literal) use of the full path reaches the same name:
 // no part of it ends in a dot or blank, which the platform would drop.

@@ -2,6 +2,7 @@
 #include "common/FileRemoval.h"
 
 #include <shellapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,9 @@ namespace {
 
 // The overwrite pass writes this much between two yields.
 constexpr size_t kWipeBlock = 64 * 1024;
+// The unit in which a sparse file's data is found by reading: one page of the
+// file system, so a page written is a page already allocated.
+constexpr size_t kWipePage = 4096;
 
 
 std::wstring FullPath(const std::wstring& path) {
@@ -242,45 +246,131 @@ bool ClearReadOnly(HANDLE h, DWORD attributes) {
   return SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic) != 0;
 }
 
+// One stretch of the file that holds data on the disk.
+struct Range {
+  uint64_t offset;
+  uint64_t length;
+};
+
+// The stretches of the file the overwrite must reach: the allocated ranges where
+// the platform names them (a sparse file's holes hold no data and writing them
+// would allocate the whole apparent length), the whole file where it is fully
+// allocated. `sparse` is set when neither holds (Wine: no range query, and less
+// allocated than the length): the overwrite then finds the data by reading.
+void DataRanges(HANDLE h, uint64_t length, uint64_t allocated, std::vector<Range>& out, bool& sparse) {
+  out.clear();
+  sparse = false;
+  if (length == 0) return;
+  FILE_ALLOCATED_RANGE_BUFFER query{};
+  query.FileOffset.QuadPart = 0;
+  query.Length.QuadPart = static_cast<LONGLONG>(length);
+  std::vector<FILE_ALLOCATED_RANGE_BUFFER> got(64);
+  for (;;) {
+    DWORD bytes = 0;
+    const BOOL ok = DeviceIoControl(h, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query, got.data(),
+                                    static_cast<DWORD>(got.size() * sizeof got[0]), &bytes, nullptr);
+    const DWORD error = ok ? 0 : GetLastError();
+    if (!ok && error != ERROR_MORE_DATA) break;
+    const size_t n = bytes / sizeof got[0];
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t at = static_cast<uint64_t>(got[i].FileOffset.QuadPart);
+      const uint64_t len = static_cast<uint64_t>(got[i].Length.QuadPart);
+      if (at < length && len > 0) out.push_back({at, std::min(len, length - at)});
+    }
+    if (ok) return;
+    if (n == 0) break;  // no progress: do not loop
+    const uint64_t next = static_cast<uint64_t>(got[n - 1].FileOffset.QuadPart + got[n - 1].Length.QuadPart);
+    if (next >= length) return;
+    query.FileOffset.QuadPart = static_cast<LONGLONG>(next);
+    query.Length.QuadPart = static_cast<LONGLONG>(length - next);
+  }
+  out.clear();
+  sparse = allocated < length;
+  out.push_back({0, length});
+}
+
+// True when all `n` bytes are zero.
+bool AllZero(const unsigned char* p, size_t n) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if (v) return false;
+  }
+  for (; n; ++p, --n)
+    if (*p) return false;
+  return true;
+}
+
+// The name was given up before the first byte: a stop or a failure takes that
+// back, so the file stays under its own name, as it was when nothing is written.
+void KeepName(HANDLE h, const std::wstring& literal, bool renamed) {
+  FILE_DISPOSITION_INFO keep{FALSE};
+  SetFileInformationByHandle(h, FileDispositionInfo, &keep, sizeof keep);
+  if (renamed) files::RenameOpenFile(h, literal);
+}
+
 // Overwrites through the open handle (zeros, or WipeRandom's values), yielding and
-// testing StopRequested before each block, then deletes through the same handle,
-// after a rename in its folder when WipeRename is exactly 1.
-bool WipeThroughHandle(HANDLE h, const std::wstring& literal, uint64_t length, files::Refusal& why) {
+// testing StopRequested before each block, and deletes it through the same handle.
+// The name goes first: the rename to a random name in its folder (when WipeRename
+// is exactly 1) and the delete are asked for before the first byte is written, so
+// a file that cannot go keeps its content. Only data is overwritten: the holes of
+// a sparse file stay holes, so the drive never grows by more than one block.
+bool WipeThroughHandle(HANDLE h, const std::wstring& literal, uint64_t length, uint64_t allocated,
+                       files::Refusal& why) {
   const auto& removal = State().removal;
-  uint64_t left = length;
-  std::vector<unsigned char> block(static_cast<size_t>(std::min<uint64_t>(left, kWipeBlock)), 0);
-  std::vector<uint16_t> raw;
-  while (left > 0) {
-    ui::DoEvents();
-    if (State().found.StopRequested) {  // overwritten up to the previous block, name kept
-      why = files::Refusal::Stopped;
-      return false;
-    }
-    size_t n = static_cast<size_t>(std::min<uint64_t>(left, kWipeBlock));
-    if (removal.WipeRandom != 0) FillWipeValues(block.data(), n, raw);
-    if (!files::WriteAll(h, block.data(), n)) {
-      why = files::Refusal::Failed;
-      return false;
-    }
-    left -= n;
-  }
-  // The new bytes must reach the disk before the name is gone; a delete with the
-  // writes still in the cache could drop them and leave the old data on disk.
-  if (!FlushFileBuffers(h)) {
-    why = files::Refusal::Failed;
-    return false;
-  }
+  bool renamed = false;
   if (removal.WipeRename == 1) {
     size_t slash = literal.find_last_of(L'\\');
     if (!files::RenameOpenFile(h, literal.substr(0, slash + 1) + RandomWipeName())) {
       why = files::Refusal::Failed;
       return false;
     }
+    renamed = true;
   }
   if (!MarkForDelete(h)) {
+    if (renamed) files::RenameOpenFile(h, literal);
     why = files::Refusal::InUse;
     return false;
   }
+  std::vector<Range> ranges;
+  bool sparse = false;
+  DataRanges(h, length, allocated, ranges, sparse);
+  std::vector<unsigned char> block(static_cast<size_t>(std::min<uint64_t>(length, kWipeBlock)), 0);
+  std::vector<unsigned char> old(sparse ? block.size() : 0);
+  std::vector<uint16_t> raw;
+  auto failWith = [&](files::Refusal r) {
+    KeepName(h, literal, renamed);
+    why = r;
+    return false;
+  };
+  for (const Range& range : ranges) {
+    uint64_t at = range.offset;
+    const uint64_t end = range.offset + range.length;
+    while (at < end) {
+      ui::DoEvents();
+      if (State().found.StopRequested) return failWith(files::Refusal::Stopped);  // overwritten up to the previous block
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(end - at, kWipeBlock));
+      if (removal.WipeRandom != 0) FillWipeValues(block.data(), n, raw);
+      if (!sparse) {
+        if ((at == range.offset && !files::SeekTo(h, at)) || !files::WriteAll(h, block.data(), n))
+          return failWith(files::Refusal::Failed);
+      } else {
+        // No range query here: a page that reads as zeros holds nothing to
+        // overwrite and may be a hole, so only the others are written.
+        if (!files::ReadAt(h, at, old.data(), n)) return failWith(files::Refusal::Failed);
+        for (size_t page = 0; page < n; page += kWipePage) {
+          const size_t len = std::min(kWipePage, n - page);
+          if (AllZero(old.data() + page, len)) continue;
+          if (!files::SeekTo(h, at + page) || !files::WriteAll(h, block.data() + page, len))
+            return failWith(files::Refusal::Failed);
+        }
+      }
+      at += n;
+    }
+  }
+  // The new bytes must reach the disk before the name is gone; a delete with the
+  // writes still in the cache could drop them and leave the old data on disk.
+  if (!FlushFileBuffers(h)) return failWith(files::Refusal::Failed);
   return true;
 }
 
@@ -323,7 +413,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
   DWORD access = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   if (method == 3) {
-    access |= GENERIC_WRITE;
+    access |= GENERIC_WRITE | FILE_READ_DATA;  // reading finds the data of a sparse file
     share = 0;
   } else if (method == 4) {
     access |= FILE_READ_DATA;  // the backup reads the file through this handle
@@ -341,12 +431,31 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
     }
     return fail(why);
   }
-  FILE_BASIC_INFO basic{};
+  // What the scan listed stands for the handle's attributes once the handle is
+  // shown to be that same file: one query of the handle instead of two.
+  const bool listed = seen && seen->known && seen->fileId != 0;
   FILE_STANDARD_INFO standard{};
-  if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
-      !GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard))
+  if (!GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard))
     return fail(files::Refusal::Failed);
-  if (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  uint64_t index = 0;
+  DWORD attributes = 0;
+  FILE_BASIC_INFO basic{};
+  if (listed) {
+    if (!files::QueryFileIndex(h.get(), index)) return fail(files::Refusal::Failed);
+    // The file the scan found, not one put in its place since.
+    if (index != 0 && index != seen->fileId) return fail(files::Refusal::Changed);
+    attributes = seen->attributes;
+    // A link is asked again on the handle: only a handle on the link itself may
+    // take the link's way out (its own name goes, nothing else is touched).
+    if ((unchanged || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        !GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic))
+      return fail(files::Refusal::Failed);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) attributes = basic.FileAttributes;
+  } else {
+    if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return fail(files::Refusal::Failed);
+    attributes = basic.FileAttributes;
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A link loses only its own name, by every method: nothing of its target is
     // touched, not even its attributes.
     if (!MarkForDelete(h.get())) return fail(files::Refusal::InUse);
@@ -354,25 +463,33 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
   }
   if (standard.Directory) return fail(files::Refusal::Failed);
   const uint64_t length = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-  if (seen && seen->known) {
-    // The file the scan found, not one put in its place since.
-    uint64_t index = 0;
-    if (seen->fileId != 0 && files::QueryFileIndex(h.get(), index) && index != 0 && index != seen->fileId)
-      return fail(files::Refusal::Changed);
-    if (unchanged && (length != seen->size ||
-                      (static_cast<uint64_t>(basic.LastWriteTime.QuadPart) !=
-                       ((static_cast<uint64_t>(seen->lastWrite.dwHighDateTime) << 32) | seen->lastWrite.dwLowDateTime))))
-      return fail(files::Refusal::Changed);
+  if (listed && unchanged &&
+      (length != seen->size ||
+       (static_cast<uint64_t>(basic.LastWriteTime.QuadPart) !=
+        ((static_cast<uint64_t>(seen->lastWrite.dwHighDateTime) << 32) | seen->lastWrite.dwLowDateTime))))
+    return fail(files::Refusal::Changed);
+  switch (files::WhereIs(h.get(), literal)) {
+    case files::Placement::Named:
+      break;
+    case files::Placement::Elsewhere:
+      return fail(files::Refusal::Link);
+    case files::Placement::Unknown:
+      // No final path to compare: the identity the scan recorded must stand in
+      // for it; without one the file stays (it is not taken for a link).
+      if (!listed || index == 0) return fail(files::Refusal::Failed);
+      break;
   }
-  if (!files::IsWhereNamed(h.get(), literal)) return fail(files::Refusal::Link);
+  // A mount the platform does not mark (a Linux mount under Wine): what is
+  // mounted there belongs elsewhere, by every method.
+  if (files::IsMountPoint(h.get(), literal, index)) return fail(files::Refusal::MountPoint);
   out.bytes = length;
 
   switch (method) {
     case 1:
-      if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
+      if (!ClearReadOnly(h.get(), attributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
       return true;
     case 2: {
-      if (!ClearReadOnly(h.get(), basic.FileAttributes)) return fail(files::Refusal::InUse);
+      if (!ClearReadOnly(h.get(), attributes)) return fail(files::Refusal::InUse);
       h.Close();
       files::Refusal why = files::Refusal::None;
       if (!MoveToRecycleBin(path, literal, why)) return fail(why);
@@ -381,13 +498,13 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
     case 3: {
       // The data belongs to the other names as well: only this name goes.
       if (standard.NumberOfLinks > 1) {
-        if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get()))
-          return fail(files::Refusal::InUse);
+        if (!ClearReadOnly(h.get(), attributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
         return true;
       }
-      if (!ClearReadOnly(h.get(), basic.FileAttributes)) return fail(files::Refusal::InUse);
+      if (!ClearReadOnly(h.get(), attributes)) return fail(files::Refusal::InUse);
       files::Refusal why = files::Refusal::None;
-      if (!WipeThroughHandle(h.get(), literal, length, why)) return fail(why);
+      if (!WipeThroughHandle(h.get(), literal, length, static_cast<uint64_t>(standard.AllocationSize.QuadPart), why))
+        return fail(why);
       return true;
     }
     default: {
@@ -405,7 +522,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       if (entry.empty() || !ZipArchive::SafeRelativePath(entry, restored)) return fail(files::Refusal::BadName);
       if (archive.empty() || !AddToRunArchive(archive, h.get(), entry)) return fail(files::Refusal::NoBackup);
       ++removal.BackedUpCount;
-      if (!ClearReadOnly(h.get(), basic.FileAttributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
+      if (!ClearReadOnly(h.get(), attributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
       return true;
     }
   }

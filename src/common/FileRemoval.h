@@ -11,7 +11,8 @@
 // Wine, where any delete, rename or attribute change through it acts on the
 // target) is left alone and fails. A file with more than one hard link is not
 // overwritten; only its own name goes. A file that cannot be deleted because it is
-// open elsewhere is neither overwritten nor backed up.
+// open elsewhere is neither overwritten nor backed up. A mount point the platform
+// does not mark (a Linux mount under Wine) is left in place by every method.
 #include <windows.h>
 
 #include <cstdint>
@@ -33,9 +34,12 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen = nullptr, boo
                 RemovalOutcome* outcome = nullptr);
 
 // Overwrites the file in blocks (zeros, or WipeRandom's values 0 to 100), yielding
-// and testing StopRequested before each block, then deletes it (after giving it a
-// random name in its folder when WipeRename is exactly 1). True when it was deleted.
-// A stop, or a failed open, write, rename or delete, leaves the file in place.
+// and testing StopRequested before each block, and deletes it. Its name goes
+// first: the rename to a random name in its folder (when WipeRename is exactly 1)
+// and the delete are asked for before the first byte is written, so a file whose
+// name cannot go keeps every byte. Only data is written: a sparse file's holes
+// stay holes. True when it was deleted. A stop, or a failed open, write, rename
+// or delete, leaves the file in place under its own name.
 bool WipeFile(const std::wstring& path);
 
 // Sets ZipFileName to folder & prefix & the "ddmmyyyyhnns" text of NowLocal() & ".zip".

@@ -8,7 +8,9 @@
 #include <cwchar>
 #include <unordered_map>
 
+#include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
+#include "common/Handle.h"
 #include "common/FileLayer.h"
 #include "common/MainLink.h"
 #include "common/ProgramState.h"
@@ -73,7 +75,37 @@ bool IsScannableFolder(const std::wstring& f) {
 struct ScanContext {
   int16_t mode;  // 0 to 3, or 4 for every other value
   SpecMatcher spec;
+  uint64_t programFolder = 0;  // the program folder's file index, for the review modes
 };
+
+// A folder's file index and final path, by its name; false when it cannot be opened.
+bool FolderIdentity(const std::wstring& folder, uint64_t& index, std::wstring& finalPath) {
+  std::wstring literal = files::Literal(folder);
+  while (literal.size() > 7 && literal.back() == L'\\') literal.pop_back();
+  if (literal.empty()) return false;
+  Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid() || !files::QueryFileIndex(h.get(), index)) return false;
+  finalPath = files::FinalPath(h.get());
+  while (!finalPath.empty() && finalPath.back() == L'\\') finalPath.pop_back();
+  return true;
+}
+
+// The drive scans offer files for removal: never the program's own (its lists,
+// settings, help, plug-ins and backups; an empty list file means something
+// else than a missing one). False when the scan root is the program folder or
+// lies inside it; otherwise `programFolder` is the index to pass over in the walk.
+bool ReviewRootAllowed(const std::wstring& root, uint64_t& programFolder) {
+  programFolder = 0;
+  std::wstring programFinal, rootFinal;
+  uint64_t rootIndex = 0;
+  if (!FolderIdentity(AppPath(), programFolder, programFinal)) return true;
+  if (!FolderIdentity(root, rootIndex, rootFinal)) return true;  // nothing to walk
+  if (rootIndex == programFolder) return false;
+  return programFinal.empty() || rootFinal.size() <= programFinal.size() ||
+         !SameTextNoCase(std::wstring_view(rootFinal).substr(0, programFinal.size()), programFinal) ||
+         rootFinal[programFinal.size()] != L'\\';
+}
 
 void YieldTwice() {
   ui::DoEvents();
@@ -201,6 +233,7 @@ files::Visit HandleFolder(ScanContext& ctx, const files::Listed& e) {
     return files::Visit::Continue;
   }
   if (e.IsLink() || IsExcludedFolder(e.path)) return files::Visit::SkipFolder;
+  if (ctx.programFolder != 0 && e.seen.fileId == ctx.programFolder) return files::Visit::SkipFolder;
   MainLink().SetStatus(kScanningStatus + e.path);
   return files::Visit::Continue;
 }
@@ -271,7 +304,9 @@ void ScanFolder(const std::wstring& folder, const std::wstring& spec, int16_t mo
     return;
   }
   if (!IsScannableFolder(folder) || spec.empty()) return;
+  if (ctx.mode >= 1 && ctx.mode <= 3 && !ReviewRootAllowed(folder, ctx.programFolder)) return;
   size_t unjoinable = 0;
+  std::vector<std::wstring> mountPoints;
   bool stopped = false;
   files::WalkTree(
       folder,
@@ -290,8 +325,9 @@ void ScanFolder(const std::wstring& folder, const std::wstring& spec, int16_t mo
         }
         return HandleFolder(ctx, e);
       },
-      &unjoinable);
+      &unjoinable, &mountPoints);
   NoteUnjoinable(folder, unjoinable);
+  for (const std::wstring& point : mountPoints) NoteNotCleaned(point, files::RefusalText(files::Refusal::MountPoint));
   // A stop pressed while the last folder was walked is seen here, as at the
   // start of every folder.
   if (stopped || StopSeen()) StopSteps();

@@ -17,19 +17,12 @@ namespace restore {
 namespace {
 
 
+// The file layer's final path, which also holds past the length where the
+// platform's own query gives up (a missing final path is no link).
 std::wstring FinalPathOf(HANDLE h) {
-  std::wstring buf(MAX_PATH, L'\0');
-  for (int tries = 0; tries < 3; ++tries) {
-    DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), VOLUME_NAME_DOS);
-    if (n == 0) return {};
-    if (n < buf.size()) {
-      buf.resize(n);
-      while (buf.size() > 1 && buf.back() == L'\\') buf.pop_back();
-      return buf;
-    }
-    buf.assign(n + 1, L'\0');
-  }
-  return {};
+  std::wstring path = files::FinalPath(h);
+  while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+  return path;
 }
 
 HANDLE OpenNoFollow(const std::wstring& literal, DWORD access) {
@@ -234,7 +227,8 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
     return false;
   }
   std::wstring actual = FinalPathOf(h.get());
-  if (actual.empty() || !SameTextNoCase(actual, finalPath + L"\\" + name)) {
+  // A mount point is an edge like a link: nothing is written through one.
+  if (actual.empty() || !SameTextNoCase(actual, finalPath + L"\\" + name) || files::IsMountPoint(h.get(), literal)) {
     why = Refusal::Link;
     return false;
   }
@@ -292,7 +286,8 @@ bool RestoreFile::CheckTarget(Refusal& why) {
   }
   // A link the platform does not mark (a Unix link under Wine) leads elsewhere.
   std::wstring actual = FinalPathOf(h.get());
-  if (actual.empty() || !SameTextNoCase(actual, folderFinal_ + L"\\" + fileName_)) {
+  if (actual.empty() || !SameTextNoCase(actual, folderFinal_ + L"\\" + fileName_) ||
+      files::IsMountPoint(h.get(), folderLiteral_ + L"\\" + fileName_)) {
     why = Refusal::Link;
     return false;
   }

@@ -21,6 +21,12 @@ std::wstring FromAnsi(const std::string& bytes) {
   return out;
 }
 
+namespace {
+// No line of the program's files holds more than the longest path there is;
+// a longer one is damage, and the file is refused rather than half taken.
+constexpr size_t kMaxLineChars = 32767;
+}  // namespace
+
 bool ReadAnsiLines(const std::wstring& path, const std::function<bool(std::wstring&& line)>& onLine) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -45,14 +51,29 @@ bool ReadAnsiLines(const std::wstring& path, const std::function<bool(std::wstri
       }
       afterCr = (c == '\r');
       if (c == '\r' || c == '\n') {
-        more = onLine(FromAnsi(pending));
+        std::wstring line = FromAnsi(pending);
+        if (line.size() > kMaxLineChars) {
+          ok = false;
+          break;
+        }
+        more = onLine(std::move(line));
         pending.clear();
       } else {
+        // A character takes at most two bytes in an ANSI code page.
+        if (pending.size() >= 2 * kMaxLineChars) {
+          ok = false;
+          break;
+        }
         pending.push_back(c);
       }
     }
+    if (!ok) break;
   }
-  if (ok && more && !pending.empty()) onLine(FromAnsi(pending));
+  if (ok && more && !pending.empty()) {
+    std::wstring line = FromAnsi(pending);
+    if (line.size() > kMaxLineChars) ok = false;
+    else onLine(std::move(line));
+  }
   CloseHandle(h);
   return ok;
 }

@@ -11,8 +11,9 @@ std::wstring FromAnsi(const std::string& bytes);
 // ini files they edit, srch.txt): decoded in the ANSI code page, split at CR LF;
 // a lone CR or LF also ends a line, so files edited elsewhere still read. Blank
 // lines are kept; a final line without a line end is a line, and a final line
-// end adds no empty line. False when the file cannot be opened or a read fails:
-// the caller says so, instead of taking it for an empty file.
+// end adds no empty line. False when the file cannot be opened, a read fails or
+// a line is longer than any path (32,767 characters): the caller says so,
+// instead of taking it for an empty file.
 
 // Hands each line to `onLine` until it returns false. The file is read in
 // chunks, so a huge or binary file costs no more memory than its longest line,

@@ -329,3 +329,21 @@ TEST_F(ExclusionListsTest, PatternTestFollowsTheListAfterALoad) {
 }
 
 }  // namespace
+
+// A list holding a line longer than any path is refused when it is loaded: it
+// protects everything, and the run names it in its message.
+TEST_F(ExclusionListsTest, AListLineLongerThanAnyPathRefusesTheList) {
+  const std::string longLine = "C:\\kept\\" + std::string(70000, 'x');
+  ProgramFile(L"UDIFO.txt", "C:\\kept\r\n" + longLine + "\r\n");
+  ProgramFile(L"IFI.txt", longLine + "\r\nnotes.txt\r\n");
+  ProgramFile(L"IE.txt", "tmp\r\n" + longLine);
+  LoadIgnoredFiles();
+  LoadExcludedFolders();
+  LoadIgnoredExtensions();
+  EXPECT_TRUE(IsExcludedFolder(L"C:\\other\\folder\\"));
+  EXPECT_TRUE(IsIgnoredFile(L"anything.dat"));
+  EXPECT_TRUE(IsIgnoredExtension(L"anything.dat"));
+  const std::vector<std::wstring> refused = UnreadableLists();
+  EXPECT_EQ(refused, (std::vector<std::wstring>{ProgramDir() + L"\\IFI.txt", ProgramDir() + L"\\IE.txt",
+                                                ProgramDir() + L"\\UDIFO.txt"}));
+}

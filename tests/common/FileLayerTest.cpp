@@ -1,5 +1,6 @@
 // The file layer against hostile names and links: every byte outside the target survives.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <string>
@@ -8,6 +9,7 @@
 #include "TestSupport.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
+#include "common/RestoreWriter.h"
 #include "common/ProgramState.h"
 #include "ui/UiHost.h"
 
@@ -156,6 +158,85 @@ TEST_F(FileLayerTest, ReplacingWriteNeverWritesThroughALink) {
 }
 
 }  // namespace
+
+// Where the platform's final-path query gives up (Wine: past about 260
+// characters), the layer still finds where a handle is: a long name is removed
+// and walked, never taken for a link.
+TEST_F(FileLayerTest, LongNamesAndPathsAreRemovedAndWalkedNeverTakenForLinks) {
+  const std::wstring longName = std::wstring(251, L'n') + L".tmp";  // 255 characters
+  const std::wstring deep = Dir() + std::wstring(120, L'a') + L"\\" + std::wstring(120, L'b') + L"\\";
+  const std::vector<std::wstring> paths = {Dir() + longName, deep + L"f.tmp", deep + longName};
+  ASSERT_GT(paths[1].size(), 300u);
+  State().removal.BackupFolder = Dir() + L"backup\\";
+  MakeDirs(State().removal.BackupFolder);
+  for (uint8_t method : {1, 3, 4}) {
+    for (const std::wstring& path : paths) {
+      for (bool listed : {true, false}) {
+        SCOPED_TRACE("method " + std::to_string(method) + (listed ? ", listed, " : ", by name, ") +
+                     std::to_string(path.size()) + " characters");
+        WriteBytes(path, "junk");
+        files::Seen seen;
+        files::WalkTree(Dir(), [&](const files::Listed& e) {
+          if (e.path == path) seen = e.seen;
+          return files::Visit::Continue;
+        });
+        ASSERT_TRUE(seen.known) << "the walk did not reach it";
+        State().removal.DeleteMethod = method;
+        RemovalOutcome outcome;
+        EXPECT_TRUE(RemoveFile(path, listed ? &seen : nullptr, listed, &outcome)) << Narrow(files::RefusalText(outcome.why));
+        EXPECT_FALSE(Exists(path));
+      }
+    }
+  }
+  FinishBackupArchive();
+  for (const std::wstring& path : paths) {
+    WriteBytes(path, "junk");
+    files::Refusal why = files::Refusal::None;
+    EXPECT_TRUE(files::DeleteFileNow(path, &why)) << Narrow(files::RefusalText(why));
+    EXPECT_FALSE(Exists(path));
+  }
+  EXPECT_TRUE(files::RemoveEmptyFolder(deep));
+}
+
+// A restore replaces an existing file whose path is longer than 260 characters.
+TEST_F(FileLayerTest, ARestoreReplacesAFileWhosePathIsLongerThan260) {
+  const std::wstring below = Dir().substr(3) + std::wstring(120, L'c') + L"\\" + std::wstring(120, L'd') + L"\\";
+  for (const std::wstring& name : {std::wstring(L"f.txt"), std::wstring(251, L'n') + L".txt"}) {
+    SCOPED_TRACE(name.size());
+    std::wstring entry = below + name, relative;
+    std::replace(entry.begin(), entry.end(), L'\\', L'/');
+    ASSERT_TRUE(restore::CheckEntryName(entry, relative));
+    const std::wstring target = L"C:\\" + relative;
+    WriteBytes(target, "old");
+    const std::string fresh = "restored content";
+    restore::RestoreFile file;
+    restore::Refusal why = restore::Refusal::None;
+    ASSERT_TRUE(file.Prepare(L"C:\\", relative, &why)) << Narrow(restore::RefusalText(why));
+    EXPECT_TRUE(file.TargetExists());
+    ASSERT_TRUE(file.Begin(&why)) << Narrow(restore::RefusalText(why));
+    ASSERT_TRUE(file.Write(reinterpret_cast<const unsigned char*>(fresh.data()), fresh.size()));
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(fresh.data()), static_cast<uInt>(fresh.size())));
+    restore::FileTimes times;
+    GetSystemTimeAsFileTime(&times.modified);
+    times.accessed = times.created = times.modified;
+    EXPECT_TRUE(file.Commit(fresh.size(), crc, times, FILE_ATTRIBUTE_NORMAL, &why)) << Narrow(restore::RefusalText(why));
+    EXPECT_EQ(ReadBytes(target), fresh);
+  }
+}
+
+// A folder path far longer than any path (a damaged list line) is judged
+// without a crash: the platform's long-name query is never handed one.
+TEST_F(FileLayerTest, AFolderPathLongerThanAnyPathIsJudgedWithoutACrash) {
+  MakeDirs(Dir() + L"real\\");
+  for (const std::wstring& tail : {std::wstring(70000, L'x'), std::wstring(2000, L'y') + L"\\z",
+                                   L"x\\" + std::wstring(40000, L'q')}) {
+    const std::wstring folder = Dir() + L"real\\" + tail;
+    SCOPED_TRACE(folder.size());
+    EXPECT_TRUE(files::CheckPath(folder, files::PathUse::Empty));
+    EXPECT_FALSE(files::HoldsProtectedFolder(folder));
+  }
+}
 
 // ------------------------------------------------------------------ removal checks
 

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <array>
@@ -355,6 +356,112 @@ TEST_F(FileRemovalTest, OnlyWipeRenameOneGivesARandomNameBeforeTheDelete) {
       EXPECT_TRUE(removedOriginal);
     }
   }
+}
+
+// The name goes first: a file whose name cannot go (made read-only after the
+// scan, so the delete is refused) loses not one byte, and a rename already made
+// is taken back.
+TEST_F(FileRemovalTest, OverwriteGivesUpTheNameBeforeTheFirstByte) {
+  State().removal.DeleteMethod = 3;
+  const std::wstring folder = Dir() + L"ro\\";
+  const std::string original(3 * kBlock, 'K');
+  for (uint8_t rename : {0, 1}) {
+    SCOPED_TRACE("WipeRename " + std::to_string(rename));
+    NewRun();
+    State().removal.WipeRename = rename;
+    const std::wstring path = Make(L"ro\\kept.bin", original);
+    files::Seen seen;
+    files::WalkTree(folder, [&](const files::Listed& e) {
+      if (e.path == path) seen = e.seen;
+      return files::Visit::Continue;
+    });
+    ASSERT_TRUE(seen.known);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    int yields = 0;
+    TestHost().onDoEvents = [&] { ++yields; };
+    RemovalOutcome outcome;
+    EXPECT_FALSE(RemoveFile(path, &seen, false, &outcome));
+    TestHost().onDoEvents = nullptr;
+    EXPECT_EQ(outcome.why, files::Refusal::InUse);
+    EXPECT_TRUE(State().removal.DeleteFailed);
+    EXPECT_EQ(yields, 0) << "an overwrite block was begun";
+    EXPECT_EQ(ReadBytes(path), original);
+    std::vector<std::wstring> names;
+    files::WalkTree(folder, [&](const files::Listed& e) {
+      names.emplace_back(e.name);
+      return files::Visit::Continue;
+    });
+    EXPECT_EQ(names, std::vector<std::wstring>{L"kept.bin"});
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+  }
+}
+
+namespace {
+
+// The bytes the file system holds for a file (its allocation); 0 when it cannot be asked.
+uint64_t AllocatedBytes(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FILE_STANDARD_INFO standard{};
+  const bool ok = GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+  CloseHandle(h);
+  return ok ? static_cast<uint64_t>(standard.AllocationSize.QuadPart) : 0;
+}
+
+}  // namespace
+
+// A sparse file: only its data is overwritten, its holes stay holes (writing
+// them would allocate its whole apparent length), and every byte of data is
+// reached, also data that does not begin on a page.
+TEST_F(FileRemovalTest, OverwriteWritesOnlyTheDataOfASparseFile) {
+  constexpr uint64_t kLength = 64ull << 20;
+  const std::wstring path = Dir() + L"sparse.bin";
+  const std::string islandA(100 * 1024, 'D'), islandB(50, 'E');
+  constexpr uint64_t kAtA = 1ull << 20, kAtB = (40ull << 20) + 100;
+  auto makeSparse = [&] {
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);  // where it is needed
+    ASSERT_TRUE(files::SeekTo(h, kAtA) && files::WriteAll(h, islandA.data(), islandA.size()));
+    ASSERT_TRUE(files::SeekTo(h, kAtB) && files::WriteAll(h, islandB.data(), islandB.size()));
+    ASSERT_TRUE(files::SeekTo(h, kLength) && SetEndOfFile(h));
+    CloseHandle(h);
+  };
+  makeSparse();
+  const uint64_t before = AllocatedBytes(path);
+  if (before == 0 || before >= kLength / 2) GTEST_SKIP() << "the file system here makes no sparse files";
+
+  State().removal.DeleteMethod = 3;
+  State().removal.WipeRename = 0;
+  State().removal.WipeRandom = 0;
+  // Stopped at the last block: everything before it is done, and the file stays to be looked at.
+  int yields = 0;
+  TestHost().onDoEvents = [&] {
+    if (++yields == static_cast<int>(kLength / kBlock)) State().found.StopRequested = true;
+  };
+  RemovalOutcome outcome;
+  EXPECT_FALSE(RemoveFile(path, nullptr, false, &outcome));
+  TestHost().onDoEvents = nullptr;
+  EXPECT_EQ(outcome.why, files::Refusal::Stopped);
+  EXPECT_LE(AllocatedBytes(path), before + kBlock);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::string a(islandA.size(), 'x'), b(islandB.size(), 'x');
+  EXPECT_TRUE(files::ReadAt(h, kAtA, a.data(), a.size()) && files::ReadAt(h, kAtB, b.data(), b.size()));
+  LARGE_INTEGER size{};
+  GetFileSizeEx(h, &size);
+  CloseHandle(h);
+  EXPECT_EQ(static_cast<uint64_t>(size.QuadPart), kLength);
+  EXPECT_EQ(a, std::string(a.size(), '\0'));
+  EXPECT_EQ(b, std::string(b.size(), '\0'));
+
+  NewRun();
+  makeSparse();
+  EXPECT_TRUE(RemoveFile(path));
+  EXPECT_FALSE(Exists(path));
 }
 
 TEST_F(FileRemovalTest, HardLinkedFileIsNotOverwrittenOnlyItsNameGoes) {

@@ -648,3 +648,34 @@ TEST_F(FileScannerTest, DeadShortcutScanAddsRowsWithoutDateOrAttributeFilter) {
 }
 
 }  // namespace
+
+// The drive scans offer files for removal: the program's own folder (its lists,
+// where an empty file means something else than none, its backups, plug-ins and
+// help) is passed over, whether the scan meets it below a drive or starts in it.
+TEST_F(FileScannerTest, DriveScansNeverOfferTheProgramsOwnFiles) {
+  const std::wstring app = ProgramDir() + L"\\";
+  for (const wchar_t* own : {L"UDFI.txt", L"UDFO.txt", L"UDIFO.txt", L"Backup\\C_0101202012345.zip",
+                             L"Plugins\\empty.ini", L"Help\\blank.htm"})
+    WriteBytes(app + own, "");
+  File(L"other\\empty.txt");
+  State().lists.UnnecessaryPatterns = {L"*.TXT", L"*.ZIP", L"*.INI", L"*.HTM"};
+  struct Case {
+    std::wstring root;
+    std::vector<std::wstring> offered;
+  };
+  const std::vector<Case> cases = {
+      {Dir(), {Dir() + L"other\\empty.txt"}},
+      {app, {}},
+      {app + L"Backup\\", {}},
+  };
+  for (int16_t mode : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(Narrow(c.root) + " mode " + std::to_string(mode));
+      link.rows.clear();
+      ScanFolder(c.root, L"*.*", mode);
+      std::vector<std::wstring> offered;
+      for (const auto& row : link.rows) offered.push_back(row.Path + row.Name);
+      EXPECT_EQ(offered, c.offered);
+    }
+  }
+}

@@ -17,7 +17,9 @@ namespace {
 class TextFileTest : public SweeporaTest {};
 
 TEST_F(TextFileTest, LineEndsBlanksAndTheLastLine) {
-  const std::string big(65535, 'x');  // its CR ends the first read chunk, its LF starts the next
+  // Two lines of the longest length a line may have, or one less: the second's
+  // CR ends the first read chunk (65,536 bytes), its LF starts the next.
+  const std::string big(32767, 'x'), big2(32766, 'y');
   struct Case {
     const char* what;
     std::string bytes;
@@ -34,7 +36,8 @@ TEST_F(TextFileTest, LineEndsBlanksAndTheLastLine) {
       {"CR CR is two line ends", "a\r\rb", {L"a", L"", L"b"}},
       {"LF CR is two line ends", "a\n\rb", {L"a", L"", L"b"}},
       {"blanks and tabs stay", " a \t\r\n", {L" a \t"}},
-      {"CR LF across the read chunks", big + "\r\ny", {std::wstring(big.size(), L'x'), L"y"}},
+      {"CR LF across the read chunks", big + "\r\n" + big2 + "\r\ny",
+       {std::wstring(big.size(), L'x'), std::wstring(big2.size(), L'y'), L"y"}},
   };
   const std::wstring path = Dir() + L"lines.txt";
   for (const Case& c : cases) {
@@ -87,3 +90,29 @@ TEST_F(TextFileTest, AFileThatCannotBeReadIsAFailureNotAnEmptyList) {
 }
 
 }  // namespace
+
+// No line of the program's files is longer than a path can be (32,767
+// characters): a longer one is damage, and the whole file is refused, so a
+// caller says so instead of acting on half a list.
+TEST_F(TextFileTest, ALineLongerThanAnyPathRefusesTheFile) {
+  struct Case {
+    size_t length;
+    bool lastLine;  // the long line is the last, without a line end
+    bool read;
+  };
+  const Case cases[] = {{32767, false, true}, {32767, true, true}, {32768, false, false},
+                        {32768, true, false}, {70000, false, false}, {200000, true, false}};
+  const std::wstring path = Dir() + L"long.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.length) + (c.lastLine ? " last" : " inside"));
+    WriteBytes(path, "C:\\first\r\n" + std::string(c.length, 'x') + (c.lastLine ? "" : "\r\nC:\\last\r\n"));
+    std::vector<std::wstring> lines;
+    EXPECT_EQ(ReadAnsiLines(path, lines), c.read);
+    if (c.read) {
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[1].size(), c.length);
+    } else {
+      EXPECT_TRUE(lines.empty());
+    }
+  }
+}
