@@ -6,7 +6,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 src="$(cd "$here/.." && pwd)"
 build="${SWEEPORA_BUILD:-$src/build}"
 # Xvfb and ImageMagick: one test draws the main window's pages and checks them.
-"$here/install-deps.sh" xvfb imagemagick
+# OpenSSL and osslsigncode: the update tests sign installers of their own.
+"$here/install-deps.sh" xvfb imagemagick openssl osslsigncode
 "$here/build.sh" "$build"
 root="$build/wine"
 "$here/make-prefix.sh" "$root" null
