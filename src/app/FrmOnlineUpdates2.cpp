@@ -165,13 +165,14 @@ void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const st
     shared->done = done;
     ctx.Report();
   }
-  // Anything after the announced end makes the file another size than announced.
+  // Bytes after the announced end mean the server sent another size than it
+  // announced. WinINet hands them over only when they came in with the rest
+  // (it stops reading the connection at the announced length); a later excess
+  // is never read, and the file then holds exactly what was announced.
   char extra = 0;
   long more = shared->http.Read(&extra, 1);
   if (ctx.Cancelled()) return;
   if (more > 0) return fail(sizeDiffers(total, L"more than that"));
-  if (more < 0 && shared->http.Failure() != HttpFailure::None)
-    return fail(L"The update could not be downloaded. " + shared->http.Error());
   shared->http.Abort();  // the request is over; its deadline no longer applies
   std::lock_guard<std::mutex> lock(shared->mutex);
   if (shared->cancelled) return;
@@ -267,7 +268,6 @@ void FrmOnlineUpdates2::cmdInstall_Click() {
     file.Keep();
     succeeded_ = false;
     cmdInstall.Enabled(false);
-    lblStatus.Caption(L"Downloading Update...Done. Not installed.");
     lblSavedPath.Caption(path);
     lblSavedToCaption.Visible(true);
     lblSavedPath.Visible(true);
