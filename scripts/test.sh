@@ -7,7 +7,8 @@ src="$(cd "$here/.." && pwd)"
 build="${SWEEPORA_BUILD:-$src/build}"
 # Xvfb and ImageMagick: one test draws the main window's pages and checks them;
 # x11-utils (xwininfo): one looks for the main window run.sh starts.
-"$here/install-deps.sh" xvfb imagemagick x11-utils
+# OpenSSL and osslsigncode: the update tests sign installers of their own.
+"$here/install-deps.sh" xvfb imagemagick x11-utils openssl osslsigncode
 "$here/build.sh" "$build"
 root="$build/wine"
 "$here/make-prefix.sh" "$root" null

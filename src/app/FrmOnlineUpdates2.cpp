@@ -10,7 +10,18 @@
 
 namespace {
 constexpr DWORD kChunk = 1024;
+
+std::wstring LastErrorMessage(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring out = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == L'\r' || out.back() == L'\n' || out.back() == L' ' || out.back() == L'.'))
+    out.pop_back();
+  return out;
 }
+}  // namespace
 
 int DownloadPercent(long long done, long long total) {
   if (total <= 0) return 0;
@@ -104,7 +115,7 @@ void FrmOnlineUpdates2::tmrStartDownload_Timer() {
   }
 }
 
-// Runs on the download thread. Every failure ends the download with its reason;
+// Runs on the download thread. Every failure ends the download with its cause;
 // only a body of exactly the announced length is kept.
 void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const std::wstring& url,
                                  BackgroundJob::Context& ctx) {
@@ -114,8 +125,15 @@ void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const st
     shared->error = why;
     shared->file.Discard();
   };
+  auto sizeDiffers = [](long long announced, const std::wstring& arrived) {
+    return L"The update's size differs from the announced one (" + std::to_wstring(announced) +
+           L" bytes announced, " + arrived + L" arrived).";
+  };
   std::wstring error;
-  if (!shared->http.Open(url, error)) return fail(L"The update server could not be reached: " + error);
+  if (!shared->http.Open(url, UpdateDownloadLimits(), error)) {
+    if (ctx.Cancelled()) return;
+    return fail(L"The update could not be downloaded. " + error);
+  }
   if (shared->http.Status() != 200)
     return fail(L"The update server answered with HTTP status " + std::to_wstring(shared->http.Status()) + L".");
   std::optional<long long> length = shared->http.ContentLength();
@@ -133,8 +151,8 @@ void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const st
     DWORD want = static_cast<DWORD>(std::min<long long>(kChunk, total - done));
     long got = shared->http.Read(chunk.data(), want);
     if (ctx.Cancelled()) return;
-    if (got < 0) return fail(L"The connection to the update server was lost.");
-    if (got == 0) return fail(L"The download ended before the whole update had arrived.");
+    if (got < 0) return fail(L"The update could not be downloaded. " + shared->http.Error());
+    if (got == 0) return fail(sizeDiffers(total, std::to_wstring(done)));
     std::lock_guard<std::mutex> lock(shared->mutex);
     if (shared->cancelled) return;
     if (!shared->file.Write(chunk.data(), static_cast<DWORD>(got))) {
@@ -147,6 +165,15 @@ void FrmOnlineUpdates2::Download(const std::shared_ptr<Shared>& shared, const st
     shared->done = done;
     ctx.Report();
   }
+  // Bytes after the announced end mean the server sent another size than it
+  // announced. WinINet hands them over only when they came in with the rest
+  // (it stops reading the connection at the announced length); a later excess
+  // is never read, and the file then holds exactly what was announced.
+  char extra = 0;
+  long more = shared->http.Read(&extra, 1);
+  if (ctx.Cancelled()) return;
+  if (more > 0) return fail(sizeDiffers(total, L"more than that"));
+  shared->http.Abort();  // the request is over; its deadline no longer applies
   std::lock_guard<std::mutex> lock(shared->mutex);
   if (shared->cancelled) return;
   if (!shared->file.Seal()) {
@@ -207,12 +234,13 @@ void FrmOnlineUpdates2::Download_Finished() {
   cmdInstall.Enabled(true);
 }
 
-void FrmOnlineUpdates2::ShowLaunchFailure() {
-  ui::Host().MsgBox(hwnd(),
-                    L"There was an error while trying to automatically launch the update file. Please download the "
-                    L"update from our website at:\r\n" +
-                        UpdateUrl(kUpdateInfoPagePath),
-                    ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+void FrmOnlineUpdates2::ShowLaunchFailure(const std::wstring& cause) {
+  std::wstring text =
+      L"There was an error while trying to automatically launch the update file. Please download the update from our "
+      L"website at:\r\n" +
+      UpdateUrl(kUpdateInfoPagePath);
+  if (!cause.empty()) text += L"\r\n\r\n" + cause;
+  ui::Host().MsgBox(hwnd(), text, ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void FrmOnlineUpdates2::cmdInstall_Click() {
@@ -225,9 +253,25 @@ void FrmOnlineUpdates2::cmdInstall_Click() {
   std::shared_ptr<Shared> shared = shared_;
   InstallerFile& file = shared->file;
   // The file is still held against writing and deleting: what is checked is what starts.
-  if (!file.Sealed() || !VerifyInstallerSignature(file.Handle(), file.Path(), UpdatePublisher()) ||
-      !StartInstaller(file.Path())) {
-    ShowLaunchFailure();
+  std::wstring cause;
+  bool started = false;
+  if (!file.Sealed())
+    cause = L"The downloaded file is no longer held unchanged.";
+  else if (VerifyInstallerSignature(file.Handle(), file.Path(), UpdatePublisher(), cause)) {
+    started = StartInstaller(file.Path());
+    if (!started) cause = L"The file could not be started (" + LastErrorMessage(GetLastError()) + L").";
+  }
+  if (!started) {
+    // The file stays where the window shows it, no longer held: it cannot be
+    // installed from here any more, but the user can look at it.
+    std::wstring path = file.Path();
+    file.Keep();
+    succeeded_ = false;
+    cmdInstall.Enabled(false);
+    lblSavedPath.Caption(path);
+    lblSavedToCaption.Visible(true);
+    lblSavedPath.Visible(true);
+    ShowLaunchFailure(cause + L"\r\nThe downloaded file was left at: " + path);
     return;
   }
   file.Keep();

@@ -59,7 +59,7 @@ class FrmOnlineUpdates2 final : public ui::Form {
   static void Download(const std::shared_ptr<Shared>& shared, const std::wstring& url, BackgroundJob::Context& ctx);
   void StopDownload();
   void ShowProgress(long long done, long long total);
-  void ShowLaunchFailure();
+  void ShowLaunchFailure(const std::wstring& cause);
 
   BackgroundJob job_;
   std::shared_ptr<Shared> shared_;

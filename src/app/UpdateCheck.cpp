@@ -16,7 +16,31 @@ std::wstring Trim(const std::wstring& s) {
 }
 
 constexpr size_t kMaxVersionBody = 4096;
+
+std::optional<HttpLimits> gCheckLimitsForTest, gDownloadLimitsForTest;
 }  // namespace
+
+HttpLimits UpdateCheckLimits() {
+  if (gCheckLimitsForTest) return *gCheckLimitsForTest;
+  HttpLimits l;
+  l.connectMs = 15000;
+  l.sendMs = 15000;
+  l.receiveMs = 20000;
+  l.totalMs = 30000;
+  return l;
+}
+
+HttpLimits UpdateDownloadLimits() {
+  if (gDownloadLimitsForTest) return *gDownloadLimitsForTest;
+  HttpLimits l = UpdateCheckLimits();
+  l.totalMs = 15 * 60 * 1000;
+  return l;
+}
+
+void SetUpdateLimitsForTest(std::optional<HttpLimits> check, std::optional<HttpLimits> download) {
+  gCheckLimitsForTest = check;
+  gDownloadLimitsForTest = download;
+}
 
 std::wstring UpdateServer() {
   std::wstring s = Trim(ReadSetting(L"Updates", L"Server", L""));
@@ -48,7 +72,7 @@ std::optional<std::vector<unsigned>> ParseVersion(const std::wstring& text) {
     if (text[i] != L'.') return std::nullopt;
     ++i;
   }
-  if (fields.size() < 2 || fields.size() > 4) return std::nullopt;
+  if (fields.size() > 4) return std::nullopt;
   return fields;
 }
 
@@ -61,8 +85,10 @@ int CompareVersions(const std::vector<unsigned>& a, const std::vector<unsigned>&
   return 0;
 }
 
-std::wstring UnreachableMessage() {
-  return L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.";
+std::wstring UnreachableMessage(const std::wstring& cause) {
+  std::wstring text = L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.";
+  if (!cause.empty()) text += L"\n" + cause;
+  return text;
 }
 
 UpdateCheckResult JudgeVersionAnswer(DWORD status, const std::string& body, const std::wstring& installed) {
@@ -107,16 +133,22 @@ UpdateCheckResult RunUpdateCheck(HttpGet& http, const std::wstring& installed) {
   std::wstring error;
   std::string body;
   bool tooLong = false;
-  // Not reached, or the connection ended inside the body: the server could not be used.
-  if (!http.Open(UpdateUrl(kLatestVersionPath), error) ||
-      (http.Status() == 200 && !http.ReadAll(body, kMaxVersionBody, tooLong))) {
-    r.message = UnreachableMessage();
+  // Not reached, silent, sent elsewhere, or the connection ended inside the
+  // body: the server could not be used.
+  if (!http.Open(UpdateUrl(kLatestVersionPath), UpdateCheckLimits(), error)) {
+    r.message = UnreachableMessage(error);
+    return r;
+  }
+  if (http.Status() == 200 && !http.ReadAll(body, kMaxVersionBody, tooLong)) {
+    r.message = UnreachableMessage(http.Error());
     return r;
   }
   // A body shorter than announced was cut off on the way.
   if (http.Status() == 200 && !tooLong && http.ContentLength() &&
-      static_cast<unsigned long long>(*http.ContentLength()) > body.size()) {
-    r.message = UnreachableMessage();
+      static_cast<unsigned long long>(*http.ContentLength()) != body.size()) {
+    r.message = UnreachableMessage(L"The answer's size differs from the announced one (" +
+                                   std::to_wstring(*http.ContentLength()) + L" bytes announced, " +
+                                   std::to_wstring(body.size()) + L" arrived).");
     return r;
   }
   if (tooLong) body.assign(1, '?');  // far longer than any version number

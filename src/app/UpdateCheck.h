@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class HttpGet;
+#include "app/HttpClient.h"
+
 
 inline constexpr const wchar_t* kDefaultUpdateServer = L"http://www.quorvent.com";
 inline constexpr const wchar_t* kDefaultUpdatePublisher = L"Quorvent";
@@ -28,8 +29,9 @@ std::wstring UpdatePublisher();
 // The server's address followed by a path that starts with "/".
 std::wstring UpdateUrl(const wchar_t* path);
 
-// A dotted version of two to four fields of decimal digits ("6.0.1"); nothing
-// for any other text (blanks, a line break or a letter inside, an empty field).
+// A dotted version of one to four fields of decimal digits ("6.0.1", "7");
+// nothing for any other text (blanks, a line break or a letter inside, an
+// empty field).
 std::optional<std::vector<unsigned>> ParseVersion(const std::wstring& text);
 // Compares field by field; a missing field counts as 0. <0, 0 or >0.
 int CompareVersions(const std::vector<unsigned>& a, const std::vector<unsigned>& b);
@@ -42,8 +44,17 @@ struct UpdateCheckResult {
   std::wstring message;  // for Failed: the whole text of the message box
 };
 
-// The message of a check that could not reach the server.
-std::wstring UnreachableMessage();
+// The message of a check that could not use the server, with the cause (a
+// sentence in plain words) on a line of its own when there is one.
+std::wstring UnreachableMessage(const std::wstring& cause = {});
+
+// Time limits: the check must be over within 30 s of its start and the
+// download within 15 minutes; no wait for the server, from connecting to each
+// piece of the body, lasts longer than 20 s.
+HttpLimits UpdateCheckLimits();
+HttpLimits UpdateDownloadLimits();
+// Tests shorten the limits; nothing restores the usual ones.
+void SetUpdateLimitsForTest(std::optional<HttpLimits> check, std::optional<HttpLimits> download);
 
 // Judges what the server answered for the version file: status, body (bytes,
 // ANSI or UTF-8 digits) against the installed version text.

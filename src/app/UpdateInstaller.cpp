@@ -126,9 +126,98 @@ void SetInstallerOperationsForTest(VerifySignatureFn verify, StartInstallerFn st
   gStartForTest = std::move(start);
 }
 
-bool VerifyInstallerSignature(HANDLE file, const std::wstring& path, const std::wstring& publisher) {
-  if (gVerifyForTest) return gVerifyForTest(file, path, publisher);
-  if (file == INVALID_HANDLE_VALUE || publisher.empty()) return false;
+namespace {
+// Chain errors that say only that revocation could not be looked up.
+constexpr DWORD kRevocationUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+
+std::wstring Hex(DWORD value) {
+  wchar_t text[16];
+  swprintf(text, 16, L"0x%08lX", static_cast<unsigned long>(value));
+  return text;
+}
+
+std::wstring SignatureFailure(LONG trust) {
+  switch (static_cast<HRESULT>(trust)) {
+    case TRUST_E_NOSIGNATURE:
+    case TRUST_E_SUBJECT_FORM_UNKNOWN:
+    case TRUST_E_PROVIDER_UNKNOWN: return L"The file carries no digital signature.";
+    case TRUST_E_BAD_DIGEST: return L"The file was changed after it was signed.";
+    case CERT_E_EXPIRED: return L"The certificate is not trusted: it has expired or is not yet valid.";
+    case CERT_E_REVOKED: return L"The certificate is not trusted: it was revoked.";
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CHAINING: return L"The certificate is not trusted: it does not lead to a trusted root.";
+    default: return L"The file's digital signature is not valid (" + Hex(static_cast<DWORD>(trust)) + L").";
+  }
+}
+
+}  // namespace
+
+std::wstring ChainTrustFailure(DWORD errorStatus) {
+  const DWORD errors = errorStatus & ~kRevocationUnknown;
+  if (errors == 0) return {};
+  if (errors & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_CYCLIC))
+    return L"The certificate is not trusted: it does not lead to a trusted root.";
+  if (errors & CERT_TRUST_IS_REVOKED) return L"The certificate is not trusted: it was revoked.";
+  if (errors & CERT_TRUST_IS_NOT_TIME_VALID)
+    return L"The certificate is not trusted: it has expired or is not yet valid.";
+  return L"The certificate is not trusted: its chain has errors (" + Hex(errors) + L").";
+}
+
+namespace {
+
+std::wstring SubjectName(PCCERT_CONTEXT cert) {
+  DWORD n = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
+  if (n <= 1) return {};
+  std::vector<wchar_t> name(n);
+  CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name.data(), n);
+  return name.data();
+}
+
+// The signer's chain as the verification built it; built here from the
+// signature's own certificates when the verification kept none.
+bool JudgeSigner(CRYPT_PROVIDER_SGNR* signer, const std::wstring& publisher, std::wstring& cause) {
+  if (!signer || signer->csCertChain == 0 || !signer->pasCertChain || !signer->pasCertChain[0].pCert) {
+    cause = L"The signature names no signer.";
+    return false;
+  }
+  PCCERT_CONTEXT leaf = signer->pasCertChain[0].pCert;
+  PCCERT_CHAIN_CONTEXT own = nullptr;
+  PCCERT_CHAIN_CONTEXT chain = signer->pChainContext;
+  if (!chain) {
+    CERT_CHAIN_PARA para{};
+    para.cbSize = sizeof para;
+    if (!CertGetCertificateChain(nullptr, leaf, &signer->sftVerifyAsOf, leaf->hCertStore, &para, 0, nullptr, &own) ||
+        !own) {
+      cause = L"The certificate is not trusted: its chain could not be built.";
+      return false;
+    }
+    chain = own;
+  }
+  cause = ChainTrustFailure(chain->TrustStatus.dwErrorStatus);
+  const bool ok = cause.empty();
+  if (own) CertFreeCertificateChain(own);
+  if (!ok) return false;
+  std::wstring name = SubjectName(leaf);
+  if (name != publisher) {
+    cause = L"The publisher differs: the file is signed by \"" + name + L"\", not by \"" + publisher + L"\".";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool VerifyInstallerSignature(HANDLE file, const std::wstring& path, const std::wstring& publisher,
+                              std::wstring& cause) {
+  cause.clear();
+  if (gVerifyForTest) return gVerifyForTest(file, path, publisher, cause);
+  if (file == INVALID_HANDLE_VALUE) {
+    cause = L"The downloaded file is not open.";
+    return false;
+  }
+  if (publisher.empty()) {
+    cause = L"No publisher is set for updates.";
+    return false;
+  }
   LARGE_INTEGER zero{};
   SetFilePointerEx(file, zero, nullptr, FILE_BEGIN);
   WINTRUST_FILE_INFO fileInfo{};
@@ -145,19 +234,13 @@ bool VerifyInstallerSignature(HANDLE file, const std::wstring& path, const std::
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   LONG trust = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
   bool ok = false;
-  if (trust == ERROR_SUCCESS) {
-    // The signer's own certificate is the first of its chain.
+  if (trust != ERROR_SUCCESS) {
+    cause = SignatureFailure(trust);
+  } else {
+    // The verification's answer alone is not enough: judge its chain here.
     CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
     CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
-    if (signer && signer->csCertChain > 0 && signer->pasCertChain && signer->pasCertChain[0].pCert) {
-      PCCERT_CONTEXT cert = signer->pasCertChain[0].pCert;
-      DWORD n = CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, nullptr, 0);
-      if (n > 1) {
-        std::vector<wchar_t> name(n);
-        CertGetNameStringW(cert, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name.data(), n);
-        ok = publisher == name.data();
-      }
-    }
+    ok = JudgeSigner(signer, publisher, cause);
   }
   data.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);

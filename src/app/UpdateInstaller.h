@@ -47,15 +47,25 @@ class InstallerFile {
 // download then fails instead of using the current folder.
 std::wstring InstallerFolder();
 
-// True when the open file carries a valid code signature that the system
-// trusts and whose signer's name is the expected publisher.
-bool VerifyInstallerSignature(HANDLE file, const std::wstring& path, const std::wstring& publisher);
+// True when the open file carries a valid code signature whose certificate
+// chain leads, without any error, to a root the system trusts, and whose
+// signer's name is the expected publisher. The chain is judged here from the
+// verification's own data, so a lenient verification cannot let an untrusted
+// root through. Only an unknown revocation state is accepted (the check runs
+// without asking revocation servers, which may be out of reach); a revoked
+// certificate is refused. Otherwise false, with the cause in plain words.
+bool VerifyInstallerSignature(HANDLE file, const std::wstring& path, const std::wstring& publisher,
+                              std::wstring& cause);
+// The cause a signer's chain with this trust status is refused for; empty when
+// the status is acceptable (no error, or only an unknown revocation state).
+std::wstring ChainTrustFailure(DWORD errorStatus);
 // Starts the file as a program (its full path is the program, the command line
 // only repeats it quoted), in a normal window with the focus.
 bool StartInstaller(const std::wstring& path);
 
-// Tests replace the two operations (a trusted signature cannot be made here,
-// and a test starts nothing); empty functions restore the real ones.
-using VerifySignatureFn = std::function<bool(HANDLE file, const std::wstring& path, const std::wstring& publisher)>;
+// Tests replace the two operations (most tests start nothing, and need no
+// signed file); empty functions restore the real ones.
+using VerifySignatureFn =
+    std::function<bool(HANDLE file, const std::wstring& path, const std::wstring& publisher, std::wstring& cause)>;
 using StartInstallerFn = std::function<bool(const std::wstring& path)>;
 void SetInstallerOperationsForTest(VerifySignatureFn verify, StartInstallerFn start);

@@ -12,6 +12,21 @@ bool StartWinsock() {
   return ok;
 }
 
+// Waits up to ms, or until the server stops or the client has gone.
+void Hold(SOCKET s, DWORD ms, const std::atomic<bool>& stop) {
+  for (DWORD waited = 0; waited < ms && !stop; waited += 20) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval tick{0, 20000};
+    if (select(0, &set, nullptr, nullptr, &tick) > 0) {
+      char c;
+      if (recv(s, &c, 1, MSG_PEEK) <= 0) return;
+      Sleep(20);
+    }
+  }
+}
+
 bool SendAll(SOCKET s, const char* data, size_t size) {
   while (size > 0) {
     int n = send(s, data, static_cast<int>(std::min<size_t>(size, 65536)), 0);
@@ -84,9 +99,12 @@ void LoopbackServer::Serve() {
     if (select(0, &set, nullptr, nullptr, &tick) <= 0) continue;
     SOCKET s = accept(listener_, nullptr, nullptr);
     if (s == INVALID_SOCKET) continue;
-    Answer(s);
-    closesocket(s);
+    connections_.emplace_back([this, s] {
+      Answer(s);
+      closesocket(s);
+    });
   }
+  for (std::thread& t : connections_) t.join();
 }
 
 void LoopbackServer::Answer(SOCKET s) {
@@ -115,14 +133,25 @@ void LoopbackServer::Answer(SOCKET s) {
     route.status = 404;
     route.body = "<html><body>Not Found</body></html>";
   }
+  Hold(s, route.silentMs, stop_);
+  if (stop_) return;
   std::string head = "HTTP/1.1 " + std::to_string(route.status) + (route.status == 200 ? " OK" : " Error") + "\r\n";
   head += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
-  if (route.sendLength) head += "Content-Length: " + std::to_string(route.body.size()) + "\r\n";
+  if (route.sendLength)
+    head += "Content-Length: " +
+            std::to_string(route.announce >= 0 ? static_cast<size_t>(route.announce) : route.body.size()) + "\r\n";
+  if (!route.location.empty()) head += "Location: " + route.location + "\r\n";
   head += "\r\n";
-  if (!SendAll(s, head.data(), head.size())) return;
-  for (DWORD waited = 0; waited < route.holdMs && !stop_; waited += 20) Sleep(20);
   size_t n = std::min(route.body.size(), route.cutAfter);
-  SendAll(s, route.body.data(), n);
+  if (route.holdMs == 0) {
+    // Head and body in one piece, so the client finds all of it at once.
+    std::string all = head + route.body.substr(0, n);
+    if (!SendAll(s, all.data(), all.size())) return;
+  } else {
+    if (!SendAll(s, head.data(), head.size())) return;
+    Hold(s, route.holdMs, stop_);
+    SendAll(s, route.body.data(), n);
+  }
   if (n < route.body.size()) {
     // An abrupt end: reset rather than a tidy close.
     linger l{1, 0};

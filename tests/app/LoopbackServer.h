@@ -1,7 +1,9 @@
 #pragma once
 // A tiny HTTP/1.1 server on 127.0.0.1 that a test starts and stops itself: it
-// serves the routes the test sets, one connection at a time, and can leave out
-// the length, cut the connection in the middle of a body or hold a body back.
+// serves the routes the test sets, each connection on a thread of its own (a
+// held answer never blocks the next request), and can leave out
+// the length or announce another, cut the connection in the middle of a body,
+// hold the answer or the body back, or redirect.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace app_tests {
 
@@ -19,6 +22,9 @@ struct Route {
   bool sendLength = true;            // send "Content-Length"
   size_t cutAfter = std::string::npos;  // close the connection after this many body bytes
   DWORD holdMs = 0;                  // wait this long (or until stopped) before the body
+  long long announce = -1;           // the "Content-Length" sent instead of the body's size
+  std::string location;              // a "Location" header (for a redirect status)
+  DWORD silentMs = 0;                // accept, then say nothing this long (or until stopped or the client leaves)
 };
 
 class LoopbackServer {
@@ -46,6 +52,7 @@ class LoopbackServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::vector<std::thread> connections_;  // joined when the server stops
   std::mutex mutex_;
   std::map<std::string, Route> routes_;
   std::map<std::string, int> hits_;

@@ -241,8 +241,10 @@ TEST_F(NavigationTest, DownloadButtonIsTheChecksOnTheUpdatesPageOnly) {
   m.imgPageUpdates_Click();
   ASSERT_TRUE(CheckDone(m));
   ASSERT_EQ(TestHost().messages.size(), 1u);
-  EXPECT_EQ(TestHost().messages[0].text,
-            L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.");
+  // The message, then its cause on a line of its own.
+  EXPECT_EQ(TestHost().messages[0].text.rfind(
+                L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.\n", 0),
+            0u);
   EXPECT_EQ(m.updates.lblLatest.Caption(), L"6.0.2");
   EXPECT_TRUE(m.updates.cmdDownload.Visible());
 }

@@ -1,10 +1,14 @@
 // The update check, the installer download and its launch, served by a
 // loopback server that each test starts and stops itself.
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <map>
 
 #include "FakeBrowser.h"
 #include "LoopbackServer.h"
 #include "TestSupport.h"
+#include "WineUnix.h"
 #include "app/BackgroundJob.h"
 #include "app/FrmOnlineUpdates2.h"
 #include "app/FrmMain.h"
@@ -53,7 +57,11 @@ TEST(VersionComparison, NumbersAreComparedOneByOne) {
       {"html with status 200", 200, "<html><body>6.0.2</body></html>", L"6.0.1", UpdateOutcome::Failed, L""},
       {"garbage", 200, "\x89PNG\r\n\x1a\n", L"6.0.1", UpdateOutcome::Failed, L""},
       {"empty", 200, "", L"6.0.1", UpdateOutcome::Failed, L""},
-      {"one number", 200, "7", L"6.0.1", UpdateOutcome::Failed, L""},
+      {"one number", 200, "7", L"6.0.1", UpdateOutcome::Newer, L"7"},
+      {"one number, same", 200, "6\r\n", L"6.0.0", UpdateOutcome::Same, L"6"},
+      {"one number, older", 200, "5", L"6.0.1", UpdateOutcome::Older, L"5"},
+      {"dot alone", 200, ".", L"6.0.1", UpdateOutcome::Failed, L""},
+      {"trailing dot", 200, "7.", L"6.0.1", UpdateOutcome::Failed, L""},
       {"empty field", 200, "6..1", L"6.0.1", UpdateOutcome::Failed, L""},
       {"words after", 200, "6.0.2 beta", L"6.0.1", UpdateOutcome::Failed, L""},
       {"two lines", 200, "6.0.2\r\n6.0.3", L"6.0.1", UpdateOutcome::Failed, L""},
@@ -95,7 +103,16 @@ class UpdateTest : public SweeporaTest {
     RegistrySandbox::SetString(HKEY_CURRENT_USER,
                                L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
                                L"Local AppData", localAppData);
-    HttpGet::SetTimeouts(5000, 5000);
+    SetUpdateLimitsForTest(Limits(15000), Limits(15000));
+  }
+  // Short limits for the loopback server; a silent server is given up on within totalMs.
+  static HttpLimits Limits(DWORD totalMs, DWORD receiveMs = 5000) {
+    HttpLimits l;
+    l.connectMs = 5000;
+    l.sendMs = 5000;
+    l.receiveMs = receiveMs;
+    l.totalMs = totalMs;
+    return l;
   }
   void TearDown() override {
     if (frmMainExists()) frmMain().updates.Cancel();
@@ -103,7 +120,7 @@ class UpdateTest : public SweeporaTest {
     SetInstallerOperationsForTest(nullptr, nullptr);
     FakeBrowser::Uninstall();
     SetProgramVersionForTest(std::nullopt);
-    HttpGet::SetTimeouts(15000, 30000);
+    SetUpdateLimitsForTest(std::nullopt, std::nullopt);
     SweeporaTest::TearDown();
   }
   void UseServer(const std::wstring& address) {
@@ -177,19 +194,40 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
   // A first check that found an update leaves its page and button...
   server.Set("/updates/swpr/latest.txt", Route{200, "6.0.2"});
   RunCheck();
+  LoopbackServer elsewhere;
+  ASSERT_TRUE(elsewhere.Started());
+  elsewhere.Set("/updates/swpr/latest.txt", Route{200, "6.0.9"});
+  const std::wstring unableText =
+      L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.\n";
   struct Case {
     const char* name;
     Route route;
     bool unreachable;
-    const wchar_t* part;  // a piece of the message; none: the message of a server that could not be used
+    bool unable;           // the message of a server that could not be used, then the cause
+    const wchar_t* part;   // a piece of the message (of the cause, for those)
   } cases[] = {
-      {"not found", Route{404, "<html>Not Found</html>"}, false, L"404"},
-      {"server error", Route{500, "6.0.3"}, false, L"500"},
-      {"garbage", Route{200, "<html><body>oops</body></html>"}, false, L"did not send a version number"},
-      {"far too long", Route{200, "6.0." + std::string(10000, '1')}, false, L"did not send a version number"},
-      {"cut in the middle", Route{200, "6.0.3", true, 2}, false, nullptr},
-      {"unreachable", Route{}, true, nullptr},
+      {"not found", Route{404, "<html>Not Found</html>"}, false, false, L"404"},
+      {"server error", Route{500, "6.0.3"}, false, false, L"500"},
+      {"garbage", Route{200, "<html><body>oops</body></html>"}, false, false, L"did not send a version number"},
+      {"far too long", Route{200, "6.0." + std::string(10000, '1')}, false, false, L"did not send a version number"},
+      {"cut in the middle", Route{200, "6.0.3", true, 2}, false, true, L"."},
+      {"shorter than announced", Route{.status = 200, .body = "6.0.3", .announce = 9}, false, true,
+       L"size differs from the announced one (9 bytes announced, 5 arrived)"},
+      {"redirected to another server",
+       Route{.status = 302, .location = Narrow(elsewhere.Address()) + "/updates/swpr/latest.txt"}, false, true,
+       L"redirected elsewhere (to \"http://127.0.0.1:"},
+      {"redirected to another host name",
+       Route{.status = 301, .location = "http://localhost:" + std::to_string(server.Port()) + "/x.txt"}, false, true,
+       L"redirected elsewhere (to \"http://localhost:"},
+      {"redirected to https", Route{.status = 307, .location = "https://127.0.0.1/updates/swpr/latest.txt"}, false,
+       true, L"redirected elsewhere"},
+      {"unreachable", Route{}, true, true, L"could not be reached"},
+      // Last: the server is busy with it until the check gives up.
+      {"silent", Route{.status = 200, .body = "6.0.3", .silentMs = 60000}, false, true,
+       L"No answer from the server within 1.5 s."},
   };
+  // The receive limit is longer than the check's own deadline, which must end it.
+  SetUpdateLimitsForTest(Limits(1500, 20000), std::nullopt);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.Set("/updates/swpr/latest.txt", c.route);
@@ -198,21 +236,66 @@ TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
     FakeBrowser::Navigations().clear();
     TestHost().messages.clear();
     TestHost().msgBoxAnswers.push_back(IDOK);
+    const ULONGLONG started = GetTickCount64();
     UpdatesPanel& w = RunCheck();
+    EXPECT_LT(GetTickCount64() - started, 1500u + 3000u);  // within the deadline, with room for a slow machine
     ASSERT_EQ(TestHost().messages.size(), 1u);
     const ShownMessage& m = TestHost().messages[0];
     EXPECT_EQ(m.title, L"Sweepora");
     EXPECT_EQ(m.flags & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
-    if (c.part) {
-      EXPECT_NE(m.text.find(c.part), std::wstring::npos) << Narrow(m.text);
+    if (c.unable) {
+      ASSERT_EQ(m.text.rfind(unableText, 0), 0u) << Narrow(m.text);
+      EXPECT_NE(m.text.find(c.part, unableText.size()), std::wstring::npos) << Narrow(m.text);
     } else {
-      EXPECT_EQ(m.text, L"Sweepora was unable to connect to the update server (Quorvent).\nPlease try again later.");
+      EXPECT_NE(m.text.find(c.part), std::wstring::npos) << Narrow(m.text);
     }
     // ...which a failed check leaves as they were.
     EXPECT_EQ(w.lblInstalled.Caption(), L"6.0.1");
     EXPECT_EQ(w.lblLatest.Caption(), L"6.0.2");
     EXPECT_TRUE(FakeBrowser::Navigations().empty());
     EXPECT_TRUE(w.cmdDownload.Visible());
+  }
+  EXPECT_EQ(elsewhere.Hits("/updates/swpr/latest.txt"), 0);
+}
+
+TEST_F(UpdateTest, RedirectsWithinTheServerAreFollowed) {
+  server.Set("/updates/swpr/latest.txt", Route{.status = 302, .location = "/moved/latest.txt"});
+  server.Set("/moved/latest.txt",
+             Route{.status = 301, .location = Narrow(server.Address()) + "/moved/again/latest.txt"});
+  server.Set("/moved/again/latest.txt", Route{200, "6.0.2"});
+  UpdatesPanel& w = RunCheck();
+  EXPECT_TRUE(TestHost().messages.empty());
+  EXPECT_EQ(w.lblLatest.Caption(), L"6.0.2");
+  EXPECT_TRUE(w.cmdDownload.Visible());
+  EXPECT_EQ(server.Hits("/moved/again/latest.txt"), 1);
+
+  // A server that sends the request round in circles is given up on.
+  server.Set("/updates/swpr/latest.txt", Route{.status = 302, .location = "/updates/swpr/latest.txt"});
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  RunCheck();
+  ASSERT_EQ(TestHost().messages.size(), 1u);
+  EXPECT_NE(TestHost().messages[0].text.find(L"redirected more than 5 times"), std::wstring::npos);
+}
+
+// Cancel ends a check at any moment: while the server says nothing, and while it holds the body back.
+TEST_F(UpdateTest, CancelEndsACheckThatWaits) {
+  const Route routes[] = {Route{.status = 200, .body = "6.0.2", .silentMs = 60000},
+                          Route{.status = 200, .body = "6.0.2", .holdMs = 60000}};
+  SetUpdateLimitsForTest(Limits(60000, 60000), std::nullopt);
+  for (const Route& r : routes) {
+    server.Set("/updates/swpr/latest.txt", r);
+    FrmMain& m = frmMain();
+    m.ShowPage(FrmMain::kPageUpdates);
+    int before = server.Hits("/updates/swpr/latest.txt");
+    m.updates.tmrUpdateCheck_Timer();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return server.Hits("/updates/swpr/latest.txt") == before + 1; }, kWaitMs));
+    EXPECT_TRUE(m.updates.CheckRunning());
+    const ULONGLONG started = GetTickCount64();
+    m.updates.Cancel();
+    EXPECT_FALSE(m.updates.CheckRunning());
+    EXPECT_LT(GetTickCount64() - started, 3000u);
+    PumpMessagesUntil([] { return false; }, 100);
+    EXPECT_TRUE(TestHost().messages.empty());  // a cancelled check says nothing
   }
 }
 
@@ -252,9 +335,10 @@ class DownloadTest : public UpdateTest {
   void SetUp() override {
     UpdateTest::SetUp();
     SetInstallerOperationsForTest(
-        [this](HANDLE file, const std::wstring& path, const std::wstring& publisher) {
+        [this](HANDLE file, const std::wstring& path, const std::wstring& publisher, std::wstring& cause) {
           verified.push_back(path);
           publishers.push_back(publisher);
+          if (!signatureValid) cause = L"Refused by the test.";
           return signatureValid;
         },
         [this](const std::wstring& path) {
@@ -336,22 +420,45 @@ TEST_F(DownloadTest, EachDownloadGetsANewFileAndLeavesOthersAlone) {
   EXPECT_EQ(ReadBytes(TempFolder() + L"swora.exe"), std::string(9000, 'x'));
 }
 
-TEST_F(DownloadTest, BrokenDownloadsFailAndLeaveNothing) {
+TEST_F(DownloadTest, BrokenDownloadsFailWithTheirCauseAndLeaveNothing) {
+  LoopbackServer elsewhere;
+  ASSERT_TRUE(elsewhere.Started());
+  elsewhere.Set("/swora.exe", Route{200, Installer(3000)});
   struct Case {
     const char* name;
     Route route;
+    const wchar_t* cause;  // a piece of the status text
+    HttpLimits limits;
   } cases[] = {
-      {"no length", Route{200, Installer(3000), false}},
-      {"cut in the middle", Route{200, Installer(5000), true, 2500}},
-      {"not found", Route{404, "<html>Not Found</html>"}},
-      {"empty body", Route{200, ""}},
+      {"no length", Route{200, Installer(3000), false}, L"did not say how large", Limits(15000)},
+      {"cut in the middle", Route{200, Installer(5000), true, 2500}, L"update", Limits(15000)},
+      {"not found", Route{404, "<html>Not Found</html>"}, L"HTTP status 404", Limits(15000)},
+      {"empty body", Route{200, ""}, L"did not say how large", Limits(15000)},
+      {"shorter than announced", Route{.status = 200, .body = Installer(3000), .announce = 5000},
+       L"size differs from the announced one (5000 bytes announced, 3000 arrived)", Limits(15000)},
+      {"longer than announced", Route{.status = 200, .body = Installer(3000), .announce = 2000},
+       L"size differs from the announced one (2000 bytes announced", Limits(15000)},
+      {"redirected to another server",
+       Route{.status = 302, .location = Narrow(elsewhere.Address()) + "/swora.exe"},
+       L"redirected elsewhere (to \"http://127.0.0.1:", Limits(15000)},
+      {"redirected to another scheme", Route{.status = 301, .location = "ftp://127.0.0.1/swora.exe"},
+       L"redirected elsewhere (to \"ftp://", Limits(15000)},
+      // The per-request receive limit ends a body the server stops sending...
+      {"silent inside the body", Route{.status = 200, .body = Installer(3000), .holdMs = 60000},
+       L"No answer from the server within 1 s.", Limits(30000, 1000)},
+      // ...and the download's own deadline a server that never answers at all.
+      {"silent server", Route{.status = 200, .body = Installer(3000), .silentMs = 60000},
+       L"No answer from the server within 1.5 s.", Limits(1500, 20000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server.Set("/swora.exe", c.route);
+    SetUpdateLimitsForTest(std::nullopt, c.limits);
+    const ULONGLONG began = GetTickCount64();
     Download([&](FrmOnlineUpdates2& w) {
+      EXPECT_LT(GetTickCount64() - began, 1500u + 3000u);  // within the limit, with room for a slow machine
       EXPECT_EQ(w.lblStatus.Caption(), L"Downloading Update...Failed.");
-      EXPECT_NE(w.lblCurrent.Caption().find(L"update"), std::wstring::npos) << Narrow(w.lblCurrent.Caption());
+      EXPECT_NE(w.lblCurrent.Caption().find(c.cause), std::wstring::npos) << Narrow(w.lblCurrent.Caption());
       EXPECT_FALSE(w.cmdInstall.Enabled());
       EXPECT_FALSE(w.DownloadSucceeded());
       EXPECT_EQ(w.cmdClose.Caption(), L"&Close");
@@ -362,6 +469,16 @@ TEST_F(DownloadTest, BrokenDownloadsFailAndLeaveNothing) {
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(verified.empty());
   }
+  EXPECT_EQ(elsewhere.Hits("/swora.exe"), 0);
+}
+
+TEST_F(DownloadTest, DownloadFollowsRedirectsWithinTheServer) {
+  server.Set("/swora.exe", Route{.status = 302, .location = "/files/swora.exe"});
+  server.Set("/files/swora.exe", Route{200, Installer(1500)});
+  Download([&](FrmOnlineUpdates2& w) {
+    EXPECT_EQ(w.lblStatus.Caption(), L"Downloading Update...Done.");
+    EXPECT_EQ(ReadBytes(w.lblSavedPath.Caption()), Installer(1500));
+  });
 }
 
 TEST_F(DownloadTest, UnreachableServerFails) {
@@ -374,22 +491,33 @@ TEST_F(DownloadTest, UnreachableServerFails) {
   EXPECT_TRUE(SavedFiles().empty());
 }
 
+// Cancel works at any moment: before the server answers and while it holds the body back.
 TEST_F(DownloadTest, CancelEndsTheDownloadAndRemovesThePartialFile) {
-  server.Set("/swora.exe", Route{200, Installer(4096), true, std::string::npos, 10000});
-  bool wasRunning = false;
-  TestHost().modalScript.push_back([&](ui::Form& f) {
-    auto& w = dynamic_cast<FrmOnlineUpdates2&>(f);
-    w.tmrStartDownload_Timer();
-    ASSERT_TRUE(PumpMessagesUntil([&] { return server.Hits("/swora.exe") == 1; }, kWaitMs));
-    wasRunning = w.DownloadRunning();
-    EXPECT_EQ(SavedFiles().size(), 1u);  // created, still empty
-    w.cmdClose_Click();
-    EXPECT_FALSE(w.IsLoaded());
-  });
-  ShowOnlineUpdates(nullptr);
-  EXPECT_TRUE(wasRunning);
-  EXPECT_TRUE(SavedFiles().empty());
-  EXPECT_TRUE(started.empty());
+  SetUpdateLimitsForTest(std::nullopt, Limits(60000, 60000));
+  const Route routes[] = {Route{.status = 200, .body = Installer(4096), .silentMs = 60000},
+                          Route{.status = 200, .body = Installer(4096), .holdMs = 60000}};
+  for (const Route& r : routes) {
+    server.Set("/swora.exe", r);
+    bool wasRunning = false;
+    ULONGLONG took = 0;
+    int before = server.Hits("/swora.exe");
+    TestHost().modalScript.push_back([&](ui::Form& f) {
+      auto& w = dynamic_cast<FrmOnlineUpdates2&>(f);
+      w.tmrStartDownload_Timer();
+      ASSERT_TRUE(PumpMessagesUntil([&] { return server.Hits("/swora.exe") == before + 1; }, kWaitMs));
+      wasRunning = w.DownloadRunning();
+      EXPECT_EQ(SavedFiles().size(), 1u);  // created, still empty
+      const ULONGLONG began = GetTickCount64();
+      w.cmdClose_Click();
+      took = GetTickCount64() - began;
+      EXPECT_FALSE(w.IsLoaded());
+    });
+    ShowOnlineUpdates(nullptr);
+    EXPECT_TRUE(wasRunning);
+    EXPECT_LT(took, 3000u);
+    EXPECT_TRUE(SavedFiles().empty());
+    EXPECT_TRUE(started.empty());
+  }
 }
 
 TEST_F(DownloadTest, InstallStartsOnlyACheckedFileFromThePublisher) {
@@ -416,18 +544,28 @@ TEST_F(DownloadTest, InstallStartsOnlyACheckedFileFromThePublisher) {
     EXPECT_TRUE(w.cmdInstall.Enabled());
   });
 
-  // A refused signature (unsigned or from someone else): never started, the message shows, windows stay.
+  // A refused signature: never started, the message gives the cause and where the file
+  // was left (shown in the window too), Install can no longer be pressed, windows stay.
   TestHost().messages.clear();
+  std::wstring refusedPath;
   Download([&](FrmOnlineUpdates2& w) {
     TestHost().msgBoxAnswers.push_back(IDYES);
     TestHost().msgBoxAnswers.push_back(IDOK);
+    refusedPath = w.lblSavedPath.Caption();
     w.cmdInstall_Click();
     ASSERT_EQ(TestHost().messages.size(), 2u);
-    EXPECT_EQ(TestHost().messages[1].text, failure);
+    EXPECT_EQ(TestHost().messages[1].text,
+              failure + L"\r\n\r\nRefused by the test.\r\nThe downloaded file was left at: " + refusedPath);
     EXPECT_EQ(TestHost().messages[1].title, L"Sweepora");
     EXPECT_EQ(TestHost().messages[1].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
     EXPECT_TRUE(w.IsLoaded());
+    EXPECT_FALSE(w.cmdInstall.Enabled());
+    EXPECT_TRUE(w.lblSavedPath.Visible());
+    EXPECT_EQ(w.lblSavedPath.Caption(), refusedPath);
+    w.cmdInstall_Click();  // pressed from code all the same: nothing more is asked
+    EXPECT_EQ(TestHost().messages.size(), 2u);
   });
+  EXPECT_EQ(ReadBytes(refusedPath), body);  // left where the window said, after it closed
   ASSERT_EQ(publishers.size(), 1u);
   EXPECT_EQ(publishers[0], L"Quorvent Test Signer");
   EXPECT_TRUE(started.empty());
@@ -461,13 +599,13 @@ TEST_F(DownloadTest, FailedStartShowsTheMessage) {
     w.cmdInstall_Click();
     ASSERT_EQ(TestHost().messages.size(), 2u);
     EXPECT_EQ(TestHost().messages[1].text.rfind(L"There was an error while trying to automatically launch", 0), 0u);
+    EXPECT_NE(TestHost().messages[1].text.find(L"could not be started"), std::wstring::npos);
     EXPECT_TRUE(w.IsLoaded());
   });
   EXPECT_FALSE(TestHost().programEnded);
-  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_EQ(SavedFiles().size(), 1u);  // left for the user to start by hand
 }
 
-// The real check: this platform trusts no signature on a file made here.
 TEST_F(DownloadTest, RealSignatureCheckRefusesAnUnsignedFile) {
   SetInstallerOperationsForTest(nullptr, nullptr);
   InstallerFile file;
@@ -476,7 +614,9 @@ TEST_F(DownloadTest, RealSignatureCheckRefusesAnUnsignedFile) {
   std::string pe = "MZ" + std::string(510, '\0');
   ASSERT_TRUE(file.Write(pe.data(), static_cast<DWORD>(pe.size())));
   ASSERT_TRUE(file.Seal());
-  EXPECT_FALSE(VerifyInstallerSignature(file.Handle(), file.Path(), L"Quorvent"));
+  std::wstring cause;
+  EXPECT_FALSE(VerifyInstallerSignature(file.Handle(), file.Path(), L"Quorvent", cause));
+  EXPECT_EQ(cause, L"The file carries no digital signature.");
   std::wstring path = file.Path();
   file.Discard();
   EXPECT_FALSE(Exists(path));
@@ -503,17 +643,18 @@ namespace app_tests {
 namespace {
 // The file held by the sealed handle can still be started: the handle only
 // reads and denies writing and deleting, which the loader's own open allows.
-// A small program of the build tree (it prints its usage and ends) stands in
-// for an installer.
+// The harmless marker program of the build tree stands in for an installer.
 TEST_F(UpdateTest, HeldInstallerCanBeStarted) {
   wchar_t bin[4096];
   DWORD n = GetEnvironmentVariableW(L"SWEEPORA_BIN", bin, 4096);
-  if (!n || n >= 4096) GTEST_SKIP() << "SWEEPORA_BIN is not set";
-  std::wstring tool = L"\\\\?\\unix" + std::wstring(bin, n) + L"/tools/formshot.exe";
+  ASSERT_TRUE(n && n < 4096) << "SWEEPORA_BIN is not set";
+  std::wstring tool = L"\\\\?\\unix" + std::wstring(bin, n) + L"/tests/update_marker.exe";
   for (auto& c : tool)
     if (c == L'/') c = L'\\';
   std::string program = ReadBytes(tool);
-  if (program.empty()) GTEST_SKIP() << "no formshot.exe in the build tree";
+  ASSERT_FALSE(program.empty()) << "no update_marker.exe in the build tree";
+  const std::wstring marker = Dir() + L"held-ran.txt";
+  SetEnvironmentVariableW(L"SWEEPORA_UPDATE_MARKER", marker.c_str());
   InstallerFile file;
   std::wstring error;
   ASSERT_TRUE(file.Create(TempFolder(), error)) << Narrow(error);
@@ -525,7 +666,204 @@ TEST_F(UpdateTest, HeldInstallerCanBeStarted) {
   EXPECT_EQ(other, INVALID_HANDLE_VALUE);
   if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
   EXPECT_TRUE(StartInstaller(file.Path()));
+  EXPECT_TRUE(PumpMessagesUntil([&] { return !ReadBytes(marker).empty(); }, kWaitMs));
+  SetEnvironmentVariableW(L"SWEEPORA_UPDATE_MARKER", nullptr);
   file.Keep();
+}
+}  // namespace
+}  // namespace app_tests
+
+namespace app_tests {
+namespace {
+// Which chain trust states let an installer start: none with an error, except
+// that revocation may be unknown (nothing asks revocation servers).
+TEST(ChainTrust, OnlyAnUnknownRevocationStateIsForgiven) {
+  struct Case {
+    const char* name;
+    DWORD status;
+    const wchar_t* cause;  // empty: accepted
+  } cases[] = {
+      {"no error", 0, L""},
+      {"revocation unknown", CERT_TRUST_REVOCATION_STATUS_UNKNOWN, L""},
+      {"revocation offline", CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION, L""},
+      {"untrusted root", CERT_TRUST_IS_UNTRUSTED_ROOT, L"does not lead to a trusted root"},
+      {"untrusted root, revocation unknown", CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_REVOCATION_STATUS_UNKNOWN,
+       L"does not lead to a trusted root"},
+      {"partial chain", CERT_TRUST_IS_PARTIAL_CHAIN, L"does not lead to a trusted root"},
+      {"revoked", CERT_TRUST_IS_REVOKED, L"was revoked"},
+      {"expired", CERT_TRUST_IS_NOT_TIME_VALID, L"expired"},
+      {"bad signature in the chain", CERT_TRUST_IS_NOT_SIGNATURE_VALID, L"chain has errors (0x00000008)"},
+      {"not for code signing", CERT_TRUST_IS_NOT_VALID_FOR_USAGE, L"chain has errors"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::wstring cause = ChainTrustFailure(c.status);
+    if (!*c.cause)
+      EXPECT_EQ(cause, L"");
+    else
+      EXPECT_NE(cause.find(c.cause), std::wstring::npos) << Narrow(cause);
+  }
+}
+
+// Installers signed for real at test time with the host's openssl and
+// osslsigncode: a test root (put into this prefix's root store only, and taken
+// out again), a signer chained to it under the publisher's name and one under
+// another name, and a self-signed certificate under the publisher's name.
+constexpr char kSignScript[] = R"(set -e
+cd "$1"
+trap '[ -f done ] || echo failed > failed' EXIT
+pub="$2"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -days 3 -subj "/CN=Sweepora Test Root" \
+  -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' > signer.ext
+for who in publisher other; do
+  name="$pub"; [ "$who" = other ] && name="Someone Else"
+  openssl req -newkey rsa:2048 -nodes -keyout $who.key -out $who.csr -subj "/CN=$name" 2>/dev/null
+  openssl x509 -req -in $who.csr -CA root.pem -CAkey root.key -CAcreateserial -out $who.pem -days 2 \
+    -extfile signer.ext 2>/dev/null
+done
+openssl req -x509 -newkey rsa:2048 -nodes -keyout self.key -out self.pem -days 2 -subj "/CN=$pub" \
+  -addext extendedKeyUsage=codeSigning 2>/dev/null
+osslsigncode sign -certs publisher.pem -key publisher.key -in marker.exe -out trusted.exe >/dev/null
+osslsigncode sign -certs other.pem -key other.key -in marker.exe -out other.exe >/dev/null
+osslsigncode sign -certs self.pem -key self.key -in marker.exe -out self.exe >/dev/null
+openssl x509 -in root.pem -outform DER -out root.cer
+touch done
+)";
+
+std::wstring HostPath(const std::string& unixPath) {
+  std::wstring p = L"\\\\?\\unix" + std::wstring(unixPath.begin(), unixPath.end());
+  for (auto& c : p)
+    if (c == L'/') c = L'\\';
+  return p;
+}
+
+class SignedInstallerTest : public DownloadTest {
+ protected:
+  void SetUp() override {
+    DownloadTest::SetUp();
+    SetInstallerOperationsForTest(nullptr, nullptr);  // the real check and the real start
+  }
+  void TearDown() override {
+    if (rootAdded) CertDeleteCertificateFromStore(rootAdded);
+    if (rootStore) {
+      CertControlStore(rootStore, 0, CERT_STORE_CTRL_COMMIT, nullptr);
+      CertCloseStore(rootStore, 0);
+    }
+    SetEnvironmentVariableW(L"SWEEPORA_UPDATE_MARKER", nullptr);
+    DownloadTest::TearDown();
+  }
+  // Signs the marker program every way; false with the reason when that could not be done.
+  ::testing::AssertionResult MakeSignedFiles(const std::wstring& publisher) {
+    for (const char* tool : {"/bin/bash", "/usr/bin/openssl", "/usr/bin/osslsigncode"})
+      if (!Exists(HostPath(tool)))
+        return ::testing::AssertionFailure() << tool << " is missing (scripts/test.sh installs it)";
+    wchar_t bin[4096];
+    DWORD n = GetEnvironmentVariableW(L"SWEEPORA_BIN", bin, 4096);
+    if (!n || n >= 4096) return ::testing::AssertionFailure() << "SWEEPORA_BIN is not set";
+    std::wstring binDir(bin, n);
+    unsigned_ = ReadBytes(HostPath(Narrow(binDir) + "/tests/update_marker.exe"));
+    if (unsigned_.empty()) return ::testing::AssertionFailure() << "no update_marker.exe in the build tree";
+    work = Dir() + L"signing\\";
+    MakeDirs(work);
+    WriteBytes(work + L"marker.exe", unsigned_);
+    WriteBytes(work + L"sign.sh", kSignScript);
+    const std::string dir = wine_unix::UnixName(work);
+    if (dir.empty()) return ::testing::AssertionFailure() << "no Unix name for " << Narrow(work);
+    if (!wine_unix::RunHostProgram(HostPath("/bin/bash"),
+                                   "\"" + dir + "/sign.sh\" \"" + dir + "\" \"" + Narrow(publisher) + "\""))
+      return ::testing::AssertionFailure() << "bash did not start";
+    for (int i = 0; i < 6000 && !Exists(work + L"done") && !Exists(work + L"failed"); ++i) Sleep(10);
+    if (!Exists(work + L"done")) return ::testing::AssertionFailure() << "signing failed or took over a minute";
+    return ::testing::AssertionSuccess();
+  }
+  // The test root goes into this prefix's own root store of the current user.
+  ::testing::AssertionResult TrustTestRoot() {
+    std::string der = ReadBytes(work + L"root.cer");
+    rootStore = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+    if (!rootStore) return ::testing::AssertionFailure() << "the root store did not open";
+    if (!CertAddEncodedCertificateToStore(rootStore, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                          static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
+                                          &rootAdded))
+      return ::testing::AssertionFailure() << "the test root was not added: " << GetLastError();
+    // Written through now: the chain engine reads the store afresh, not this handle.
+    if (!CertControlStore(rootStore, 0, CERT_STORE_CTRL_COMMIT, nullptr))
+      return ::testing::AssertionFailure() << "the test root was not written: " << GetLastError();
+    return ::testing::AssertionSuccess();
+  }
+
+  std::wstring work;
+  std::string unsigned_;
+  HCERTSTORE rootStore = nullptr;
+  PCCERT_CONTEXT rootAdded = nullptr;
+};
+
+TEST_F(SignedInstallerTest, OnlyAnInstallerChainedToATrustedRootFromThePublisherStarts) {
+  const std::wstring publisher = L"Quorvent Test Signer";
+  ASSERT_TRUE(WriteAnsiFile(AppFile(L"settings.ini"),
+                            L"[Updates]\r\nServer=" + server.Address() + L"\r\nPublisher=" + publisher + L"\r\n"));
+  ASSERT_TRUE(MakeSignedFiles(publisher));
+  ASSERT_TRUE(TrustTestRoot());
+  const std::wstring marker = Dir() + L"installer-ran.txt";
+  SetEnvironmentVariableW(L"SWEEPORA_UPDATE_MARKER", marker.c_str());
+  std::string tampered = ReadBytes(work + L"trusted.exe");
+  ASSERT_GT(tampered.size(), 0x600u);
+  tampered[0x500] = static_cast<char>(tampered[0x500] ^ 0x5A);
+
+  struct Case {
+    const char* name;
+    std::string installer;
+    const wchar_t* cause;  // nullptr: it starts
+  } cases[] = {
+      {"self-signed under the publisher's name", ReadBytes(work + L"self.exe"),
+       L"The certificate is not trusted: it does not lead to a trusted root."},
+      {"chained to the trusted root under another name", ReadBytes(work + L"other.exe"),
+       L"The publisher differs: the file is signed by \"Someone Else\", not by \"Quorvent Test Signer\"."},
+      {"unsigned", unsigned_, L"The file carries no digital signature."},
+      {"changed after signing", tampered, L"The file was changed after it was signed."},
+      {"chained to the trusted root under the publisher's name", ReadBytes(work + L"trusted.exe"), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.installer.empty());
+    server.Set("/swora.exe", Route{200, c.installer});
+    TestHost().messages.clear();
+    std::wstring path;
+    bool stillOpen = false, installEnabled = true;
+    Download([&](FrmOnlineUpdates2& w) {
+      ASSERT_TRUE(w.DownloadSucceeded());
+      path = w.lblSavedPath.Caption();
+      TestHost().msgBoxAnswers.push_back(IDYES);
+      if (c.cause) TestHost().msgBoxAnswers.push_back(IDOK);
+      w.cmdInstall_Click();
+      stillOpen = w.IsLoaded();
+      if (stillOpen) installEnabled = w.cmdInstall.Enabled();
+    });
+    if (c.cause) {
+      ASSERT_EQ(TestHost().messages.size(), 2u);
+      const std::wstring& text = TestHost().messages[1].text;
+      EXPECT_EQ(text.rfind(L"There was an error while trying to automatically launch the update file.", 0), 0u);
+      EXPECT_NE(text.find(std::wstring(L"\r\n\r\n") + c.cause), std::wstring::npos) << Narrow(text);
+      EXPECT_NE(text.find(L"The downloaded file was left at: " + path), std::wstring::npos) << Narrow(text);
+      EXPECT_TRUE(stillOpen);
+      EXPECT_FALSE(installEnabled);
+      EXPECT_FALSE(TestHost().programEnded);
+      EXPECT_EQ(ReadBytes(path), c.installer);  // left for the user to see
+    } else {
+      ASSERT_EQ(TestHost().messages.size(), 1u);  // only the question
+      EXPECT_FALSE(stillOpen);
+      EXPECT_TRUE(TestHost().programEnded);
+      // The installer really ran: it wrote its own path into the marker.
+      ASSERT_TRUE(PumpMessagesUntil([&] { return Exists(marker); }, kWaitMs));
+      std::string ran;
+      ASSERT_TRUE(PumpMessagesUntil([&] { return !(ran = ReadBytes(marker)).empty(); }, kWaitMs));
+      std::wstring ranPath(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
+      EXPECT_EQ(_wcsicmp(ranPath.c_str(), path.c_str()), 0) << Narrow(ranPath) << " / " << Narrow(path);
+    }
+    if (c.cause) {
+      EXPECT_FALSE(Exists(marker)) << "a refused installer ran";
+    }
+  }
 }
 }  // namespace
 }  // namespace app_tests
