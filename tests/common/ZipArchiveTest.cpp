@@ -215,9 +215,14 @@ TEST_F(ZipArchiveTest, AppendLeavesEarlierEntriesByteForByte) {
   Add(L"two.bin", RandomBytes(2000, 3));
   ZipArchive first;
   ASSERT_TRUE(first.Open(Archive()));
-  // Everything before the old directory is the old entries' local data.
-  uint64_t dataEnd = first.Entries()[1].localHeaderOffset + 30 + 7 + first.Entries()[1].packedSize;
-  std::string before = ReadBytes(Archive()).substr(0, static_cast<size_t>(dataEnd));
+  // Everything before the old directory is the old entries' local data (the
+  // header's name and extra field lengths are its bytes 26 to 29).
+  const std::string bytes = ReadBytes(Archive());
+  const size_t header = static_cast<size_t>(first.Entries()[1].localHeaderOffset);
+  auto get16 = [&](size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[at]) |
+                                                             (static_cast<unsigned char>(bytes[at + 1]) << 8)); };
+  uint64_t dataEnd = header + 30 + get16(header + 26) + get16(header + 28) + first.Entries()[1].packedSize;
+  std::string before = bytes.substr(0, static_cast<size_t>(dataEnd));
 
   Add(L"three.txt", Compressible(4000));
   std::string after = ReadBytes(Archive());
