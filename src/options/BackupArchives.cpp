@@ -267,6 +267,13 @@ void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFold
       ui::Host().MsgBox(OwnerWindow(owner), outcome.text, ui::kAppTitle, MB_OK | icon);
     }
   }
-  if (cmdRestore) cmdRestore->Enabled(true);
+  if (cmdRestore) {
+    cmdRestore->Enabled(true);
+    // The button had the focus when it was pressed; disabled meanwhile, it lost
+    // it, and the keyboard would have nowhere to start from.
+    HWND ownerWindow = OwnerWindow(owner);
+    if (ownerWindow && cmdRestore->hwnd() && IsWindowVisible(ownerWindow) && !IsChild(ownerWindow, GetFocus()))
+      cmdRestore->SetFocus();
+  }
   SetCursor(before);
 }
