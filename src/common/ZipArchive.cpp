@@ -484,7 +484,12 @@ bool ZipArchive::ExtractToFile(size_t index, const std::wstring& target, bool re
     return Fail(ZipError::TargetWrite);
   }
   ZipError err = DecodeEntry(h.get(), e, [&](const unsigned char* p, size_t n) { return WriteAll(out.get(), p, n); });
-  if (err == ZipError::None) {
+  if (err == ZipError::None && e.times.modified != 0) {
+    // The exact times where the archive has them (a zero one is left as it is).
+    auto ft = [](uint64_t t) { return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)}; };
+    const FILETIME m = ft(e.times.modified), a = ft(e.times.accessed), c = ft(e.times.created);
+    SetFileTime(out.get(), e.times.created ? &c : nullptr, e.times.accessed ? &a : nullptr, &m);
+  } else if (err == ZipError::None) {
     SYSTEMTIME utc{};
     FILETIME ft{};
     if (TzSpecificLocalTimeToSystemTime(nullptr, &e.date, &utc) && SystemTimeToFileTime(&utc, &ft))

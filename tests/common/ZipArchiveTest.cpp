@@ -199,14 +199,11 @@ TEST_F(ZipArchiveTest, EntryKeepsTheFilesDateAndAttributes) {
   DWORD a = GetFileAttributesW(restored.c_str());
   EXPECT_TRUE(a & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(a & FILE_ATTRIBUTE_READONLY);
+  // The exact time field brings back the odd second the DOS time cannot hold.
+  EXPECT_EQ(e.times.modified, (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
   WIN32_FILE_ATTRIBUTE_DATA fad{};
   ASSERT_TRUE(GetFileAttributesExW(restored.c_str(), GetFileExInfoStandard, &fad));
-  FILETIME expected{};
-  SYSTEMTIME even = local;
-  even.wSecond = 6;
-  TzSpecificLocalTimeToSystemTime(nullptr, &even, &utc);
-  SystemTimeToFileTime(&utc, &expected);
-  EXPECT_EQ(CompareFileTime(&fad.ftLastWriteTime, &expected), 0);
+  EXPECT_EQ(CompareFileTime(&fad.ftLastWriteTime, &ft), 0);
   SetFileAttributesW(restored.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
