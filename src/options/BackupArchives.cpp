@@ -182,6 +182,8 @@ RestoreOutcome DescribeRestore(const cUnZip& unzip) {
     return out;
   } else if (c.cancelled) {
     head = kRestoreCancelled;
+    if (state == ArchiveState::Rebuilt)
+      head += std::wstring(L" ") + kRestoreDamaged + L" " + unzip.StateText() + L".";
   } else if (state == ArchiveState::Rebuilt) {
     head = std::wstring(kRestoreDamaged) + L" " + unzip.StateText() + L".";
   } else if (c.failed > 0) {

@@ -161,7 +161,7 @@ bool cUnZip::Unzip() {
   restore::WayCache way;
   for (const ZipDirEntry& entry : entries_) {
     bool cancel = false;
-    Cancel(entry.Folder.empty() ? entry.FileName : entry.Folder + L"\\" + entry.FileName, cancel);
+    Cancel(root + (entry.Folder.empty() ? entry.FileName : entry.Folder + L"\\" + entry.FileName), cancel);
     if (cancel) {
       counts_.cancelled = true;
       counts_.notReached = FileCount() - counts_.done;

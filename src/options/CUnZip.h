@@ -131,9 +131,9 @@ class cUnZip {
   // Raised for each existing file while PromptToOverwrite is on: the handler sets
   // reply (preset to kReplaceNo) to one of the kReplace* answers.
   ui::Event<const std::wstring&, int32_t&> OverWritePrompt;
-  // Raised before each entry with its name (Counts() tells how far the restore
-  // got); a handler that sets cancel ends the restore there, so the entry before
-  // is always finished.
+  // Raised before each entry with the path it goes to (Counts() tells how far
+  // the restore got); a handler that sets cancel ends the restore there, so the
+  // entry before is always finished.
   ui::Event<const std::wstring&, bool&> Cancel;
 
  private:

@@ -810,9 +810,16 @@ TEST_F(BackupArchivesTest, CancelInTheProgressWindowStopsAfterTheCurrentFile) {
   HWND progress = nullptr;
   bool ownerWaited = false;
   int barAtCancel = -1;
+  std::wstring firstShown;
   TestHost().onDoEvents = [&] {
     progress = FindWindowW(nullptr, L"Restoring files");
-    if (!progress || ++yields != 3) return;
+    if (!progress) return;
+    if (++yields == 1) {
+      wchar_t text[MAX_PATH] = {};
+      GetWindowTextW(FindWindowExW(progress, nullptr, L"Static", nullptr), text, MAX_PATH);
+      firstShown = text;
+    }
+    if (yields != 3) return;
     ownerWaited = !IsWindowEnabled(tab_.hwnd()) && GetWindow(progress, GW_OWNER) == tab_.hwnd();
     barAtCancel = static_cast<int>(SendMessageW(FindWindowExW(progress, nullptr, PROGRESS_CLASSW, nullptr), PBM_GETPOS, 0, 0));
     HWND cancel = FindWindowExW(progress, nullptr, L"Button", L"Cancel");
@@ -825,6 +832,7 @@ TEST_F(BackupArchivesTest, CancelInTheProgressWindowStopsAfterTheCurrentFile) {
   Restore(OverwritePolicy::Always);
   TestHost().onDoEvents = nullptr;
   EXPECT_TRUE(ownerWaited);
+  EXPECT_EQ(firstShown, drive_ + L"f0.txt");  // the file about to be restored, where it goes
   // Pressed while the third file was about to begin: two were done, the rest never started.
   EXPECT_EQ(barAtCancel, 2);
   EXPECT_EQ(LastMessage(), std::wstring(kRestoreCancelled) + Counts(2, 0) + L"\r\nNot restored because of the cancel: 4");
