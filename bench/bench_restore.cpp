@@ -1,12 +1,14 @@
 // bench_restore: a restore from a backup archive (cUnZip::Unzip: checked names,
-// checked folders, a temporary file per entry, CRC and size check, replace, file
-// times) against the bare work of the same restore: zlib inflate of the same
-// entries straight into their files with CreateFileW/WriteFile. Two archives:
-// 2,000 files of 64 KiB, and one file of 256 MiB. Paired rounds in one process,
-// the order rotated each round; prints the medians, their ratio (bare / ours:
-// 1.0 means as fast as bare) and the peak working set. Then the archive contents
-// window's listing of 25,000, 50,000 and 100,000 entries, per entry.
-// Asserts nothing.
+// checked folders, a new file written under its own name, CRC and size check,
+// file times) against the bare work of the same restore: zlib inflate of the
+// same entries straight into their files with CreateFileW/WriteFile. Two
+// archives: 2,000 files of 4 KiB and 2,000 of 64 KiB (small files), and one file
+// of 256 MiB. Each round runs both, the order swapped every round (an even number
+// of rounds); after each run, outside the timing, every restored file is read
+// back and compared with what was archived. Prints each round's ratio (ours /
+// bare: 1.0 means as fast as bare), their median, min and max, and the peak
+// working set. Then the archive contents window's listing of 25,000, 50,000 and
+// 100,000 entries, per entry. Asserts nothing.
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -165,7 +168,14 @@ bool OurRestore(const std::wstring& archive) {
   return u.Unzip();
 }
 
-// Builds the archive C_<n>.zip in `folder` from `count` files of `size` bytes
+// The name of the i-th file below a root, as BuildArchive makes it.
+std::wstring FileName(int i) {
+  wchar_t name[32];
+  swprintf(name, 32, L"d%02d\\f%05d.txt", i % 20, i);
+  return name;
+}
+
+// Builds the archive `archiveName` in `folder` from `count` files of `size` bytes
 // placed under `sourceRoot` (a path below C:\), entries named as the backup names them.
 std::wstring BuildArchive(const std::wstring& folder, const std::wstring& sourceRoot, int count, size_t size,
                           const wchar_t* archiveName) {
@@ -173,9 +183,7 @@ std::wstring BuildArchive(const std::wstring& folder, const std::wstring& source
   DeleteFileW(archive.c_str());
   MakeDirs(sourceRoot);
   for (int i = 0; i < count; ++i) {
-    wchar_t name[32];
-    swprintf(name, 32, L"d%02d\\f%05d.txt", i % 20, i);
-    std::wstring path = sourceRoot + name;
+    std::wstring path = sourceRoot + FileName(i);
     MakeDirs(path);
     if (!WriteInChunks(path, size, static_cast<unsigned>(i))) return {};
     std::wstring entry = path.substr(3);
@@ -186,12 +194,42 @@ std::wstring BuildArchive(const std::wstring& folder, const std::wstring& source
   return archive;
 }
 
+// Reads every file back and compares it with what WriteInChunks wrote; the
+// number of files that differ or are missing.
+int CountWrong(const std::wstring& root, int count, size_t size) {
+  int wrong = 0;
+  std::vector<char> got(1 << 20);
+  for (int i = 0; i < count; ++i) {
+    HANDLE h = CreateFileW((root + FileName(i)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      ++wrong;
+      continue;
+    }
+    bool same = true;
+    for (size_t done = 0; same && done < size;) {
+      std::string piece = Content(std::min<size_t>(size - done, 1 << 20), static_cast<unsigned>(i) + static_cast<unsigned>(done >> 20));
+      DWORD read = 0;
+      same = ReadFile(h, got.data(), static_cast<DWORD>(piece.size()), &read, nullptr) && read == piece.size() &&
+             memcmp(got.data(), piece.data(), piece.size()) == 0;
+      done += piece.size();
+    }
+    DWORD extra = 0;
+    if (same && ReadFile(h, got.data(), 1, &extra, nullptr) && extra != 0) same = false;
+    CloseHandle(h);
+    if (!same) ++wrong;
+  }
+  return wrong;
+}
+
 void BenchRestore(const char* label, const std::wstring& archive, const std::wstring& sourceRoot,
-                  const std::wstring& bareRoot, int rounds) {
-  std::vector<double> ours, bare;
+                  const std::wstring& bareRoot, int count, size_t size, int rounds) {
+  std::vector<double> ours, bare, ratios;
+  int wrong = 0;
   for (int round = 0; round < rounds; ++round) {
     RemoveTree(sourceRoot);
     RemoveTree(bareRoot);
+    double tOurs = 0, tBare = 0;
     for (int k = 0; k < 2; ++k) {
       bool oursFirst = (round % 2) == 0;
       bool runOurs = (k == 0) == oursFirst;
@@ -199,12 +237,22 @@ void BenchRestore(const char* label, const std::wstring& archive, const std::wst
       bool ok = runOurs ? OurRestore(archive) : BareRestore(archive, bareRoot);
       double t = Now() - t0;
       if (!ok) printf("  (%s restore reported a failure)\n", runOurs ? "our" : "bare");
-      (runOurs ? ours : bare).push_back(t);
+      // Outside the timing: every file is there with the archived bytes.
+      wrong += CountWrong(runOurs ? sourceRoot : bareRoot + sourceRoot.substr(3), count, size);
+      (runOurs ? tOurs : tBare) = t;
     }
+    ours.push_back(tOurs);
+    bare.push_back(tBare);
+    ratios.push_back(tOurs / tBare);
+    printf("  %s, round %d (%s first): ours %.3f s, bare %.3f s, ours/bare %.2f\n", label, round + 1,
+           round % 2 == 0 ? "ours" : "bare", tOurs, tBare, tOurs / tBare);
   }
-  double o = Median(ours), b = Median(bare);
-  printf("%-26s ours %8.3f s   bare %8.3f s   bare/ours %.2f   peak working set %zu MiB\n", label, o, b, b / o,
-         PeakWorkingSetMiB());
+  printf("%-22s ours %8.3f s   bare %8.3f s (medians)   ours/bare median %.2f min %.2f max %.2f (%d rounds)   "
+         "peak working set %zu MiB%s\n",
+         label, Median(ours), Median(bare), Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+         *std::max_element(ratios.begin(), ratios.end()), rounds, PeakWorkingSetMiB(),
+         wrong ? "   FILES WRONG OR MISSING" : "   content checked");
+  if (wrong) printf("  %d restored files were wrong or missing\n", wrong);
 }
 
 void Put16(std::string& s, uint32_t v) {
@@ -309,19 +357,20 @@ int main() {
   RemoveTree(folder);
   MakeDirs(folder);
 
-  const std::wstring smallRoot = folder + L"small\\", bigRoot = folder + L"big\\";
+  const std::wstring tinyRoot = folder + L"tiny\\", smallRoot = folder + L"small\\", bigRoot = folder + L"big\\";
   printf("building the archives...\n");
-  const size_t peakBefore = PeakWorkingSetMiB();
+  std::wstring tiny = BuildArchive(folder, tinyRoot, 2000, 4 * 1024, L"C_3.zip");
   std::wstring small = BuildArchive(folder, smallRoot, 2000, 64 * 1024, L"C_1.zip");
   std::wstring big = BuildArchive(folder, bigRoot, 1, 256u << 20, L"C_2.zip");
-  if (small.empty() || big.empty()) {
+  if (tiny.empty() || small.empty() || big.empty()) {
     printf("cannot build the archives\n");
     return 1;
   }
   printf("peak working set after building: %zu MiB\n", PeakWorkingSetMiB());
-  (void)peakBefore;
-  BenchRestore("2,000 x 64 KiB", small, smallRoot, folder + L"bare_small\\", 5);
-  BenchRestore("1 x 256 MiB", big, bigRoot, folder + L"bare_big\\", 3);
+  // The bare restore writes below its own root, under the same relative paths.
+  BenchRestore("2,000 x 4 KiB", tiny, tinyRoot, folder + L"bare_tiny\\", 2000, 4 * 1024, 6);
+  BenchRestore("2,000 x 64 KiB", small, smallRoot, folder + L"bare_small\\", 2000, 64 * 1024, 6);
+  BenchRestore("1 x 256 MiB", big, bigRoot, folder + L"bare_big\\", 1, 256u << 20, 2);
 
   for (uint32_t n : {25000u, 50000u, 100000u}) {
     std::wstring path = folder + L"C_list" + std::to_wstring(n) + L".zip";

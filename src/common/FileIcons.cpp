@@ -63,6 +63,12 @@ std::wstring GetFileTypeName(const std::wstring& path) {
 
 void KillFileQuiet(const std::wstring& path) { files::DeleteFileNow(path); }
 
+namespace {
+long gShellIconQueries = 0;
+}
+
+long ShellIconQueryCount() { return gShellIconQueries; }
+
 std::wstring GetIconKey(const std::wstring& fileName, KeyedImageList& images, const std::wstring& defaultKey) {
   size_t dot = fileName.find_last_of(L'.');
   if (dot == std::wstring::npos) return defaultKey;
@@ -70,19 +76,28 @@ std::wstring GetIconKey(const std::wstring& fileName, KeyedImageList& images, co
   for (auto& c : ext) c = static_cast<wchar_t>(std::towupper(c));
   if (ext == L".EXE" || ext == L".") return defaultKey;
   if (images.IndexOf(ext) >= 0) return ext;
-  // Only a plain extension becomes part of a file name.
-  if (!files::IsJoinableName(ext) || ext.find_first_of(L"<>:\"|?*") != std::wstring::npos) return defaultKey;
-  std::wstring temp = GetTempPathChecked();
-  if (temp.empty()) return defaultKey;
-  temp += L"VBUZTEMP" + ext;
-  KillFileQuiet(temp);
-  if (!files::WriteFileReplacing(temp, "TEMP")) {
-    KillFileQuiet(temp);
+  if (images.KnownWithoutImage(ext)) return defaultKey;
+  // Only a plain extension is handed to the shell as a name.
+  if (!files::IsJoinableName(ext) || ext.find_first_of(L"<>:\"|?*\\/") != std::wstring::npos) {
+    images.MarkWithoutImage(ext);
     return defaultKey;
   }
-  HICON icon = GetFileIcon(temp, 1);
-  int index = icon ? images.Add(ext, icon, GetFileTypeName(temp)) : -1;
-  if (icon) DestroyIcon(icon);
-  KillFileQuiet(temp);
-  return index < 0 ? defaultKey : ext;
+  // The shell answers from the extension's registration; no file is needed.
+  ++gShellIconQueries;
+  SHFILEINFOW info{};
+  const std::wstring name = L"file" + ext;
+  int index = -1;
+  if (SHGetFileInfoW(name.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info,
+                     SHGFI_USEFILEATTRIBUTES | SHGFI_ICON | SHGFI_SMALLICON | SHGFI_TYPENAME) &&
+      info.hIcon) {
+    size_t n = 0;
+    while (n < 80 && info.szTypeName[n]) ++n;
+    index = images.Add(ext, info.hIcon, std::wstring(info.szTypeName, n));
+    DestroyIcon(info.hIcon);
+  }
+  if (index < 0) {
+    images.MarkWithoutImage(ext);
+    return defaultKey;
+  }
+  return ext;
 }

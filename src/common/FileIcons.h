@@ -1,12 +1,13 @@
 #pragma once
 // Small shell icons and type names per file extension, for lists of files that
-// do not exist as files (the entries of an archive): the icon of an extension is
-// taken from a short-lived temporary file of that extension.
+// do not exist as files (the entries of an archive): the shell is asked for an
+// extension by name alone (no file is made), once per extension.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // An image list whose images are found by key; each image carries a tag (for
@@ -26,8 +27,12 @@ class KeyedImageList {
   int IndexOf(const std::wstring& key) const;  // -1 when absent (keys compare exactly)
   std::wstring Tag(const std::wstring& key) const;
   int Count() const { return static_cast<int>(keys_.size()); }
+  // Keys the shell had no image for: asked once, then the default is used.
+  void MarkWithoutImage(const std::wstring& key) { without_.insert(key); }
+  bool KnownWithoutImage(const std::wstring& key) const { return without_.count(key) != 0; }
 
  private:
+  std::unordered_set<std::wstring> without_;
   HIMAGELIST list_ = nullptr;
   std::vector<std::wstring> keys_;
   std::vector<std::wstring> tags_;
@@ -35,10 +40,14 @@ class KeyedImageList {
 };
 
 // The key of a file name's icon: its extension from the last "." upper-cased
-// (".TXT"), added to `images` on first use with the small shell icon of a
-// temporary file of that extension; `defaultKey` for a name without extension,
-// an ".EXE", or when anything on the way fails.
+// (".TXT"), added to `images` on first use with the small shell icon and type
+// name the shell gives that extension; `defaultKey` for a name without
+// extension, an ".EXE", or when the shell has no icon for it.
 std::wstring GetIconKey(const std::wstring& fileName, KeyedImageList& images, const std::wstring& defaultKey);
+
+// How many times GetIconKey has asked the shell (each extension should be asked
+// once per image list).
+long ShellIconQueryCount();
 
 // The shell icon of a file (size 2 large, anything else small); nullptr when
 // there is none. The caller destroys it.

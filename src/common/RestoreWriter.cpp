@@ -196,6 +196,31 @@ void RestoreFile::Abandon() {
     temp_ = INVALID_HANDLE_VALUE;
   }
   tempName_.clear();
+  direct_ = false;
+  RemoveMadeFolders();
+}
+
+// The folders this entry made, deepest first: each only while it is still the
+// folder that was made (not a link put in its place) and empty.
+void RestoreFile::RemoveMadeFolders() {
+  if (madeFolders_.empty()) return;
+  DropFolder();
+  for (size_t k = madeFolders_.size(); k-- > 0;) {
+    const MadeFolder& made = madeFolders_[k];
+    if (cache_) cache_->Remove(made.literal);
+    Owned h(OpenNoFollow(made.literal, DELETE | FILE_READ_ATTRIBUTES));
+    if (!h.valid()) break;
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      break;
+    if (made.fileNumber != 0 && FileNumber(h.get()) != made.fileNumber) break;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition)) break;
+  }
+  madeFolders_.clear();
+  existingFolders_ = 0;
+  prepared_ = false;
 }
 
 // Opens one folder of the way without following links: it must be a plain
@@ -300,6 +325,7 @@ bool RestoreFile::CheckTarget(Refusal& why) {
 bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative, Refusal* why, WayCache* cache) {
   Abandon();
   DropFolder();
+  madeFolders_.clear();
   cache_ = cache;
   prepared_ = false;
   targetExists_ = false;
@@ -412,25 +438,48 @@ bool RestoreFile::Begin(Refusal* why) {
   // link in its place meanwhile).
   if (existingFolders_ < folders_.size()) {
     HANDLE current = nullptr;
+    auto stop = [&](Refusal value) {
+      if (current) CloseHandle(current);
+      RemoveMadeFolders();
+      return fail(value);
+    };
     while (existingFolders_ < folders_.size()) {
       const std::wstring& part = folders_[existingFolders_];
       std::wstring next = folderLiteral_ + L"\\" + part;
-      if (!CreateDirectoryW(next.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        if (current) CloseHandle(current);
-        return fail(Refusal::NoFolder);
-      }
+      bool made = CreateDirectoryW(next.c_str(), nullptr) != 0;
+      if (!made && GetLastError() != ERROR_ALREADY_EXISTS) return stop(Refusal::NoFolder);
       bool missing = false;
-      if (!CheckFolder(next, part, folderFinal_, missing, r, &current) || missing) {
-        if (current) CloseHandle(current);
-        return fail(missing ? Refusal::NoFolder : r);
-      }
+      if (!CheckFolder(next, part, folderFinal_, missing, r, &current) || missing)
+        return stop(missing ? Refusal::NoFolder : r);
+      if (made) madeFolders_.push_back({next, FileNumber(current)});
       folderLiteral_ = next;
       ++existingFolders_;
     }
     UseFolder(current);
-    if (!CheckTarget(r)) return fail(r);
+    current = nullptr;
+    if (!CheckTarget(r)) return stop(r);
   }
   if (!folder_) return fail(Refusal::NoFolder);
+
+  written_ = 0;
+  crc_ = static_cast<uint32_t>(crc32(0, nullptr, 0));
+  writeFailed_ = false;
+  if (!targetExists_) {
+    // Nothing to keep safe: the file is written under its own name. FILE_CREATE
+    // never takes over a file that appeared there since Prepare.
+    DWORD error = 0;
+    HANDLE h = OpenIn(folder_, fileName_, GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, FILE_CREATE,
+                      FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, 0, &error);
+    if (h == INVALID_HANDLE_VALUE) {
+      Refusal value = (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? Refusal::Replace : Refusal::Write;
+      RemoveMadeFolders();
+      return fail(value);
+    }
+    temp_ = h;
+    direct_ = true;
+    if (why) *why = Refusal::None;
+    return true;
+  }
 
   static std::atomic<unsigned> counter{0};
   for (int tries = 0; tries < 16; ++tries) {
@@ -443,9 +492,6 @@ bool RestoreFile::Begin(Refusal* why) {
     if (h != INVALID_HANDLE_VALUE) {
       temp_ = h;
       tempName_ = name;
-      written_ = 0;
-      crc_ = static_cast<uint32_t>(crc32(0, nullptr, 0));
-      writeFailed_ = false;
       if (why) *why = Refusal::None;
       return true;
     }
@@ -493,6 +539,15 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
   if ((targetExists_ && !FlushFileBuffers(temp_)) ||
       !SetFileInformationByHandle(temp_, FileBasicInfo, &basic, sizeof basic))
     return fail(Refusal::Write);
+  if (direct_) {
+    // A new file, already under its name: done.
+    CloseHandle(temp_);
+    temp_ = INVALID_HANDLE_VALUE;
+    direct_ = false;
+    madeFolders_.clear();
+    if (why) *why = Refusal::None;
+    return true;
+  }
 
   DWORD oldAttributes = 0;
   if (targetExists_) {
@@ -535,6 +590,7 @@ bool RestoreFile::Commit(uint64_t expectedSize, uint32_t expectedCrc, const File
   CloseHandle(temp_);
   temp_ = INVALID_HANDLE_VALUE;
   tempName_.clear();
+  madeFolders_.clear();
   if (why) *why = Refusal::None;
   return true;
 }

@@ -12,10 +12,14 @@
 //   own name: nothing is written through a link, a junction or a mount point.
 //   Missing folders are created and checked the same way.
 // - An existing target must be a plain file of that name (not a link).
-// - The data goes into a new temporary file beside the target; only when its size
-//   and CRC match what the archive declares does it replace the target, so a
-//   damaged entry never destroys a good file. The file keeps the entry's times and
-//   DOS attributes.
+// - Where a file exists, the data goes into a new temporary file beside it; only
+//   when its size and CRC match what the archive declares does it replace the
+//   file, so a damaged entry never destroys a good file. Where none exists, the
+//   file is created under its own name (never over anything that appeared there
+//   since) and removed again when its size or CRC is wrong. The file keeps the
+//   entry's times and DOS attributes.
+// - Folders made for an entry that then fails are removed again (each only while
+//   empty, and only the very folder that was made).
 #include <windows.h>
 
 #include <cstdint>
@@ -71,6 +75,7 @@ class WayCache {
     return it == folders_.end() ? nullptr : &it->second;
   }
   void Put(const std::wstring& literal, const Folder& folder) { folders_[literal] = folder; }
+  void Remove(const std::wstring& literal) { folders_.erase(literal); }
   void Clear() { folders_.clear(); }
 
  private:
@@ -100,7 +105,8 @@ class RestoreFile {
   bool Write(const unsigned char* data, size_t length);
   bool Commit(uint64_t expectedSize, uint32_t expectedCrc, const FileTimes& times, DWORD attributes,
               Refusal* why = nullptr);
-  // Removes the temporary file, if any.
+  // Removes the temporary file (or the new file being written), if any, and
+  // the folders Begin made for it.
   void Abandon();
 
  private:
@@ -110,6 +116,7 @@ class RestoreFile {
   bool CheckTarget(Refusal& why);
   void UseFolder(HANDLE folder);  // takes over the handle of the target's folder
   void DropFolder();
+  void RemoveMadeFolders();
 
   std::vector<std::wstring> folders_;  // the parts of the relative path's folder
   std::wstring fileName_;
@@ -126,6 +133,12 @@ class RestoreFile {
   FILETIME targetModified_{};
   HANDLE temp_ = INVALID_HANDLE_VALUE;
   std::wstring tempName_;              // in the target's folder
+  bool direct_ = false;                // temp_ is the new target itself
+  struct MadeFolder {
+    std::wstring literal;
+    int64_t fileNumber = 0;
+  };
+  std::vector<MadeFolder> madeFolders_;  // made by Begin, outermost first
   uint64_t written_ = 0;
   uint32_t crc_ = 0;
   bool writeFailed_ = false;

@@ -192,6 +192,7 @@ ZipError ParseDirectory(const Directory& d, std::vector<ZipEntry>* entries, std:
     if (n - pos < total) return ZipError::Damaged;
     uint64_t packed = Get32(c + 20), size = Get32(c + 24), offset = Get32(c + 42);
     uint32_t disk = Get16(c + 34);
+    EntryTimes times;
     const unsigned char* x = c + kCentralSize + nameLen;
     const unsigned char* xEnd = x + extraLen;
     while (xEnd - x >= 4) {
@@ -215,6 +216,8 @@ ZipError ParseDirectory(const Directory& d, std::vector<ZipEntry>* entries, std:
           if (left < 4) return ZipError::Damaged;
           disk = Get32(f);
         }
+      } else if (tag == kNtfsTag) {
+        ParseNtfsTimes(x + 4, len, times);
       }
       x += 4 + len;
     }
@@ -234,6 +237,7 @@ ZipError ParseDirectory(const Directory& d, std::vector<ZipEntry>* entries, std:
       z.encrypted = (z.flags & kFlagEncrypted) != 0;
       z.utf8Name = (z.flags & kFlagUtf8) != 0;
       z.localHeaderOffset = offset;
+      z.times = times;
       uint8_t host = c[5];
       if (host == 0 || host == 6 || host == 10 || host == 14) z.attributes = Get32(c + 38) & kDosAttributes;
       std::string raw(reinterpret_cast<const char*>(c + kCentralSize), nameLen);
@@ -480,7 +484,12 @@ bool ZipArchive::ExtractToFile(size_t index, const std::wstring& target, bool re
     return Fail(ZipError::TargetWrite);
   }
   ZipError err = DecodeEntry(h.get(), e, [&](const unsigned char* p, size_t n) { return WriteAll(out.get(), p, n); });
-  if (err == ZipError::None) {
+  if (err == ZipError::None && e.times.modified != 0) {
+    // The exact times where the archive has them (a zero one is left as it is).
+    auto ft = [](uint64_t t) { return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)}; };
+    const FILETIME m = ft(e.times.modified), a = ft(e.times.accessed), c = ft(e.times.created);
+    SetFileTime(out.get(), e.times.created ? &c : nullptr, e.times.accessed ? &a : nullptr, &m);
+  } else if (err == ZipError::None) {
     SYSTEMTIME utc{};
     FILETIME ft{};
     if (TzSpecificLocalTimeToSystemTime(nullptr, &e.date, &utc) && SystemTimeToFileTime(&utc, &ft))
@@ -565,7 +574,8 @@ namespace {
 // The local header of one entry; its length depends only on the name and on
 // whether the sizes need the zip64 field, so it can be written after the data.
 std::string LocalHeader(const std::string& nameBytes, bool utf8, bool zip64Sizes, uint16_t method, uint16_t dosTime,
-                        uint16_t dosDate, uint32_t crc, uint64_t packed, uint64_t size) {
+                        uint16_t dosDate, uint32_t crc, uint64_t packed, uint64_t size, const EntryTimes& times) {
+  const size_t timeField = times.Any() ? kNtfsFieldSize : 0;
   std::string h;
   Put32(h, kLocalSig);
   Put16(h, zip64Sizes ? 45 : (method == 8 ? 20 : 10));
@@ -577,7 +587,7 @@ std::string LocalHeader(const std::string& nameBytes, bool utf8, bool zip64Sizes
   Put32(h, zip64Sizes ? kMax32 : packed);
   Put32(h, zip64Sizes ? kMax32 : size);
   Put16(h, nameBytes.size());
-  Put16(h, zip64Sizes ? 20 : 0);
+  Put16(h, (zip64Sizes ? 20 : 0) + timeField);
   h += nameBytes;
   if (zip64Sizes) {
     Put16(h, kZip64Tag);
@@ -585,12 +595,15 @@ std::string LocalHeader(const std::string& nameBytes, bool utf8, bool zip64Sizes
     Put64(h, size);
     Put64(h, packed);
   }
+  // The exact times in the local header too: an archive read by its local
+  // headers alone (its directory lost) still restores them.
+  if (timeField) h += NtfsField(times);
   return h;
 }
 
 void AppendCentral(std::string& cd, const std::string& nameBytes, bool utf8, uint16_t method, uint16_t dosTime,
                    uint16_t dosDate, uint32_t crc, uint64_t packed, uint64_t size, uint32_t attributes,
-                   uint64_t localOffset) {
+                   uint64_t localOffset, const EntryTimes& times) {
   const bool zip64Sizes = size >= kMax32 || packed >= kMax32;
   const bool zip64Offset = localOffset >= kMax32;
   std::string extra;
@@ -603,6 +616,8 @@ void AppendCentral(std::string& cd, const std::string& nameBytes, bool utf8, uin
     }
     if (zip64Offset) Put64(extra, localOffset);
   }
+  // The DOS time keeps only even seconds and local time; these are exact.
+  if (times.Any()) extra += NtfsField(times);
   const uint16_t version = (zip64Sizes || zip64Offset) ? 45 : (method == 8 ? 20 : 10);
   Put32(cd, kCentralSig);
   // Made by a VFAT host (14 in both numberings in use): the attributes are DOS
@@ -678,6 +693,112 @@ ZipError LocalHeadersAgree(HANDLE h, const std::vector<ZipEntry>& entries, const
 
 }  // namespace
 
+namespace {
+
+// Reads an archive front to back through one large buffer: a walk over many
+// small entries costs a read per megabyte, not several calls per entry.
+class SequentialReader {
+ public:
+  SequentialReader(HANDLE h, uint64_t fileSize) : h_(h), fileSize_(fileSize) {}
+  bool Ready() {
+    try {
+      buffer_.resize(kBuffer);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+  // Makes [pos, pos + n) available (n at most the buffer's size) and points at
+  // it; false on a read error or when the file ends before.
+  bool Get(uint64_t pos, size_t n, const unsigned char*& p, bool& readError) {
+    readError = false;
+    if (n > buffer_.size() || pos > fileSize_ || fileSize_ - pos < n) return false;
+    if (pos < start_ || pos + n > start_ + length_) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), fileSize_ - pos));
+      if (!ReadAt(h_, pos, buffer_.data(), want)) {
+        readError = true;
+        return false;
+      }
+      start_ = pos;
+      length_ = want;
+    }
+    p = buffer_.data() + (pos - start_);
+    return true;
+  }
+  // How much from pos can be handed out at once.
+  size_t Span(uint64_t want) const {
+    return static_cast<size_t>(std::min<uint64_t>(want, buffer_.size()));
+  }
+
+ private:
+  static constexpr size_t kBuffer = 1 << 20;
+  HANDLE h_;
+  uint64_t fileSize_;
+  std::vector<unsigned char> buffer_;
+  uint64_t start_ = 0;
+  size_t length_ = 0;
+};
+
+// Checks that an entry's data decodes to exactly its size and CRC.
+ZipError CheckEntryData(SequentialReader& reader, uint64_t dataOffset, const ZipEntry& e, z_stream& zs,
+                        std::vector<unsigned char>& out) {
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t produced = 0;
+  uint64_t remaining = e.packedSize;
+  uint64_t pos = dataOffset;
+  bool readError = false;
+  const unsigned char* p = nullptr;
+  if (e.method == 0) {
+    if (e.packedSize != e.size) return ZipError::DataError;
+    while (remaining > 0) {
+      size_t n = reader.Span(remaining);
+      if (!reader.Get(pos, n, p, readError)) return readError ? ZipError::ArchiveRead : ZipError::DataError;
+      crc = crc32(crc, p, static_cast<uInt>(n));
+      pos += n;
+      remaining -= n;
+    }
+    produced = e.size;
+  } else {
+    if (inflateReset(&zs) != Z_OK) return ZipError::TooLarge;
+    zs.avail_in = 0;
+    for (;;) {
+      if (zs.avail_in == 0) {
+        if (remaining == 0) return ZipError::DataError;  // the data ends before its stream does
+        size_t n = reader.Span(remaining);
+        if (!reader.Get(pos, n, p, readError)) return readError ? ZipError::ArchiveRead : ZipError::DataError;
+        zs.next_in = const_cast<Bytef*>(p);
+        zs.avail_in = static_cast<uInt>(n);
+        pos += n;
+        remaining -= n;
+      }
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      int r = inflate(&zs, Z_NO_FLUSH);
+      if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) return ZipError::DataError;
+      size_t got = out.size() - zs.avail_out;
+      produced += got;
+      if (produced > e.size) return ZipError::DataError;
+      if (got > 0) crc = crc32(crc, out.data(), static_cast<uInt>(got));
+      if (r == Z_STREAM_END) break;
+      if (r == Z_BUF_ERROR && got == 0 && zs.avail_in != 0) return ZipError::DataError;
+    }
+  }
+  if (produced != e.size) return ZipError::DataError;
+  if (static_cast<uint32_t>(crc) != e.crc) return ZipError::CrcMismatch;
+  return ZipError::None;
+}
+
+struct InflateState {
+  z_stream zs{};
+  bool ready = false;
+  InflateState() { ready = inflateInit2(&zs, -MAX_WBITS) == Z_OK; }
+  ~InflateState() {
+    if (ready) inflateEnd(&zs);
+  }
+};
+
+}  // namespace
+
 ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<std::string>* rawNames,
                           uint64_t& end) {
   entries.clear();
@@ -685,11 +806,20 @@ ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<
   end = 0;
   uint64_t fileSize = 0;
   if (!FileSize(h, fileSize)) return ZipError::ArchiveRead;
+  SequentialReader reader(h, fileSize);
+  InflateState inflater;
+  std::vector<unsigned char> out;
+  try {
+    out.resize(kChunk);
+  } catch (const std::bad_alloc&) {
+    return ZipError::TooLarge;
+  }
+  if (!reader.Ready() || !inflater.ready) return ZipError::TooLarge;
   uint64_t pos = 0;
-  std::string var;
+  bool readError = false;
   while (fileSize - pos >= kLocalSize) {
-    unsigned char l[kLocalSize];
-    if (!ReadAt(h, pos, l, kLocalSize)) return ZipError::ArchiveRead;
+    const unsigned char* l = nullptr;
+    if (!reader.Get(pos, kLocalSize, l, readError)) return ZipError::ArchiveRead;
     if (Get32(l) != kLocalSig) break;
     ZipEntry z;
     z.flags = Get16(l + 6);
@@ -704,9 +834,9 @@ ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<
     z.size = Get32(l + 22);
     const size_t nameLen = Get16(l + 26), extraLen = Get16(l + 28);
     if (nameLen == 0 || fileSize - pos - kLocalSize < nameLen + extraLen) break;
-    var.assign(nameLen + extraLen, '\0');
-    if (!ReadExact(h, var.data(), var.size())) return ZipError::ArchiveRead;
-    const unsigned char* x = Bytes(var) + nameLen;
+    const unsigned char* var = nullptr;
+    if (!reader.Get(pos + kLocalSize, nameLen + extraLen, var, readError)) return ZipError::ArchiveRead;
+    const unsigned char* x = var + nameLen;
     const unsigned char* xEnd = x + extraLen;
     bool ok = true;
     while (ok && xEnd - x >= 4) {
@@ -727,6 +857,8 @@ ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<
           if (left < 8) ok = false;
           else z.packedSize = Get64(f);
         }
+      } else if (tag == kNtfsTag) {
+        ParseNtfsTimes(x + 4, len, z.times);
       }
       x += 4 + len;
     }
@@ -734,15 +866,14 @@ ZipError WalkLocalHeaders(HANDLE h, std::vector<ZipEntry>& entries, std::vector<
     const uint64_t dataOffset = pos + kLocalSize + nameLen + extraLen;
     if (z.packedSize > fileSize - dataOffset) break;  // cut short
     if (z.method == 0 && z.packedSize != z.size) break;
-    std::string raw = var.substr(0, nameLen);
+    std::string raw(reinterpret_cast<const char*>(var), nameLen);
     z.utf8Name = (z.flags & kFlagUtf8) != 0;
     z.name = DecodeName(raw.data(), raw.size(), z.utf8Name);
     ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     z.localHeaderOffset = pos;
     // The data must give exactly the header's size and CRC: a header whose data
     // does not is no finished entry.
-    if (!SeekTo(h, dataOffset)) return ZipError::ArchiveRead;
-    ZipError e = DecodeEntry(h, z, [](const unsigned char*, size_t) { return true; });
+    ZipError e = CheckEntryData(reader, dataOffset, z, inflater.zs, out);
     if (e == ZipError::ArchiveRead || e == ZipError::TooLarge) return e;
     if (e != ZipError::None) break;
     pos = dataOffset + z.packedSize;
@@ -828,7 +959,7 @@ bool ZipWriter::Open(const std::wstring& archive, ZipError* error) {
           // The attributes of an entry the old directory names.
           const uint32_t attributes = i < listed.size() ? listed[i].attributes : 0;
           AppendCentral(cd_, foundRaw[i], z.utf8Name, z.method, z.dosTime, z.dosDate, z.crc, z.packedSize, z.size,
-                        attributes, z.localHeaderOffset);
+                        attributes, z.localHeaderOffset, z.times);
         }
         count_ = found.size();
         dataEnd_ = end;
@@ -963,6 +1094,10 @@ bool ZipWriter::AddOpenFile(HANDLE source, const std::wstring& entryName, ZipErr
                      static_cast<DWORD>(static_cast<uint64_t>(basic.LastWriteTime.QuadPart) >> 32)};
   uint16_t dosDate = 0, dosTime = 0;
   FileTimeToDos(lastWrite, dosDate, dosTime);
+  EntryTimes times;
+  times.modified = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+  times.accessed = static_cast<uint64_t>(basic.LastAccessTime.QuadPart);
+  times.created = static_cast<uint64_t>(basic.CreationTime.QuadPart);
 
   Workspace& ws = ThreadWorkspace();
   if (!ws.Ready()) return fail(ZipError::TooLarge);
@@ -980,7 +1115,7 @@ bool ZipWriter::AddOpenFile(HANDLE source, const std::wstring& entryName, ZipErr
   uint16_t method = size == 0 ? 0 : 8;
   uint32_t crc = 0;
   uint64_t packed = 0;
-  const size_t headerSize = kLocalSize + nameBytes.size() + (zip64Sizes ? 20 : 0);
+  const size_t headerSize = kLocalSize + nameBytes.size() + (zip64Sizes ? 20 : 0) + (times.Any() ? kNtfsFieldSize : 0);
   const uint64_t dataOffset = localOffset + headerSize;
   if (size > kChunk && !SeekTo(arc, dataOffset)) return fail(ZipError::ArchiveWrite);
   std::vector<unsigned char>& in = ws.in;
@@ -1037,7 +1172,7 @@ bool ZipWriter::AddOpenFile(HANDLE source, const std::wstring& entryName, ZipErr
         method = 0;
       }
     }
-    ws.entry = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
+    ws.entry = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size, times);
     ws.entry.append(reinterpret_cast<const char*>(data), static_cast<size_t>(packed));
     if (!SeekTo(arc, localOffset) || !WriteAll(arc, ws.entry.data(), ws.entry.size()))
       return fail(ZipError::ArchiveWrite);
@@ -1082,13 +1217,14 @@ bool ZipWriter::AddOpenFile(HANDLE source, const std::wstring& entryName, ZipErr
     }
     if (!zip64Sizes && packed >= kMax32) return fail(ZipError::TooLarge);
 
-    const std::string header = LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size);
+    const std::string header =
+        LocalHeader(nameBytes, utf8, zip64Sizes, method, dosTime, dosDate, crc, packed, size, times);
     if (header.size() != headerSize || !SeekTo(arc, localOffset) || !WriteAll(arc, header.data(), header.size()))
       return fail(ZipError::ArchiveWrite);
   }
 
   try {
-    AppendCentral(cd_, nameBytes, utf8, method, dosTime, dosDate, crc, packed, size, attributes, localOffset);
+    AppendCentral(cd_, nameBytes, utf8, method, dosTime, dosDate, crc, packed, size, attributes, localOffset, times);
   } catch (const std::bad_alloc&) {
     // The entry is complete on disk; without its record it cannot be listed, so
     // the next one goes over it.

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ZipFormat.h"
+
 enum class ZipError {
   None,
   ArchiveOpen,    // the archive cannot be opened or created
@@ -66,6 +68,7 @@ struct ZipEntry {
   bool utf8Name = false;  // flag bit 11: the name is UTF-8, else the ANSI code page
   uint32_t attributes = 0;  // DOS attributes (read-only, hidden, system, archive) when made on DOS/Windows
   uint64_t localHeaderOffset = 0;
+  zip_format::EntryTimes times;  // the exact times of the NTFS field, where the entry has one
 };
 
 // What one AddFile (or ZipWriter::Add) wrote.

@@ -43,6 +43,53 @@ inline uint32_t Get32(const unsigned char* p) {
 }
 inline uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
+// The exact times of an entry as FILETIME ticks (UTC); 0 where the archive has none.
+struct EntryTimes {
+  uint64_t modified = 0;
+  uint64_t accessed = 0;
+  uint64_t created = 0;
+  bool Any() const { return modified != 0 || accessed != 0 || created != 0; }
+};
+
+// The NTFS extra field's data (after its tag and size): four reserved bytes, then
+// attributes; attribute 1 holds the modification, access and creation times.
+// False when the field holds no such attribute.
+inline bool ParseNtfsTimes(const unsigned char* f, size_t size, EntryTimes& out) {
+  if (size < 4) return false;
+  const unsigned char* a = f + 4;
+  const unsigned char* end = f + size;
+  while (end - a >= 4) {
+    uint16_t tag = Get16(a), len = Get16(a + 2);
+    if (len > end - a - 4) return false;
+    if (tag == 1 && len >= 24) {
+      out.modified = Get64(a + 4);
+      out.accessed = Get64(a + 12);
+      out.created = Get64(a + 20);
+      return true;
+    }
+    a += 4 + len;
+  }
+  return false;
+}
+
+// The whole NTFS extra field (tag, size, data) holding these times: 36 bytes.
+constexpr size_t kNtfsFieldSize = 36;
+inline std::string NtfsField(const EntryTimes& t) {
+  std::string s;
+  auto put = [&s](uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(kNtfsTag, 2);
+  put(32, 2);
+  put(0, 4);
+  put(1, 2);
+  put(24, 2);
+  put(t.modified, 8);
+  put(t.accessed, 8);
+  put(t.created, 8);
+  return s;
+}
+
 // A stored name: UTF-8 with the name flag, else the ANSI code page.
 inline std::wstring DecodeName(const char* p, size_t n, bool utf8) {
   if (n == 0) return {};

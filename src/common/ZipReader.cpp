@@ -27,6 +27,15 @@ HANDLE OpenArchive(const std::wstring& path) {
                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
+FILETIME ToFileTime(uint64_t t) { return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)}; }
+
+void SetTimes(ZipReaderEntry& z, const EntryTimes& t) {
+  z.modified = ToFileTime(t.modified);
+  z.accessed = ToFileTime(t.accessed);
+  z.created = ToFileTime(t.created);
+  z.haveFileTime = t.modified != 0;
+}
+
 // The extra fields this reader uses: zip64 sizes and offset, and exact times.
 bool ParseExtra(const unsigned char* x, size_t len, ZipReaderEntry& z, uint32_t& disk) {
   const unsigned char* end = x + len;
@@ -51,21 +60,9 @@ bool ParseExtra(const unsigned char* x, size_t len, ZipReaderEntry& z, uint32_t&
         if (left < 4) return false;
         disk = Get32(f);
       }
-    } else if (tag == kNtfsTag && size >= 4 + 4 + 24) {
-      // Reserved, then attributes: tag 1 holds modification, access and creation times.
-      const unsigned char* a = f + 4;
-      const unsigned char* aEnd = f + size;
-      while (aEnd - a >= 4) {
-        uint16_t attrTag = Get16(a), attrSize = Get16(a + 2);
-        if (attrSize > aEnd - a - 4) break;
-        if (attrTag == 1 && attrSize >= 24) {
-          uint64_t t = Get64(a + 4);
-          z.modified.dwLowDateTime = static_cast<DWORD>(t);
-          z.modified.dwHighDateTime = static_cast<DWORD>(t >> 32);
-          z.haveFileTime = t != 0;
-        }
-        a += 4 + attrSize;
-      }
+    } else if (tag == kNtfsTag) {
+      EntryTimes t;
+      if (ParseNtfsTimes(f, size, t)) SetTimes(z, t);
     } else if (tag == kUnixTimeTag && size >= 5 && (f[0] & 1) && !z.haveFileTime) {
       // Seconds since 1970 (UTC) as a signed 32-bit number.
       int64_t unix = static_cast<int32_t>(Get32(f + 1));
@@ -123,9 +120,12 @@ bool ZipReader::Open(const std::wstring& path) {
   entries_.clear();
   cdOffset_ = 0;
   fromLocalHeaders_ = false;
+  archiveSize_ = 0;
   error_ = ZipReadError::None;
   Handle h(OpenArchive(path));
   if (!h.valid()) return Fail(ZipReadError::Open);
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(h.get(), &size)) archiveSize_ = static_cast<uint64_t>(size.QuadPart);
   if (ReadDirectory(h.get())) return true;
   if (error_ != ZipReadError::Damaged) return false;
 
@@ -156,6 +156,7 @@ bool ZipReader::Open(const std::wstring& path) {
     z.flags = f.flags;
     z.utf8Name = f.utf8Name;
     z.localHeaderOffset = f.localHeaderOffset;
+    if (f.times.Any()) SetTimes(z, f.times);
     z.isFolder = ZipArchive::SplitEntryName(z.name, z.folder, z.fileName);
     entries.push_back(std::move(z));
   }

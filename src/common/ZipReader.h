@@ -45,6 +45,8 @@ struct ZipReaderEntry {
   SYSTEMTIME date{};        // the DOS date and time (local time, full year)
   bool haveFileTime = false;  // an NTFS or Unix time field gave the exact modification time
   FILETIME modified{};      // UTC, when haveFileTime
+  FILETIME accessed{};      // UTC, from the NTFS field; zero when the archive has none
+  FILETIME created{};
   uint32_t crc = 0;
   uint16_t method = 0;      // 0 stored, 8 deflated, anything else unsupported
   uint16_t flags = 0;
@@ -72,6 +74,10 @@ class ZipReader {
   ZipReadError LastError() const { return error_; }
   // The last Open found no readable directory and listed the local headers.
   bool FromLocalHeaders() const { return fromLocalHeaders_; }
+  // With FromLocalHeaders: the archive's length and where its last complete
+  // entry ends; what lies between could not be read as entries.
+  uint64_t ArchiveSize() const { return archiveSize_; }
+  uint64_t GoodEnd() const { return cdOffset_; }
 
   // Receives the data of an entry chunk by chunk; false stops the extraction.
   using Sink = std::function<bool(const unsigned char* data, size_t length)>;
@@ -92,6 +98,7 @@ class ZipReader {
   std::vector<ZipReaderEntry> entries_;
   uint64_t cdOffset_ = 0;  // where the entries' data ends
   bool fromLocalHeaders_ = false;
+  uint64_t archiveSize_ = 0;
   ZipReadError error_ = ZipReadError::None;
 };
 

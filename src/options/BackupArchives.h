@@ -4,6 +4,7 @@
 // restoring it under the overwrite policy, with the overwrite question.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/Controls.h"
 #include "ui/ListView.h"
@@ -23,9 +24,12 @@ OverwritePolicy OverwritePolicyFromText(const std::wstring& text);
 void AddBackupColumns(ui::ListView& lstvZip);
 
 // Fills the list with the "*.zip" files of the folder in the order the file
-// system gives them: date as the locale's general date, name, length in bytes.
+// system gives them: its date and time (BackupDateText), name, length in bytes.
 // A missing folder leaves the list empty, without a message.
 void ListBackups(ui::ListView& lstvZip, const std::wstring& folder);
+// The whole date and time of an archive, in the locale's short date and time
+// formats (seconds included: two archives of one minute differ by them).
+std::wstring BackupDateText(const SYSTEMTIME& localTime);
 
 // Deletes the selected archive (BackupFolder & its name) without asking; removes
 // its row, or shows "File cannot be deleted". Nothing happens with no selection.
@@ -34,19 +38,42 @@ void DeleteSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolde
 // Shows the contents window of the selected archive modally; nothing with no selection.
 void ViewSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder, ui::Form* owner);
 
-// Restores the selected archive under its drive by the policy, then tells the
-// outcome: "Files restored successfully." only when every entry was restored or
-// kept by the policy, else "There was an error in restoring the files." with the
-// counts. Nothing happens (no message) with no selection. `cmdRestore`, when
-// given, is disabled while the restore runs.
+// Restores the selected archive under its drive by the policy, with a progress
+// window whose Cancel ends the restore after the current entry, then tells what
+// happened (DescribeRestore). Nothing happens (no message) with no selection.
+// `cmdRestore`, when given, is disabled while the restore runs.
 void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder, OverwritePolicy policy,
                            ui::Form* owner, ui::CommandButton* cmdRestore = nullptr);
 
 // The overwrite question for one existing file, owned by `owner`; returns the
-// replace answer (102 yes, 100 no, 103 yes to all, 104 no to all).
-int32_t AskOverwrite(const std::wstring& file, ui::Form* owner);
+// replace answer (102 yes, 100 no, 103 yes to all, 104 no to all). `cancelled`,
+// when given, tells whether the answer was Cancel (or the window was closed),
+// which a restore takes as the end of it.
+int32_t AskOverwrite(const std::wstring& file, ui::Form* owner, bool* cancelled = nullptr);
+
+class cUnZip;
+struct RestoreFailure;
+
+// A restore's closing message: its first line says what happened ("Files
+// restored successfully." only when every entry was restored or deliberately
+// kept and the archive was whole), then the counts, then each failed entry with
+// its reason (the first ones; moreDetails when the rest need the details list).
+struct RestoreOutcome {
+  std::wstring text;
+  bool success = false;
+  bool moreDetails = false;
+};
+RestoreOutcome DescribeRestore(const cUnZip& unzip);
+
+// The details list of a restore's failures, modal over `owner`.
+void ShowRestoreFailures(const std::vector<RestoreFailure>& failures, ui::Form* owner);
 
 // Message texts.
 inline constexpr const wchar_t* kRestoreOk = L"Files restored successfully.";
+inline constexpr const wchar_t* kRestoreCancelled = L"The restore was cancelled.";
+inline constexpr const wchar_t* kRestoreNothing = L"No file was restored.";
+inline constexpr const wchar_t* kRestoreDamaged = L"The archive is damaged:";
+inline constexpr const wchar_t* kRestoreRefused = L"The archive was not restored:";
+inline constexpr const wchar_t* kShowAllFailures = L"Show the list of every file that was not restored?";
 inline constexpr const wchar_t* kRestoreError = L"There was an error in restoring the files.";
 inline constexpr const wchar_t* kDeleteError = L"File cannot be deleted";

@@ -41,13 +41,33 @@ struct ZipDirEntry {
   bool Encrypted = false;
   bool Selected = true;
   size_t index = 0;       // the entry in the archive's directory
+  std::wstring Refusal;   // why a restore would refuse it before reading it; empty when it would not
+};
+
+// One entry a restore did not put back, and why.
+struct RestoreFailure {
+  std::wstring file;    // where it would have gone, or its name in the archive
+  std::wstring reason;
 };
 
 // What one restore did, entry by entry.
 struct RestoreCounts {
   int restored = 0;
-  int skipped = 0;  // an existing file the policy kept
-  int failed = 0;   // refused, unreadable, damaged or not writable
+  int skipped = 0;          // an existing file kept: by the overwrite method or by the user's answer
+  int keptByAnswer = 0;     // of those, kept by the user's answer to the question
+  int failed = 0;           // refused, unreadable, damaged or not writable
+  int notReached = 0;       // left when the restore was cancelled
+  int done = 0;             // entries handled so far
+  bool cancelled = false;
+  std::vector<RestoreFailure> failures;  // one per failed entry, in the archive's order
+};
+
+// How an archive as a whole stands for a restore.
+enum class ArchiveState {
+  Good,        // its directory was read
+  Rebuilt,     // no readable directory: its entries were read from their local headers
+  Unreadable,  // it cannot be read at all
+  Refused,     // it was read but is not restored (its name names no drive)
 };
 
 class cUnZip {
@@ -82,6 +102,8 @@ class cUnZip {
   uint32_t FileCRC(int i) const { return At(i).CRC; }
   std::wstring FileCompressionMethod(int i) const { return At(i).Method; }
   bool FileEncrypted(int i) const { return At(i).Encrypted; }
+  // Why a restore would refuse entry i without reading it; empty when it would not.
+  std::wstring FileRefusal(int i) const { return At(i).Refusal; }
   bool FileSelected(int i) const { return At(i).Selected; }
   void FileSelected(int i, bool on);
 
@@ -90,10 +112,14 @@ class cUnZip {
   void Directory();
   // True when the last Directory read the archive.
   bool DirectoryRead() const { return directoryRead_; }
+  // How the last Directory found the archive, and the cause in words where it
+  // is not Good (for the contents window and a restore's closing message).
+  ArchiveState State() const;
+  std::wstring StateText() const;
 
   // Restores every listed entry under the archive's drive. True only when the
-  // archive was read, its name has the backup form and no entry failed; an
-  // archive with no entries gives False without writing anything.
+  // archive was read whole, its name has the backup form, no entry failed and no
+  // cancel came; an archive with no entries gives False without writing anything.
   bool Unzip();
   const RestoreCounts& Counts() const { return counts_; }
 
@@ -105,11 +131,16 @@ class cUnZip {
   // Raised for each existing file while PromptToOverwrite is on: the handler sets
   // reply (preset to kReplaceNo) to one of the kReplace* answers.
   ui::Event<const std::wstring&, int32_t&> OverWritePrompt;
+  // Raised before each entry with the path it goes to (Counts() tells how far
+  // the restore got); a handler that sets cancel ends the restore there, so the
+  // entry before is always finished.
+  ui::Event<const std::wstring&, bool&> Cancel;
 
  private:
   const ZipDirEntry& At(int i) const;
   int32_t AskReplace(const std::wstring& file);
   bool RestoreEntry(const ZipDirEntry& entry, const std::wstring& root, restore::WayCache& way);
+  bool Failed(const std::wstring& file, const std::wstring& reason);
 
   bool extractOnlyNewer_ = false, spaceToUnderScore_ = false, promptToOverwrite_ = false, testZip_ = false,
        useFolderNames_ = false, overwriteExisting_ = false, convertCRToCRLF_ = false,
@@ -119,5 +150,6 @@ class cUnZip {
   std::vector<ZipDirEntry> entries_;
   ZipReader reader_;
   bool directoryRead_ = false;
+  ZipReadError directoryError_ = ZipReadError::None;
   RestoreCounts counts_;
 };

@@ -301,9 +301,7 @@ void FrmOptions::Form_Load() {
   lstvCurrentCookies.AddColumn(L"Path", 2400);
   lstvKeepCookies.AddColumn(L"Name", 1500);
   lstvKeepCookies.AddColumn(L"Path", 1800);
-  lstvZip.AddColumn(L"Date", 2000);
-  lstvZip.AddColumn(L"File Name", 2800);
-  lstvZip.AddColumn(L"Bytes", 1400);
+  AddBackupColumns(lstvZip);
 
   for (int i = 1; i <= 60; ++i) cmbAutoCleanDuration.AddItem(std::to_wstring(i));
   cmbAutoClean.AddItem(L"Minute(s)");
@@ -337,7 +335,7 @@ void FrmOptions::Form_Load() {
   LoadUnnecessaryList();
   BackupToControls(LoadBackupSettings());
   GeneralToControls(LoadGeneralOptions());
-  ListBackups(lstvZip, txtBackup.Text());
+  ListBackups(lstvZip, BackupFolderInUse());
   std::wstring text;
   auto name = [&text](const std::unordered_set<std::wstring>& files, const wchar_t* heading) {
     if (files.empty()) return;
@@ -508,18 +506,19 @@ void FrmOptions::cmdBackupBrowse_Click() {
 
 void FrmOptions::cmdBrowseBackup_Click() { cmdBackupBrowse_Click(); }
 
-// These three come with the backup archives' own work.
-// View, Delete and Restore act on the applied backup folder, the one the running
-// program writes to; the list shows the folder of the box as the window opened.
-void FrmOptions::cmdBackupView_Click() { ViewSelectedBackup(lstvZip, State().removal.BackupFolder, this); }
-void FrmOptions::cmdBackupDelete_Click() { DeleteSelectedBackup(lstvZip, State().removal.BackupFolder, this); }
+// The list, View, Delete and Restore all work on the folder the zip method
+// writes to: the applied backup folder under the one rule that resolves it (an
+// empty or relative path means the program's own Backup folder).
+std::wstring FrmOptions::BackupFolderInUse() const { return UsableBackupFolder(State().removal.BackupFolder); }
+void FrmOptions::cmdBackupView_Click() { ViewSelectedBackup(lstvZip, BackupFolderInUse(), this); }
+void FrmOptions::cmdBackupDelete_Click() { DeleteSelectedBackup(lstvZip, BackupFolderInUse(), this); }
 void FrmOptions::cmdBackupRestore_Click() {
   OverwritePolicy policy = optBackupAlways.Value()   ? OverwritePolicy::Always
                            : optBackupNewer.Value()  ? OverwritePolicy::Newer
                            : optBackupPrompt.Value() ? OverwritePolicy::Prompt
                            : optBackupNever.Value()  ? OverwritePolicy::Never
                                                      : OverwritePolicy::None;
-  RestoreSelectedBackup(lstvZip, State().removal.BackupFolder, policy, this, &cmdBackupRestore);
+  RestoreSelectedBackup(lstvZip, BackupFolderInUse(), policy, this, &cmdBackupRestore);
 }
 
 void FrmOptions::lstvZip_ColumnClick(int column) { lstvZip.SortByHeaderClick(column); }

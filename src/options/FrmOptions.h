@@ -114,6 +114,8 @@ class FrmOptions final : public ui::Form {
   void cmdBackupView_Click();
   void cmdBackupDelete_Click();
   void cmdBackupRestore_Click();
+  // The folder the Backups tab lists and acts on (ends in "\\").
+  std::wstring BackupFolderInUse() const;
   void lstvZip_ColumnClick(int column);
   void cmdIEAdd_Click();
   void cmdIERemove_Click();

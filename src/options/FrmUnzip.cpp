@@ -47,6 +47,7 @@ void FrmUnzip::Form_Load() {
   lvwZip.AddColumn(L"Date", 1800);
   lvwZip.AddColumn(L"Packed", 1100);
   lvwZip.AddColumn(L"Folder", 2400);
+  lvwZip.AddColumn(L"Restore", 2400);
   if (ilsIcons16.Create() && ilsIcons16.IndexOf(L"DEFAULT") < 0) {
     HICON icon = DefaultFileIcon();
     ilsIcons16.Add(L"DEFAULT", icon);
@@ -54,7 +55,19 @@ void FrmUnzip::Form_Load() {
   }
   lvwZip.SmallIcons(ilsIcons16.Handle());
   ListZipContents();
-  lblStatus.Caption(std::to_wstring(lvwZip.ListItems.Count()) + L" " + L"files(s)");
+  std::wstring status = std::to_wstring(lvwZip.ListItems.Count()) + L" " + L"files(s)";
+  // A damaged or unreadable archive says so: an empty or short list alone would
+  // look like an archive that holds nothing more.
+  switch (m_cUnzip.State()) {
+    case ArchiveState::Good: break;
+    case ArchiveState::Rebuilt: status += L" - the archive is damaged: " + m_cUnzip.StateText(); break;
+    case ArchiveState::Unreadable: status += L" - the archive cannot be read: " + m_cUnzip.StateText(); break;
+    case ArchiveState::Refused: status += L" - a restore refuses this archive: " + m_cUnzip.StateText(); break;
+  }
+  int refused = 0;
+  for (int i = 1; i <= m_cUnzip.FileCount(); ++i) refused += m_cUnzip.FileRefusal(i).empty() ? 0 : 1;
+  if (refused > 0) status += L" - " + std::to_wstring(refused) + L" would not be restored (see Restore)";
+  lblStatus.Caption(status);
   SetWindowSubclass(hwnd(), &FrmUnzip::SizeProc, 1, reinterpret_cast<DWORD_PTR>(this));
   Form_Resize();
 }
@@ -75,6 +88,10 @@ void FrmUnzip::ListZipContents() {
     lvwZip.SubItem(row, 2, ZipEntryDateText(m_cUnzip.FileDate(i)));
     lvwZip.SubItem(row, 3, std::to_wstring(m_cUnzip.FilePackedSize(i)));
     lvwZip.SubItem(row, 4, drive + m_cUnzip.FileDirectory(i));
+    // What a restore would do with it: nothing said for a file it restores, the
+    // reason for one it refuses.
+    const std::wstring refusal = m_cUnzip.FileRefusal(i);
+    if (!refusal.empty()) lvwZip.SubItem(row, 5, L"refused: " + refusal);
     lvwZip.Icon(row, ilsIcons16.IndexOf(GetIconKey(file, ilsIcons16, L"DEFAULT")));
   }
   lvwZip.EndUpdate();

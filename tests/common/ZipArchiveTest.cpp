@@ -199,14 +199,11 @@ TEST_F(ZipArchiveTest, EntryKeepsTheFilesDateAndAttributes) {
   DWORD a = GetFileAttributesW(restored.c_str());
   EXPECT_TRUE(a & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_TRUE(a & FILE_ATTRIBUTE_READONLY);
+  // The exact time field brings back the odd second the DOS time cannot hold.
+  EXPECT_EQ(e.times.modified, (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
   WIN32_FILE_ATTRIBUTE_DATA fad{};
   ASSERT_TRUE(GetFileAttributesExW(restored.c_str(), GetFileExInfoStandard, &fad));
-  FILETIME expected{};
-  SYSTEMTIME even = local;
-  even.wSecond = 6;
-  TzSpecificLocalTimeToSystemTime(nullptr, &even, &utc);
-  SystemTimeToFileTime(&utc, &expected);
-  EXPECT_EQ(CompareFileTime(&fad.ftLastWriteTime, &expected), 0);
+  EXPECT_EQ(CompareFileTime(&fad.ftLastWriteTime, &ft), 0);
   SetFileAttributesW(restored.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -215,9 +212,14 @@ TEST_F(ZipArchiveTest, AppendLeavesEarlierEntriesByteForByte) {
   Add(L"two.bin", RandomBytes(2000, 3));
   ZipArchive first;
   ASSERT_TRUE(first.Open(Archive()));
-  // Everything before the old directory is the old entries' local data.
-  uint64_t dataEnd = first.Entries()[1].localHeaderOffset + 30 + 7 + first.Entries()[1].packedSize;
-  std::string before = ReadBytes(Archive()).substr(0, static_cast<size_t>(dataEnd));
+  // Everything before the old directory is the old entries' local data (the
+  // header's name and extra field lengths are its bytes 26 to 29).
+  const std::string bytes = ReadBytes(Archive());
+  const size_t header = static_cast<size_t>(first.Entries()[1].localHeaderOffset);
+  auto get16 = [&](size_t at) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[at]) |
+                                                             (static_cast<unsigned char>(bytes[at + 1]) << 8)); };
+  uint64_t dataEnd = header + 30 + get16(header + 26) + get16(header + 28) + first.Entries()[1].packedSize;
+  std::string before = bytes.substr(0, static_cast<size_t>(dataEnd));
 
   Add(L"three.txt", Compressible(4000));
   std::string after = ReadBytes(Archive());

@@ -176,7 +176,11 @@ TEST_F(ZipWriterTest, KilledRunsAreRepairedFromTheirLocalHeaders) {
   ASSERT_TRUE(zip.Open(Archive()));
   auto startOf = [&](int i) { return static_cast<size_t>(zip.Entries()[static_cast<size_t>(i)].localHeaderOffset); };
   const size_t lastStart = startOf(kCount - 1);
-  const size_t dataEnd = static_cast<size_t>(lastStart + 30 + Narrow(EntryOf(kCount - 1)).size() +
+  // The header's name and extra field lengths are its bytes 26 to 29.
+  auto get16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(whole[at]) | (static_cast<unsigned char>(whole[at + 1]) << 8));
+  };
+  const size_t dataEnd = static_cast<size_t>(lastStart + 30 + get16(lastStart + 26) + get16(lastStart + 28) +
                                              zip.Entries()[kCount - 1].packedSize);
   const std::string entries = whole.substr(0, dataEnd);
   const std::string directory = whole.substr(dataEnd);
