@@ -113,6 +113,7 @@ void FrmPluginManager::BindEvents() {
   mnuCheckAll.onClick.Bind<&FrmPluginManager::mnuCheckAll_Click>(this);
   mnuUncheckAll.onClick.Bind<&FrmPluginManager::mnuUncheckAll_Click>(this);
   cmdClose.onClick.Bind<&FrmPluginManager::cmdClose_Click>(this);
+  CancelButton(&cmdClose);
   lstvPlugin.onDblClick.Bind<&FrmPluginManager::lstvPlugin_DblClick>(this);
   lstvPlugin.onColumnClick.Bind<&FrmPluginManager::lstvPlugin_ColumnClick>(this);
 }
