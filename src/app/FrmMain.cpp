@@ -180,7 +180,7 @@ std::vector<ui::MenuDef> FrmMain::Menus() {
       {&mnuOrphanedApplicationPath, L"mnuOrphanedApplicationPath", L"Orph&aned application path references", 2},
       {&mnuOrphanedActivex, L"mnuOrphanedActivex", L"Orpha&ned ActiveX control references", 2},
       {&mnuSep3, L"mnuSep3", L"-", 1},
-      {&mnuIEselector, L"mnuIEselector", L"Internet Explorer", 1},
+      {&mnuIEselector, L"mnuIEselector", L"&Internet Explorer", 1},
       {&mnuIEFavorites, L"mnuIEFavorites", L"&Favorites", 2},
       {&mnuIECache, L"mnuIECache", L"&Temporary Internet Files (cache)", 2},
       {&mnuIEApplet, L"mnuIEApplet", L"&Internet Options", 2},
@@ -388,8 +388,7 @@ void FrmMain::tmrClean_Timer() {
 
 void FrmMain::cmdStop_Click() {
   State().found.StopRequested = true;
-  cmdStop.Enabled(false);
-  cmdClean.Enabled(true);
+  RunButtons(false);
   SetMenusEnabled(true);
   lblStatus.Caption(L"");
 }
