@@ -42,6 +42,18 @@ void Select(ui::ListBox& list, bool last) {
 }
 
 int SelectedRow(const ui::ListView& view) { return view.SelectedIndex(); }
+
+// Why a path typed for a list is refused: not a full path, or nothing of that
+// name, or (for a folder) a file of that name.
+std::wstring WhyNotCorrect(const std::wstring& text, bool folder) {
+  if (files::PathCheck check = files::CheckPath(text, files::PathUse::Name); !check)
+    return check.why;
+  const DWORD attributes = GetFileAttributesW(text.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return L"There is no " + std::wstring(folder ? L"folder" : L"file") + L" \"" + text + L"\".";
+  if (folder && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"\"" + text + L"\" is a file, not a folder.";
+  return L"\"" + text + L"\" cannot be used here.";
+}
 }  // namespace
 
 // ------------------------------------------------------------------ layout
@@ -172,7 +184,7 @@ std::vector<ui::ControlDef> FrmOptions::Layout() {
       // Backups
       {&lblBackup, L"lblBackup", L"Folder", 240, 620, 720, 285},
       {&txtBackup, L"txtBackup", L"", 960, 580, 6960, 315},
-      {&cmdBackupBrowse, L"cmdBackupBrowse", L"....", 8040, 565, 720, 345},
+      {&cmdBackupBrowse, L"cmdBackupBrowse", L"...", 8040, 565, 720, 345},
       {&lstvZip, L"lstvZip", L"", 240, 1020, 6480, 4260},
       {&cmdBackupView, L"cmdBackupView", L"View", 6960, 1020, 1800, 375},
       {&cmdBackupDelete, L"cmdBackupDelete", L"Delete", 6960, 1500, 1800, 375},
@@ -235,7 +247,10 @@ void FrmOptions::BindEvents() {
     b->Group(overwriteMethod);
   cmdAccept.onClick.Bind<&FrmOptions::cmdAccept_Click>(this);
   cmdCancel.onClick.Bind<&FrmOptions::cmdCancel_Click>(this);
+  DefaultButton(&cmdAccept);
+  CancelButton(&cmdCancel);
   cmdHelp.onClick.Bind<&FrmOptions::cmdHelp_Click>(this);
+  HelpButton(&cmdHelp);
   cmdBrowseBackup.onClick.Bind<&FrmOptions::cmdBrowseBackup_Click>(this);
   cmdBackupBrowse.onClick.Bind<&FrmOptions::cmdBackupBrowse_Click>(this);
   txtGenerealBackup.onChange.Bind<&FrmOptions::txtGenerealBackup_Change>(this);
@@ -295,12 +310,13 @@ void FrmOptions::Form_Load() {
   lstvUnnecessaryFiles.AddColumn(L"File type", 2000);
   lstvUnnecessaryFiles.AddColumn(L"Description", 4200);
   for (ui::ListView* v : {&lstvCurrentCookies, &lstvKeepCookies, &lstvZip}) v->CheckBoxes(false);
-  lstvCurrentCookies.AddColumn(L"Name", 1500);
-  lstvCurrentCookies.AddColumn(L"Bytes", 700);
-  lstvCurrentCookies.AddColumn(L"Date", 1600);
-  lstvCurrentCookies.AddColumn(L"Path", 2400);
+  // Every column in sight within the list's width (less a scroll bar).
+  lstvCurrentCookies.AddColumn(L"Name", 1200);
+  lstvCurrentCookies.AddColumn(L"Bytes", 600);
+  lstvCurrentCookies.AddColumn(L"Date", 1100);
+  lstvCurrentCookies.AddColumn(L"Path", 1000);
   lstvKeepCookies.AddColumn(L"Name", 1500);
-  lstvKeepCookies.AddColumn(L"Path", 1800);
+  lstvKeepCookies.AddColumn(L"Path", 1700);
   lstvZip.AddColumn(L"Date", 2000);
   lstvZip.AddColumn(L"File Name", 2800);
   lstvZip.AddColumn(L"Bytes", 1400);
@@ -673,7 +689,7 @@ void FrmOptions::cmdUDFIAdd_Click() {
     }
     lstUDFI.AddItem(text);
   } else {
-    Info(L"The path entered is not correct.");
+    Info(L"The path entered is not correct. " + WhyNotCorrect(text, false));
   }
   txtUDFI.Text(L"");
   Select(lstUDFI, true);
@@ -698,7 +714,8 @@ void FrmOptions::AddFolder(ui::TextBox& box, ui::ListBox& list) {
     Info(kUnstorableEntryMessage);
     return;
   }
-  if (PathExists(text)) {
+  const DWORD attributes = PathExists(text) ? GetFileAttributesW(text.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     if (text.back() != L'\\') {
       text += L'\\';
       box.Text(text);
@@ -707,9 +724,20 @@ void FrmOptions::AddFolder(ui::TextBox& box, ui::ListBox& list) {
       Info(L"The folder path is already in the list.");
       return;
     }
+    // A folder no run will ever empty is worth a word before it is listed.
+    if (&list == &lstUDFO) {
+      files::PathCheck check = files::CheckPath(text, files::PathUse::Empty);
+      if (!check && check.fault != files::PathCheck::NotFull &&
+          ui::Host().MsgBox(hwnd(),
+                            check.why + L" No run will ever empty it.\r\n\r\nAdd it to the list anyway?",
+                            ui::kAppTitle, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+        box.Text(L"");
+        return;
+      }
+    }
     list.AddItem(text);
   } else {
-    Info(L"The path entered is not correct.");
+    Info(L"The path entered is not correct. " + WhyNotCorrect(text, true));
   }
   box.Text(L"");
   Select(list, true);
