@@ -3,8 +3,9 @@
 #include <commctrl.h>
 
 #include "app/FrmDeletetion.h"
+#include "app/FrmHelp.h"
 #include "app/ProgramVersion.h"
-#include "app/Settings.h"
+#include "common/Settings.h"
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
 #include "common/FileLayer.h"
@@ -455,3 +456,28 @@ void FrmMain::DisplayCurrentTip() {
 
 void FrmMain::AddReviewRow(const ReviewRow& row) { ReviewAddRow(row); }
 void FrmMain::ReleaseReviewWindow() { ReviewDiscard(); }
+
+// The help pages, modal over the window that asked; a help window already open
+// on its own is brought forward instead.
+void FrmMain::ShowHelp(ui::Form& over) {
+  if (frmHelpExists() && frmHelp().Visible()) {
+    frmHelp().Show();
+    return;
+  }
+  frmHelp().ShowModal(&over);
+}
+
+void FrmMain::ApplyOptions(const AppliedOptions& o) {
+  if (o.autoClean) {
+    AutoCleanMinutes = static_cast<int16_t>(o.autoCleanMinutes);
+    LastAutoClean = NowLocal();
+    tmrClean.Enabled(true);
+  } else {
+    tmrClean.Enabled(false);
+  }
+  chkEmptyFiles.Enabled(o.emptyFilesEnabled);
+  chkDeadShortcut.Enabled(o.deadLinksEnabled);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&shpTipBox, &imgTipIcon, &imgTipCornerTop,
+                                                            &imgTipCornerBottom, &linTipRule, &lblTipHeading, &lblTip})
+    c->Visible(o.tipBox);
+}

@@ -213,6 +213,11 @@ class FrmMain final : public ui::Form, public IMainLink {
   void SetStatus(const std::wstring& text) override { lblStatus.Caption(text); }
   void AddReviewRow(const ReviewRow& row) override;
   void ReleaseReviewWindow() override;
+  void ShowHelp(ui::Form& over) override;
+  void ApplyOptions(const AppliedOptions& options) override;
+  bool RunRefused(HWND owner) override { return RefusedDuringRun(true, owner); }
+  void DeleteFoundFiles() override { deleteFiles(); }
+  void DeleteFoundFolders() override { deleteFolders(); }
 
   // Number of minute boundaries passed from one local time to another.
   static long long MinuteBoundaries(const SYSTEMTIME& from, const SYSTEMTIME& to);

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/FrmHelp.h"
-#include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
+#include "common/MainLink.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
@@ -414,16 +413,8 @@ void FrmOptions::cmdAccept_Click() {
 
 void FrmOptions::cmdCancel_Click() { Unload(); }
 
-// The help viewer comes with its own window; until then Help shows nothing.
-// The help pages, modal over the options window; a help window already open
-// on its own is brought forward instead.
-void FrmOptions::cmdHelp_Click() {
-  if (frmHelpExists() && frmHelp().Visible()) {
-    frmHelp().Show();
-    return;
-  }
-  frmHelp().ShowModal(this);
-}
+// The help pages, through the main window.
+void FrmOptions::cmdHelp_Click() { MainLink().ShowHelp(*this); }
 
 // The running program takes the accepted settings at once.
 void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
@@ -432,20 +423,13 @@ void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
   r.WipeRandom = static_cast<uint8_t>(o.extraS);
   r.WipeRename = static_cast<uint8_t>(o.rename);
   r.BackupFolder = UsableBackupFolder(txtBackup.Text());
-  if (!frmMainExists()) return;
-  FrmMain& m = frmMain();
-  if (o.autoClean == 1) {
-    m.AutoCleanMinutes = static_cast<int16_t>(AutoCleanMinutesFor(o.duration, o.hm));
-    m.LastAutoClean = NowLocal();
-    m.tmrClean.Enabled(true);
-  } else {
-    m.tmrClean.Enabled(false);
-  }
-  m.chkEmptyFiles.Enabled(o.protect1 == 1);
-  m.chkDeadShortcut.Enabled(o.protect2 == 1);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&m.shpTipBox, &m.imgTipIcon, &m.imgTipCornerTop, &m.imgTipCornerBottom, &m.linTipRule,
-                                                            &m.lblTipHeading, &m.lblTip})
-    c->Visible(o.tipBox == 1);
+  AppliedOptions applied;
+  applied.autoClean = o.autoClean == 1;
+  applied.autoCleanMinutes = static_cast<int>(AutoCleanMinutesFor(o.duration, o.hm));
+  applied.emptyFilesEnabled = o.protect1 == 1;
+  applied.deadLinksEnabled = o.protect2 == 1;
+  applied.tipBox = o.tipBox == 1;
+  MainLink().ApplyOptions(applied);
 }
 
 // ------------------------------------------------------------------ General

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cwctype>
 
-#include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/FileScanner.h"
 #include "common/FileRemoval.h"
+#include "common/MainLink.h"
 #include "common/ProgramState.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
@@ -280,7 +280,7 @@ void FrmPluginManager::mnuDelete_Click() {
 void FrmPluginManager::mnuProcess_Click() {
   auto& s = State();
   if (s.run.RunInProgress) {
-    if (frmMainExists()) frmMain().RefusedDuringRun(true, hwnd());
+    MainLink().RunRefused(hwnd());
     return;
   }
   s.run.RunInProgress = true;
@@ -289,15 +289,14 @@ void FrmPluginManager::mnuProcess_Click() {
   s.found.StopRequested = false;
   s.run.CategoryFilesDeleted = 0;
   s.run.CategoryBytesDeleted = 0;
-  FrmMain& main = frmMain();
   for (int i = 0; i < lstvPlugin.ListItems.Count(); ++i) {
     if (!lstvPlugin.Selected(i)) continue;
     const std::wstring name = lstvPlugin.Text(i);
     ClearFoundLists();
     lblStatus.Caption(L"Processing plugin " + name);
     if (plugins::IsPlainPluginName(name)) plugins::ProcessPlugin(plugins::PluginsFolder() + name);
-    main.deleteFiles();
-    main.deleteFolders();
+    MainLink().DeleteFoundFiles();
+    MainLink().DeleteFoundFolders();
     if (!IsLoaded()) break;
   }
   FinishBackupArchive();
