@@ -309,13 +309,12 @@ void FrmOptions::Form_Load() {
   lstvUnnecessaryFiles.AddColumn(L"File type", 2000);
   lstvUnnecessaryFiles.AddColumn(L"Description", 4200);
   for (ui::ListView* v : {&lstvCurrentCookies, &lstvKeepCookies, &lstvZip}) v->CheckBoxes(false);
-  // Every column in sight within the list's width (less a scroll bar).
-  lstvCurrentCookies.AddColumn(L"Name", 1200);
-  lstvCurrentCookies.AddColumn(L"Bytes", 600);
-  lstvCurrentCookies.AddColumn(L"Date", 1100);
-  lstvCurrentCookies.AddColumn(L"Path", 1000);
+  lstvCurrentCookies.AddColumn(L"Name", 1500);
+  lstvCurrentCookies.AddColumn(L"Bytes", 700);
+  lstvCurrentCookies.AddColumn(L"Date", 1600);
+  lstvCurrentCookies.AddColumn(L"Path", 2400);
   lstvKeepCookies.AddColumn(L"Name", 1500);
-  lstvKeepCookies.AddColumn(L"Path", 1700);
+  lstvKeepCookies.AddColumn(L"Path", 1800);
   lstvZip.AddColumn(L"Date", 2000);
   lstvZip.AddColumn(L"File Name", 2800);
   lstvZip.AddColumn(L"Bytes", 1400);
