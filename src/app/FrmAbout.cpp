@@ -24,7 +24,11 @@ std::vector<ui::ControlDef> FrmAbout::Layout() {
   };
 }
 
-void FrmAbout::BindEvents() { OK.onClick.Bind<&FrmAbout::OK_Click>(this); }
+void FrmAbout::BindEvents() {
+  OK.onClick.Bind<&FrmAbout::OK_Click>(this);
+  DefaultButton(&OK);
+  CancelButton(&OK);
+}
 
 void FrmAbout::Form_Load() {
   lblProductName.Bold(true);

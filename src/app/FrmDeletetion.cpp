@@ -10,6 +10,7 @@
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
+#include "ui/UiHost.h"
 
 namespace {
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -75,7 +76,7 @@ std::vector<ui::MenuDef> FrmDeletetion::Menus() {
       {&mnuProperties, L"mnuProperties", L"&Properties", 1},
       {&mnuSep1, L"mnuSep1", L"-", 1},
       {&mnuSelectAll, L"mnuSelectAll", L"&Select all", 1},
-      {&mnuDeselectAll, L"mnuDeselectAll", L"D&eselect all", 1},
+      {&mnuDeselectAll, L"mnuDeselectAll", L"Dese&lect all", 1},
       {&mnuSep2, L"mnuSep2", L"-", 1},
       {&mnuAbort, L"mnuAbort", L"&Abort clean", 1},
       {&mnuExit, L"mnuExit", L"E&xit", 1},
@@ -253,6 +254,7 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
       list.Checked(i, false);
       list.ForeColor(i, kRed);
       failed = true;
+      ++failedRows_;
     }
   }
   list.RemoveChecked();
@@ -274,6 +276,7 @@ void FrmDeletetion::mnuDeleteSelected_Click() {
   busy_ = true;
   RemoveRows(true);
   busy_ = false;
+  NoteKeptRows();
   lstvDeletion.ListItems.Clear();
   Unload();
 }
@@ -286,6 +289,7 @@ void FrmDeletetion::mnuAbort_Click() {
 }
 
 void FrmDeletetion::mnuExit_Click() {
+  NoteKeptRows();
   lstvDeletion.ListItems.Clear();
   Unload();
 }
@@ -295,7 +299,16 @@ void FrmDeletetion::mnuDeselectAll_Click() { lstvDeletion.CheckAll(false); }
 
 void FrmDeletetion::mnuProperties_Click() {
   int i = lstvDeletion.SelectedIndex();
-  if (i >= 0) ShowFileProperties(RowPath(i), hwnd());
+  if (i < 0) {
+    ui::Host().MsgBox(hwnd(), L"Select a file in the list to see its properties.", ui::kAppTitle,
+                      MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  std::wstring why;
+  const std::wstring path = RowPath(i);
+  if (!ui::Host().ShowProperties(hwnd(), path, why))
+    ui::Host().MsgBox(hwnd(), L"The properties of " + path + L" cannot be shown: " + why, ui::kAppTitle,
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 void FrmDeletetion::lstvDeletion_ColumnClick(int column) { lstvDeletion.SortByHeaderClick(column); }
@@ -322,11 +335,26 @@ void FrmDeletetion::addIcons() {
   list.EndUpdate();
 }
 
+void FrmDeletetion::NoteKeptRows() {
+  if (keptNoted_ || unshown_ || State().found.StopRequested) return;
+  keptNoted_ = true;
+  keptRows_ = lstvDeletion.ListItems.Count() - failedRows_;
+  if (keptRows_ <= 0) return;
+  offeredRows_ = keptRows_ + failedRows_ + DeletedCount;
+  auto& run = State().run;
+  run.ReviewKept += keptRows_;
+  run.ReviewOffered += offeredRows_;
+}
+
 void FrmDeletetion::Form_Unload() {
+  NoteKeptRows();  // closed with Esc or the close box: every row left is kept
   if (!State().found.StopRequested) {
     AppendCategoryLine(L"Unnecessary files....", UnnecessaryCount, UnnecessaryBytes);
     AppendCategoryLine(L"Empty (zero-byte) files....", EmptyCount, EmptyBytes);
     AppendCategoryLine(L"Dead (shortcut) links....", DeadCount, DeadBytes);
+    if (keptRows_ > 0)
+      State().run.CleanupLog += L"Review: " + std::to_wstring(keptRows_) + L" of " + std::to_wstring(offeredRows_) +
+                                L" file(s) kept by you, not deleted\r\n";
   }
   ClearFoundLists();
 }

@@ -82,6 +82,11 @@ class FrmDeletetion final : public ui::Form {
   // True while a delete command runs: a removal may yield to the message loop
   // (overwrite-and-delete), and a second command must not start meanwhile.
   bool busy_ = false;
+  int64_t failedRows_ = 0;   // rows a removal left (red): not kept by the user
+  bool keptNoted_ = false;
+  int64_t keptRows_ = 0, offeredRows_ = 0;
+  // Counts the rows still in the list, not red, as kept by the user (once).
+  void NoteKeptRows();
   bool hiddenFill_ = false;
   // What the scan saw of each row's file; a row's data is its place here plus one.
   std::vector<files::Seen> seen_;

@@ -26,6 +26,7 @@ void FrmHelp::BindEvents() {
   cmdGoBack.onClick.Bind<&FrmHelp::cmdGoBack_Click>(this);
   cmdGoForward.onClick.Bind<&FrmHelp::cmdGoForward_Click>(this);
   cmdClose.onClick.Bind<&FrmHelp::cmdClose_Click>(this);
+  CancelButton(&cmdClose);
 }
 
 // A missing help file is not looked for first: the browser shows its own page.

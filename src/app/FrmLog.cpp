@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/FrmLogDetails.h"
+#include "common/ProgramState.h"
 #include "ui/UiHost.h"
 
 // ------------------------------------------------------------------ marks
@@ -173,7 +174,7 @@ std::vector<ui::ControlDef> FrmLog::Layout() {
     d.push_back({r.cleaned, r.cleanedId, L"", kMarkLeft, top - 15, 270, 270, 0, shown});
     d.push_back({r.notCleaned, r.notCleanedId, L"", kMarkLeft, top - 15, 270, 270, 0, false});
     d.push_back({r.name, r.nameId, r.text, kNameLeft, top, 3000, 255, 0, shown});
-    d.push_back({r.status, r.statusId, L"Cleaned", kStatusLeft, top, 2000, 255, 0, shown});
+    d.push_back({r.status, r.statusId, L"Cleaned", kStatusLeft, top, 2760, 255, 0, shown});
   }
   d.push_back({&txtLog, L"txtLog", L"", 240, 3900, 6720, 2340});
   d.push_back({&cmdSave, L"cmdSave", L"&View Details...", 240, 6420, 1800, 375});
@@ -186,6 +187,8 @@ std::vector<ui::ControlDef> FrmLog::Layout() {
 void FrmLog::BindEvents() {
   cmdExit.onClick.Bind<&FrmLog::cmdExit_Click>(this);
   cmdClose.onClick.Bind<&FrmLog::cmdClose_Click>(this);
+  DefaultButton(&cmdClose);
+  CancelButton(&cmdClose);
   cmdSave.onClick.Bind<&FrmLog::cmdSave_Click>(this);
 }
 
@@ -227,9 +230,20 @@ void FrmLog::WorkOutGroupRows() {
       for (const CategoryInfo& c : Categories())
         if (c.group == r.flag && MainBoxValue(c.box) == 1) cleaned = true;
     }
+    std::wstring status = cleaned ? L"Cleaned" : L"Not Cleaned";
+    // What the user kept in the review was not cleaned: all of it, or a part.
+    const auto& run = State().run;
+    if (cleaned && r.flag == GroupFlag::FoFi && run.ReviewKept > 0) {
+      if (run.ReviewKept >= run.ReviewOffered) {
+        cleaned = false;
+        status = L"Not Cleaned";
+      } else {
+        status = std::to_wstring(run.ReviewKept) + L" of " + std::to_wstring(run.ReviewOffered) + L" kept by you";
+      }
+    }
     r.cleaned->Visible(cleaned);
     r.notCleaned->Visible(!cleaned);
-    r.status->Caption(cleaned ? L"Cleaned" : L"Not Cleaned");
+    r.status->Caption(status);
   }
 }
 

@@ -21,6 +21,8 @@ std::vector<ui::ControlDef> FrmLogDetails::Layout() {
 void FrmLogDetails::BindEvents() {
   cmdSave.onClick.Bind<&FrmLogDetails::cmdSave_Click>(this);
   cmdClose.onClick.Bind<&FrmLogDetails::cmdClose_Click>(this);
+  DefaultButton(&cmdClose);
+  CancelButton(&cmdClose);
 }
 
 // Reads the summary once, as it stands now; later changes to it do not show here.
@@ -32,14 +34,39 @@ void FrmLogDetails::Form_Load() {
                     summary.lblSpaceGained.Caption());
 }
 
-// Nothing is ever reported here: a cancelled dialog writes nothing, and a file
-// that cannot be written is left as far as it got.
+// A cancelled dialog writes nothing. A file that cannot be written keeps what
+// it held, and the user is told which file it was and why.
 void FrmLogDetails::cmdSave_Click() {
   ui::FileDialogRequest request;
   request.owner = hwnd();
   request.overwritePrompt = true;
+  request.filter = L"Text Files (*.txt)|*.txt|All Files (*.*)|*.*";
+  request.defaultExt = L"txt";
   if (!ui::Host().SaveFileDialog(request)) return;
-  WriteAnsiFile(request.fileName, txtLog.Text() + L"\r\n");
+  // A file marked read-only is left as it is (the platform would not always refuse it).
+  const DWORD attributes = GetFileAttributesW(request.fileName.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    ui::Host().MsgBox(hwnd(), L"The log could not be saved to " + request.fileName + L": the file is read-only.",
+                      ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (WriteAnsiFile(request.fileName, txtLog.Text() + L"\r\n")) return;
+  const DWORD error = GetLastError();
+  std::wstring cause = L"the file could not be written";
+  wchar_t* text = nullptr;
+  if (error != ERROR_SUCCESS &&
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr) &&
+      text) {
+    cause = text;
+    while (!cause.empty() && (cause.back() == L'\n' || cause.back() == L'\r' || cause.back() == L' ' ||
+                              cause.back() == L'.'))
+      cause.pop_back();
+  }
+  if (text) LocalFree(text);
+  ui::Host().MsgBox(hwnd(), L"The log could not be saved to " + request.fileName + L": " + cause + L".", ui::kAppTitle,
+                    MB_OK | MB_ICONEXCLAMATION);
 }
 
 void FrmLogDetails::cmdClose_Click() { Unload(); }

@@ -3,8 +3,9 @@
 #include <commctrl.h>
 
 #include "app/FrmDeletetion.h"
+#include "app/FrmHelp.h"
 #include "app/ProgramVersion.h"
-#include "app/Settings.h"
+#include "common/Settings.h"
 #include "common/AppEnv.h"
 #include "common/ExclusionLists.h"
 #include "common/FileLayer.h"
@@ -180,7 +181,7 @@ std::vector<ui::MenuDef> FrmMain::Menus() {
       {&mnuOrphanedApplicationPath, L"mnuOrphanedApplicationPath", L"Orph&aned application path references", 2},
       {&mnuOrphanedActivex, L"mnuOrphanedActivex", L"Orpha&ned ActiveX control references", 2},
       {&mnuSep3, L"mnuSep3", L"-", 1},
-      {&mnuIEselector, L"mnuIEselector", L"Internet Explorer", 1},
+      {&mnuIEselector, L"mnuIEselector", L"&Internet Explorer", 1},
       {&mnuIEFavorites, L"mnuIEFavorites", L"&Favorites", 2},
       {&mnuIECache, L"mnuIECache", L"&Temporary Internet Files (cache)", 2},
       {&mnuIEApplet, L"mnuIEApplet", L"&Internet Options", 2},
@@ -388,8 +389,7 @@ void FrmMain::tmrClean_Timer() {
 
 void FrmMain::cmdStop_Click() {
   State().found.StopRequested = true;
-  cmdStop.Enabled(false);
-  cmdClean.Enabled(true);
+  RunButtons(false);
   SetMenusEnabled(true);
   lblStatus.Caption(L"");
 }
@@ -456,3 +456,28 @@ void FrmMain::DisplayCurrentTip() {
 
 void FrmMain::AddReviewRow(const ReviewRow& row) { ReviewAddRow(row); }
 void FrmMain::ReleaseReviewWindow() { ReviewDiscard(); }
+
+// The help pages, modal over the window that asked; a help window already open
+// on its own is brought forward instead.
+void FrmMain::ShowHelp(ui::Form& over) {
+  if (frmHelpExists() && frmHelp().Visible()) {
+    frmHelp().Show();
+    return;
+  }
+  frmHelp().ShowModal(&over);
+}
+
+void FrmMain::ApplyOptions(const AppliedOptions& o) {
+  if (o.autoClean) {
+    AutoCleanMinutes = static_cast<int16_t>(o.autoCleanMinutes);
+    LastAutoClean = NowLocal();
+    tmrClean.Enabled(true);
+  } else {
+    tmrClean.Enabled(false);
+  }
+  chkEmptyFiles.Enabled(o.emptyFilesEnabled);
+  chkDeadShortcut.Enabled(o.deadLinksEnabled);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&shpTipBox, &imgTipIcon, &imgTipCornerTop,
+                                                            &imgTipCornerBottom, &linTipRule, &lblTipHeading, &lblTip})
+    c->Visible(o.tipBox);
+}

@@ -213,6 +213,11 @@ class FrmMain final : public ui::Form, public IMainLink {
   void SetStatus(const std::wstring& text) override { lblStatus.Caption(text); }
   void AddReviewRow(const ReviewRow& row) override;
   void ReleaseReviewWindow() override;
+  void ShowHelp(ui::Form& over) override;
+  void ApplyOptions(const AppliedOptions& options) override;
+  bool RunRefused(HWND owner) override { return RefusedDuringRun(true, owner); }
+  void DeleteFoundFiles() override { deleteFiles(); }
+  void DeleteFoundFolders() override { deleteFolders(); }
 
   // Number of minute boundaries passed from one local time to another.
   static long long MinuteBoundaries(const SYSTEMTIME& from, const SYSTEMTIME& to);
@@ -288,6 +293,12 @@ class FrmMain final : public ui::Form, public IMainLink {
   void ResetRunState();
   // Starts a full or single run: false, doing nothing, while another is in progress.
   bool BeginRun();
+  // Clean and Stop as a run starts (running) or ends. The focus goes to Stop
+  // while the run lasts and back where it was when it ends.
+  void RunButtons(bool running);
+  // The status line of a stopped run: `stopped`, and what was already removed and backed up.
+  static std::wstring StoppedRunText(const std::wstring& stopped);
+  HWND focusBeforeRun_ = nullptr;
   // The totals block, the summary's totals and its log; shows the summary modally.
   void ShowRunSummary();
   std::vector<CategoryBoxEvents> boxEvents_;

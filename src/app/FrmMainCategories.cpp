@@ -166,8 +166,7 @@ void FrmMain::mnuPopup_Click() {
     s.run.RunInProgress = false;
     return;
   }
-  cmdStop.Enabled(false);
-  cmdClean.Enabled(true);
+  RunButtons(false);
   SetMenusEnabled(true);
   if (!s.found.StopRequested) ShowRunSummary();
   s.run.RunInProgress = false;

@@ -142,6 +142,7 @@ void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
           review.lblTotalFiles.Caption(CountLabel(scan, rows));
           review.addIcons();
           review.EndHiddenFill();
+          m.lblStatus.Caption(L"");  // the scan has ended: its last folder is no news
           review.ShowModal(&m);
         }
       }

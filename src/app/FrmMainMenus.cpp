@@ -86,8 +86,7 @@ void FrmMain::mnuProcessPlugin_Click() {
   s.run.RunInProgress = true;
   s.removal.DeleteFailed = false;
   SetMenusEnabled(false);
-  cmdStop.Enabled(true);
-  cmdClean.Enabled(false);
+  RunButtons(true);
   s.found.StopRequested = false;
   s.run.TotalSpaceGained = 0;
   s.removal.BackedUpCount = 0;
@@ -106,8 +105,7 @@ void FrmMain::mnuProcessPlugin_Click() {
   }
   PLGValue.Value(1);
   for (ui::CheckBox* b : {&FoFiValue, &MiscValue, &IEValue, &FFValue}) b->Value(0);
-  cmdStop.Enabled(false);
-  cmdClean.Enabled(true);
+  RunButtons(false);
   SetMenusEnabled(true);
   if (!s.found.StopRequested) {
     std::wstring& log = s.run.CleanupLog;

@@ -307,6 +307,10 @@ bool FrmMain::KeyPreview(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
   const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (!ctrl && msg.wParam == VK_F1) {
+    mnuHelpIndex_Click();
+    return true;
+  }
   if (!ctrl && msg.wParam == VK_TAB) {
     // The dialog manager moves the focus; a tile it lands on shows its frame.
     MSG copy = msg;

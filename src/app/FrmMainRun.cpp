@@ -32,6 +32,8 @@ void FrmMain::ResetRunState() {
   s.run.CleanupLog.clear();
   s.run.NotCleaned.clear();
   s.run.Messages.clear();
+  s.run.ReviewOffered = 0;
+  s.run.ReviewKept = 0;
   for (const std::wstring& list : UnreadableLists())
     s.run.Messages.push_back(L"The list " + list + L" could not be read, so nothing it may protect was cleaned.");
 }
@@ -44,8 +46,7 @@ bool FrmMain::BeginRun() {
   pgClean.Visible(true);
   s.removal.DeleteFailed = false;
   SetMenusEnabled(false);
-  cmdStop.Enabled(true);
-  cmdClean.Enabled(false);
+  RunButtons(true);
   ResetRunState();
   // Rows left by an earlier run that never finished its review are dropped:
   // nothing may be deleted that its own run did not show.
@@ -55,6 +56,41 @@ bool FrmMain::BeginRun() {
   s.run.MozDeletedCount = 0;
   s.run.MozDeletedBytes = 0;
   return true;
+}
+
+std::wstring FrmMain::StoppedRunText(const std::wstring& stopped) {
+  // What the run did before it was stopped stays done: say so.
+  const auto& s = State();
+  if (s.run.TotalFilesDeleted <= 0 && s.removal.BackedUpCount <= 0) return stopped;
+  std::wstring text = stopped + L": " + std::to_wstring(s.run.TotalFilesDeleted) + L" file(s) (" +
+                      FormatByteSize(s.run.TotalSpaceGained, 2, true) + L") already removed";
+  if (s.removal.BackedUpCount > 0) text += L", " + std::to_wstring(s.removal.BackedUpCount) + L" of them backed up";
+  return text + L".";
+}
+
+void FrmMain::RunButtons(bool running) {
+  // Focus moves only in the window the user is at: a hidden or inactive main
+  // window keeps whatever focus it has.
+  const bool active = GetActiveWindow() == hwnd();
+  const HWND focus = GetFocus();
+  if (running) {
+    const bool starting = !cmdStop.Enabled();
+    cmdStop.Enabled(true);
+    if (starting && active) {
+      focusBeforeRun_ = focus && IsChild(hwnd(), focus) ? focus : nullptr;
+      cmdStop.SetFocus();
+    }
+    cmdClean.Enabled(false);
+    return;
+  }
+  cmdClean.Enabled(true);
+  if (active && (!focus || focus == cmdStop.hwnd() || !IsChild(hwnd(), focus))) {
+    HWND back = focusBeforeRun_;
+    if (!back || !IsChild(hwnd(), back) || !IsWindowVisible(back) || !IsWindowEnabled(back)) back = cmdClean.hwnd();
+    ::SetFocus(back);
+  }
+  focusBeforeRun_ = nullptr;
+  cmdStop.Enabled(false);
 }
 
 void FrmMain::cmdClean_Click() {
@@ -71,7 +107,7 @@ void FrmMain::cmdClean_Click() {
     }
     if (s.found.StopRequested) {
       FinishBackupArchive();  // a stopped run's archive is as complete as a finished one's
-      stopOperation(row == 21 ? L"Aborted by User" : L"Aborted by user");
+      stopOperation(StoppedRunText(row == 21 ? L"Aborted by User" : L"Aborted by user"));
       SetMenusEnabled(true);
       s.run.RunInProgress = false;
       return;
@@ -81,8 +117,7 @@ void FrmMain::cmdClean_Click() {
   // The backup archive gets its directory before anything else can happen (the
   // computer may be turned off next).
   FinishBackupArchive();
-  cmdStop.Enabled(false);
-  cmdClean.Enabled(true);
+  RunButtons(false);
   SetMenusEnabled(true);
 
   // The run reached its end: a ticked "shut down when done" turns the computer
@@ -143,8 +178,7 @@ void FrmMain::BeginCategoryStep(int left, int top) {
   pgClean.Visible(true);
   lblStatus.Caption(L"Working...");
   pgClean.Min(0);
-  cmdClean.Enabled(false);
-  cmdStop.Enabled(true);
+  RunButtons(true);
   imgCurrent.Top(top);
   imgCurrent.Left(left);
   imgCurrent.Visible(true);
@@ -162,8 +196,7 @@ void FrmMain::stopOperation(const std::wstring& message) {
     pgClean.Value(0);
     pgClean.Visible(false);
   }
-  cmdClean.Enabled(true);
-  cmdStop.Enabled(false);
+  RunButtons(false);
   imgCurrent.Visible(false);
   pgClean.Visible(false);
 }
@@ -214,9 +247,12 @@ void FrmMain::deleteFolders() {
   auto& folders = State().found.FoundFolders;
   if (folders.empty()) return;
   SortArray(folders);
-  // Through the file layer: a folder link loses only its own name, and a path
-  // that leads through a link never reaches the folder behind it.
-  for (const std::wstring& folder : folders) files::RemoveEmptyFolder(folder);
+  // Deepest first: a folder sorts before everything inside it, so going from
+  // the end removes each emptied child before its parent, and the whole
+  // emptied chain goes in one run. Through the file layer: a folder link loses
+  // only its own name, and a path that leads through a link never reaches the
+  // folder behind it.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it) files::RemoveEmptyFolder(*it);
 }
 
 // ------------------------------------------------------------ category step

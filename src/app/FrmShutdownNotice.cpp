@@ -29,6 +29,8 @@ void FrmShutdownNotice::BindEvents() {
   tmrCountdown.onTimer.Bind<&FrmShutdownNotice::tmrCountdown_Timer>(this);
   cmdShutDownNow.onClick.Bind<&FrmShutdownNotice::cmdShutDownNow_Click>(this);
   cmdCancel.onClick.Bind<&FrmShutdownNotice::cmdCancel_Click>(this);
+  DefaultButton(&cmdCancel);
+  CancelButton(&cmdCancel);
 }
 
 void FrmShutdownNotice::Form_Load() {

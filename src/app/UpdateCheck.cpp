@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/HttpClient.h"
-#include "app/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 std::wstring Trim(const std::wstring& s) {

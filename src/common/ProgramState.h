@@ -74,6 +74,10 @@ struct RunState {
   std::vector<std::pair<std::wstring, std::wstring>> NotCleaned;
   // Messages of an unattended run, which nobody could answer.
   std::vector<std::wstring> Messages;
+  // Files the review window offered, and those of them the user kept (left
+  // unticked or closed the window on): the summary tells of them.
+  int64_t ReviewOffered = 0;
+  int64_t ReviewKept = 0;
   // One guard for every entry point of a run: the Clean button, the menu, the
   // auto-clean timer, the single-category runs. True from the run's first step
   // until its summary has closed.

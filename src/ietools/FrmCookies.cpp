@@ -39,7 +39,11 @@ std::vector<ui::ControlDef> FrmCookies::Layout() {
   };
 }
 
-void FrmCookies::BindEvents() { cmdOK.onClick.Bind<&FrmCookies::cmdOK_Click>(this); }
+void FrmCookies::BindEvents() {
+  cmdOK.onClick.Bind<&FrmCookies::cmdOK_Click>(this);
+  DefaultButton(&cmdOK);
+  CancelButton(&cmdOK);
+}
 
 void FrmCookies::Form_Load() {
   Lst_Cook.CheckBoxes(false);

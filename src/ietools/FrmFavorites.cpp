@@ -75,7 +75,7 @@ std::vector<ui::MenuDef> FrmFavorites::Menus() {
       {&mnuProperties, L"mnuProperties", L"&Properties", 1},
       {&mnuSep1, L"mnuSep1", L"-", 1},
       {&mnuSelectAll, L"mnuSelectAll", L"&Select all", 1},
-      {&mnuDeselectAll, L"mnuDeselectAll", L"D&eselect all", 1},
+      {&mnuDeselectAll, L"mnuDeselectAll", L"Dese&lect all", 1},
       {&mnuSep2, L"mnuSep2", L"-", 1},
       {&mnuExit, L"mnuExit", L"E&xit", 1},
   };
@@ -86,6 +86,7 @@ void FrmFavorites::BindEvents() {
   cmdDeselectAll.onClick.Bind<&FrmFavorites::cmdDeselectAll_Click>(this);
   cmdDeleteSelected.onClick.Bind<&FrmFavorites::cmdDeleteSelected_Click>(this);
   cmdExit.onClick.Bind<&FrmFavorites::cmdExit_Click>(this);
+  CancelButton(&cmdExit);
   mnuDeleteAll.onClick.Bind<&FrmFavorites::mnuDeleteAll_Click>(this);
   mnuDeleteSelected.onClick.Bind<&FrmFavorites::mnuDeleteSelected_Click>(this);
   mnuProperties.onClick.Bind<&FrmFavorites::mnuProperties_Click>(this);
@@ -191,7 +192,16 @@ void FrmFavorites::mnuDeselectAll_Click() { lstvFavorites.CheckAll(false); }
 
 void FrmFavorites::mnuProperties_Click() {
   const int i = lstvFavorites.SelectedIndex();
-  if (i >= 0) ShowFileProperties(RowFile(i), hwnd());
+  if (i < 0) {
+    ui::Host().MsgBox(hwnd(), L"Select a favorite in the list to see its properties.", ui::kAppTitle,
+                      MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  std::wstring why;
+  const std::wstring path = RowFile(i);
+  if (!ui::Host().ShowProperties(hwnd(), path, why))
+    ui::Host().MsgBox(hwnd(), L"The properties of " + path + L" cannot be shown: " + why, ui::kAppTitle,
+                      MB_OK | MB_ICONEXCLAMATION);
 }
 
 // A shortcut can hold any address; only web addresses are handed to the shell.

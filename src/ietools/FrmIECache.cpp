@@ -99,6 +99,7 @@ void FrmIECache::BindEvents() {
   cmdClear.onClick.Bind<&FrmIECache::cmdClear_Click>(this);
   cmdDelete.onClick.Bind<&FrmIECache::cmdDelete_Click>(this);
   cmdClose.onClick.Bind<&FrmIECache::cmdClose_Click>(this);
+  CancelButton(&cmdClose);
   lstvCache.onDblClick.Bind<&FrmIECache::lstvCache_DblClick>(this);
   lstvCache.onColumnClick.Bind<&FrmIECache::lstvCache_ColumnClick>(this);
   mnuDeleteAll.onClick.Bind<&FrmIECache::mnuDeleteAll_Click>(this);

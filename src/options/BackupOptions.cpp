@@ -1,6 +1,6 @@
 #include "options/BackupOptions.h"
 
-#include "app/Settings.h"
+#include "common/Settings.h"
 #include "common/AppEnv.h"
 
 std::wstring DefaultBackupFolder() { return AppPath() + L"\\Backup\\"; }

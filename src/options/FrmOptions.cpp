@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/FrmHelp.h"
-#include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
+#include "common/MainLink.h"
 #include "common/ProgramState.h"
 #include "common/ShellHelpers.h"
 #include "common/TextFile.h"
@@ -42,6 +41,18 @@ void Select(ui::ListBox& list, bool last) {
 }
 
 int SelectedRow(const ui::ListView& view) { return view.SelectedIndex(); }
+
+// Why a path typed for a list is refused: not a full path, or nothing of that
+// name, or (for a folder) a file of that name.
+std::wstring WhyNotCorrect(const std::wstring& text, bool folder) {
+  if (files::PathCheck check = files::CheckPath(text, files::PathUse::Name); !check)
+    return check.why;
+  const DWORD attributes = GetFileAttributesW(text.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return L"There is no " + std::wstring(folder ? L"folder" : L"file") + L" \"" + text + L"\".";
+  if (folder && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return L"\"" + text + L"\" is a file, not a folder.";
+  return L"\"" + text + L"\" cannot be used here.";
+}
 }  // namespace
 
 // ------------------------------------------------------------------ layout
@@ -172,7 +183,7 @@ std::vector<ui::ControlDef> FrmOptions::Layout() {
       // Backups
       {&lblBackup, L"lblBackup", L"Folder", 240, 620, 720, 285},
       {&txtBackup, L"txtBackup", L"", 960, 580, 6960, 315},
-      {&cmdBackupBrowse, L"cmdBackupBrowse", L"....", 8040, 565, 720, 345},
+      {&cmdBackupBrowse, L"cmdBackupBrowse", L"...", 8040, 565, 720, 345},
       {&lstvZip, L"lstvZip", L"", 240, 1020, 6480, 4260},
       {&cmdBackupView, L"cmdBackupView", L"View", 6960, 1020, 1800, 375},
       {&cmdBackupDelete, L"cmdBackupDelete", L"Delete", 6960, 1500, 1800, 375},
@@ -235,7 +246,10 @@ void FrmOptions::BindEvents() {
     b->Group(overwriteMethod);
   cmdAccept.onClick.Bind<&FrmOptions::cmdAccept_Click>(this);
   cmdCancel.onClick.Bind<&FrmOptions::cmdCancel_Click>(this);
+  DefaultButton(&cmdAccept);
+  CancelButton(&cmdCancel);
   cmdHelp.onClick.Bind<&FrmOptions::cmdHelp_Click>(this);
+  HelpButton(&cmdHelp);
   cmdBrowseBackup.onClick.Bind<&FrmOptions::cmdBrowseBackup_Click>(this);
   cmdBackupBrowse.onClick.Bind<&FrmOptions::cmdBackupBrowse_Click>(this);
   txtGenerealBackup.onChange.Bind<&FrmOptions::txtGenerealBackup_Change>(this);
@@ -396,16 +410,8 @@ void FrmOptions::cmdAccept_Click() {
 
 void FrmOptions::cmdCancel_Click() { Unload(); }
 
-// The help viewer comes with its own window; until then Help shows nothing.
-// The help pages, modal over the options window; a help window already open
-// on its own is brought forward instead.
-void FrmOptions::cmdHelp_Click() {
-  if (frmHelpExists() && frmHelp().Visible()) {
-    frmHelp().Show();
-    return;
-  }
-  frmHelp().ShowModal(this);
-}
+// The help pages, through the main window.
+void FrmOptions::cmdHelp_Click() { MainLink().ShowHelp(*this); }
 
 // The running program takes the accepted settings at once.
 void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
@@ -414,20 +420,13 @@ void FrmOptions::ApplyToProgram(const GeneralOptions& o) {
   r.WipeRandom = static_cast<uint8_t>(o.extraS);
   r.WipeRename = static_cast<uint8_t>(o.rename);
   r.BackupFolder = UsableBackupFolder(txtBackup.Text());
-  if (!frmMainExists()) return;
-  FrmMain& m = frmMain();
-  if (o.autoClean == 1) {
-    m.AutoCleanMinutes = static_cast<int16_t>(AutoCleanMinutesFor(o.duration, o.hm));
-    m.LastAutoClean = NowLocal();
-    m.tmrClean.Enabled(true);
-  } else {
-    m.tmrClean.Enabled(false);
-  }
-  m.chkEmptyFiles.Enabled(o.protect1 == 1);
-  m.chkDeadShortcut.Enabled(o.protect2 == 1);
-  for (ui::Control* c : std::initializer_list<ui::Control*>{&m.shpTipBox, &m.imgTipIcon, &m.imgTipCornerTop, &m.imgTipCornerBottom, &m.linTipRule,
-                                                            &m.lblTipHeading, &m.lblTip})
-    c->Visible(o.tipBox == 1);
+  AppliedOptions applied;
+  applied.autoClean = o.autoClean == 1;
+  applied.autoCleanMinutes = static_cast<int>(AutoCleanMinutesFor(o.duration, o.hm));
+  applied.emptyFilesEnabled = o.protect1 == 1;
+  applied.deadLinksEnabled = o.protect2 == 1;
+  applied.tipBox = o.tipBox == 1;
+  MainLink().ApplyOptions(applied);
 }
 
 // ------------------------------------------------------------------ General
@@ -672,7 +671,7 @@ void FrmOptions::cmdUDFIAdd_Click() {
     }
     lstUDFI.AddItem(text);
   } else {
-    Info(L"The path entered is not correct.");
+    Info(L"The path entered is not correct. " + WhyNotCorrect(text, false));
   }
   txtUDFI.Text(L"");
   Select(lstUDFI, true);
@@ -697,7 +696,8 @@ void FrmOptions::AddFolder(ui::TextBox& box, ui::ListBox& list) {
     Info(kUnstorableEntryMessage);
     return;
   }
-  if (PathExists(text)) {
+  const DWORD attributes = PathExists(text) ? GetFileAttributesW(text.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     if (text.back() != L'\\') {
       text += L'\\';
       box.Text(text);
@@ -706,9 +706,20 @@ void FrmOptions::AddFolder(ui::TextBox& box, ui::ListBox& list) {
       Info(L"The folder path is already in the list.");
       return;
     }
+    // A folder no run will ever empty is worth a word before it is listed.
+    if (&list == &lstUDFO) {
+      files::PathCheck check = files::CheckPath(text, files::PathUse::Empty);
+      if (!check && check.fault != files::PathCheck::NotFull &&
+          ui::Host().MsgBox(hwnd(),
+                            check.why + L" No run will ever empty it.\r\n\r\nAdd it to the list anyway?",
+                            ui::kAppTitle, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) {
+        box.Text(L"");
+        return;
+      }
+    }
     list.AddItem(text);
   } else {
-    Info(L"The path entered is not correct.");
+    Info(L"The path entered is not correct. " + WhyNotCorrect(text, true));
   }
   box.Text(L"");
   Select(list, true);

@@ -1,6 +1,6 @@
 #include "options/GeneralOptions.h"
 
-#include "app/Settings.h"
+#include "common/Settings.h"
 #include "common/AppEnv.h"
 
 namespace {

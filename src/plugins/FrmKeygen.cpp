@@ -28,6 +28,8 @@ std::vector<ui::ControlDef> FrmKeygen::Layout() {
 void FrmKeygen::BindEvents() {
   cmdMake.onClick.Bind<&FrmKeygen::cmdMake_Click>(this);
   cmdClose.onClick.Bind<&FrmKeygen::cmdClose_Click>(this);
+  DefaultButton(&cmdMake);
+  CancelButton(&cmdClose);
 }
 
 void FrmKeygen::Form_Load() {

@@ -160,6 +160,7 @@ void FrmPlugin::BindEvents() {
   cmdINIRemove.onClick.Bind<&FrmPlugin::cmdINIRemove_Click>(this);
   cmdSave.onClick.Bind<&FrmPlugin::cmdSave_Click>(this);
   cmdClose.onClick.Bind<&FrmPlugin::cmdClose_Click>(this);
+  CancelButton(&cmdClose);
 }
 
 void FrmPlugin::Form_Load() {
@@ -262,7 +263,10 @@ plugins::Plugin FrmPlugin::ToModel() const {
   return p;
 }
 
-void FrmPlugin::getPlugin() { AppendModel(plugins::LoadPlugin(PluginFile)); }
+void FrmPlugin::getPlugin() {
+  AppendModel(plugins::LoadPlugin(PluginFile));
+  savedModel_ = ToModel();
+}
 
 plugins::RegistryInput FrmPlugin::RegistryInputs() const {
   return {getRoot(), txtRegistrySubkey.Text(), txtRegistryValue.Text(), optEntireSubkey.Value(),
@@ -480,6 +484,7 @@ void FrmPlugin::cmdSave_Click() {
       int row = frmPluginManager().RowOf(savedName_.empty() ? name : savedName_);
       if (row >= 0) frmPluginManager().lstvPlugin.SubItem(row, 1, model.description);
     }
+    savedModel_ = model;
     return;
   }
   bool cancelled = false;
@@ -503,9 +508,23 @@ void FrmPlugin::cmdSave_Click() {
   PluginFile = path;
   IsNewPlugin = false;
   savedName_ = name;
+  savedModel_ = model;
   if (frmPluginManagerExists()) {
     FrmPluginManager& manager = frmPluginManager();
     manager.AddPluginRow(name, true, model.description);
     manager.ShowCount(L"plug-in(s) listed");
   }
+}
+
+void FrmPlugin::cmdClose_Click() {
+  if (!Unchanged()) {
+    int answer = ui::Host().MsgBox(hwnd(), L"This plugin has changes that are not saved. Save them before closing?",
+                                   ui::kAppTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) {
+      cmdSave_Click();
+      if (!Unchanged()) return;  // not saved (no name given, or the file could not be written): the work stays
+    }
+  }
+  Unload();
 }

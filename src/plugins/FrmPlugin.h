@@ -94,13 +94,17 @@ class FrmPlugin final : public ui::Form {
   void cmdINIAdd_Click();
   void cmdINIRemove_Click();
   void cmdSave_Click();
-  void cmdClose_Click() { Unload(); }
+  // Closes the window; unsaved changes are kept only if the user says so.
+  void cmdClose_Click();
+  // The window holds what was last loaded or saved.
+  bool Unchanged() const { return ToModel() == savedModel_; }
 
  protected:
   ui::FormSpec Spec() override;
   std::vector<ui::ControlDef> Layout() override;
   void BindEvents() override;
   void Form_Load() override;
+  void OnCloseBox() override { cmdClose_Click(); }
 
  private:
   static LRESULT CALLBACK WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
@@ -114,6 +118,7 @@ class FrmPlugin final : public ui::Form {
   int page_ = 0;
   std::wstring altFolder_, altChosen_;
   std::wstring savedName_;  // the manager row this window updates
+  plugins::Plugin savedModel_;  // what the file holds (nothing for a new plug-in)
 };
 
 FrmPlugin& frmPlugin();

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cwctype>
 
-#include "app/FrmMain.h"
 #include "common/AppEnv.h"
 #include "common/FileLayer.h"
 #include "common/FileScanner.h"
 #include "common/FileRemoval.h"
+#include "common/MainLink.h"
 #include "common/ProgramState.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
@@ -113,6 +113,7 @@ void FrmPluginManager::BindEvents() {
   mnuCheckAll.onClick.Bind<&FrmPluginManager::mnuCheckAll_Click>(this);
   mnuUncheckAll.onClick.Bind<&FrmPluginManager::mnuUncheckAll_Click>(this);
   cmdClose.onClick.Bind<&FrmPluginManager::cmdClose_Click>(this);
+  CancelButton(&cmdClose);
   lstvPlugin.onDblClick.Bind<&FrmPluginManager::lstvPlugin_DblClick>(this);
   lstvPlugin.onColumnClick.Bind<&FrmPluginManager::lstvPlugin_ColumnClick>(this);
 }
@@ -279,7 +280,7 @@ void FrmPluginManager::mnuDelete_Click() {
 void FrmPluginManager::mnuProcess_Click() {
   auto& s = State();
   if (s.run.RunInProgress) {
-    if (frmMainExists()) frmMain().RefusedDuringRun(true, hwnd());
+    MainLink().RunRefused(hwnd());
     return;
   }
   s.run.RunInProgress = true;
@@ -288,15 +289,14 @@ void FrmPluginManager::mnuProcess_Click() {
   s.found.StopRequested = false;
   s.run.CategoryFilesDeleted = 0;
   s.run.CategoryBytesDeleted = 0;
-  FrmMain& main = frmMain();
   for (int i = 0; i < lstvPlugin.ListItems.Count(); ++i) {
     if (!lstvPlugin.Selected(i)) continue;
     const std::wstring name = lstvPlugin.Text(i);
     ClearFoundLists();
     lblStatus.Caption(L"Processing plugin " + name);
     if (plugins::IsPlainPluginName(name)) plugins::ProcessPlugin(plugins::PluginsFolder() + name);
-    main.deleteFiles();
-    main.deleteFolders();
+    MainLink().DeleteFoundFiles();
+    MainLink().DeleteFoundFolders();
     if (!IsLoaded()) break;
   }
   FinishBackupArchive();

@@ -35,6 +35,8 @@ void FrmEditPathBase::BindEvents() {
   cmdBrowse.onClick.Bind<&FrmEditPathBase::cmdBrowse_Click>(this);
   cmdOk.onClick.Bind<&FrmEditPathBase::cmdOk_Click>(this);
   cmdClose.onClick.Bind<&FrmEditPathBase::cmdClose_Click>(this);
+  DefaultButton(&cmdOk);
+  CancelButton(&cmdClose);
 }
 
 void FrmEditPathBase::cmdBrowse_Click() {

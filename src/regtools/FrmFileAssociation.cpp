@@ -70,6 +70,7 @@ void FrmFileAssociation::BindEvents() {
   cmdEdit.onClick.Bind<&FrmFileAssociation::cmdEdit_Click>(this);
   cmdDelete.onClick.Bind<&FrmFileAssociation::cmdDelete_Click>(this);
   cmdOk.onClick.Bind<&FrmFileAssociation::cmdOk_Click>(this);
+  CancelButton(&cmdOk);
   lstvFileAssociation.onColumnClick.Bind<&FrmFileAssociation::lstvFileAssociation_ColumnClick>(this);
   lstvFileAssociation.onDblClick.Bind<&FrmFileAssociation::cmdEdit_Click>(this);
 }
@@ -165,6 +166,8 @@ std::vector<ui::ControlDef> FrmEditFileAssociation::Layout() {
 void FrmEditFileAssociation::BindEvents() {
   cmdOk.onClick.Bind<&FrmEditFileAssociation::cmdOk_Click>(this);
   cmdClose.onClick.Bind<&FrmEditFileAssociation::cmdClose_Click>(this);
+  DefaultButton(&cmdOk);
+  CancelButton(&cmdClose);
 }
 
 void FrmEditFileAssociation::getFileAssociation(const std::wstring& extension, const std::wstring& description) {

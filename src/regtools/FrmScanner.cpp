@@ -81,6 +81,7 @@ void FrmScanner::BindEvents() {
   cmdStop.onClick.Bind<&FrmScanner::cmdStop_Click>(this);
   cmdDelete.onClick.Bind<&FrmScanner::cmdDelete_Click>(this);
   cmdClose.onClick.Bind<&FrmScanner::cmdClose_Click>(this);
+  CancelButton(&cmdClose);
   cmdEdit.onClick.Bind<&FrmScanner::cmdEdit_Click>(this);
 }
 

@@ -46,6 +46,7 @@ void FrmStartupPrograms::Arrange(int width, int height) {
 void FrmStartupPrograms::BindEvents() {
   cmdDelete.onClick.Bind<&FrmStartupPrograms::cmdDelete_Click>(this);
   cmdOk.onClick.Bind<&FrmStartupPrograms::cmdOk_Click>(this);
+  CancelButton(&cmdOk);
   lstvStartup.onColumnClick.Bind<&FrmStartupPrograms::lstvStartup_ColumnClick>(this);
 }
 

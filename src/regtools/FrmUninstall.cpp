@@ -49,6 +49,7 @@ void FrmUninstall::BindEvents() {
   cmdEdit.onClick.Bind<&FrmUninstall::cmdEdit_Click>(this);
   cmdDelete.onClick.Bind<&FrmUninstall::cmdDelete_Click>(this);
   cmdOk.onClick.Bind<&FrmUninstall::cmdOk_Click>(this);
+  CancelButton(&cmdOk);
   lstvUninstall.onColumnClick.Bind<&FrmUninstall::lstvUninstall_ColumnClick>(this);
   lstvUninstall.onDblClick.Bind<&FrmUninstall::cmdEdit_Click>(this);
 }
@@ -165,6 +166,8 @@ std::vector<ui::ControlDef> FrmEditUnInstall::Layout() {
 void FrmEditUnInstall::BindEvents() {
   cmdOk.onClick.Bind<&FrmEditUnInstall::cmdOk_Click>(this);
   cmdClose.onClick.Bind<&FrmEditUnInstall::cmdClose_Click>(this);
+  DefaultButton(&cmdOk);
+  CancelButton(&cmdClose);
 }
 
 void FrmEditUnInstall::setUnInstall(const std::wstring& name, const std::wstring& command,

@@ -5,6 +5,8 @@
 #include <map>
 #include <typeinfo>
 
+#include "ui/OptionButton.h"
+#include "ui/TabStrip.h"
 #include "ui/UiHost.h"
 
 namespace ui {
@@ -59,7 +61,8 @@ bool PreTranslateFormMessage(MSG& msg) {
   if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd || !gFormAtom) return false;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   if (!root || GetClassLongPtrW(root, GCW_ATOM) != gFormAtom) return false;
-  if (auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA)); form && form->KeyPreview(msg))
+  if (auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+      form && (form->KeyPreview(msg) || form->FormKeys(msg)))
     return true;
   return IsDialogMessageW(root, &msg) != FALSE;
 }
@@ -195,6 +198,42 @@ bool Form::OnKeyCommand(WORD id) {
   }
   // IDOK: Enter with no push button to click.
   return id == IDOK;
+}
+
+bool Form::FormKeys(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN) return false;
+  const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+  switch (msg.wParam) {
+    case VK_F1:
+      if (helpButton_ && helpButton_->hwnd() && IsWindowEnabled(helpButton_->hwnd())) {
+        helpButton_->Click();
+        return true;
+      }
+      return false;
+    case VK_TAB:
+    case VK_NEXT:
+    case VK_PRIOR:
+      if (!ctrl) return false;
+      for (Control* c : controls_)
+        if (auto* tabs = dynamic_cast<TabStrip*>(c); tabs && tabs->hwnd() && IsWindowVisible(tabs->hwnd())) {
+          tabs->Step(msg.wParam == VK_TAB ? shift : msg.wParam == VK_PRIOR);
+          return true;
+        }
+      return false;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (ctrl) return false;
+      for (Control* c : controls_)
+        if (c->hwnd() == msg.hwnd) {
+          auto* option = dynamic_cast<OptionButton*>(c);
+          return option && option->Arrow(msg.wParam == VK_UP || msg.wParam == VK_LEFT);
+        }
+      return false;
+    default:
+      return false;
+  }
 }
 
 void Form::FocusNext(HWND target, bool byHandle, bool previous) {
@@ -436,7 +475,12 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_SIZE:
-      if (wp != SIZE_MINIMIZED) ArrangeAnchored(LOWORD(lp), HIWORD(lp));
+      if (wp != SIZE_MINIMIZED) {
+        ArrangeAnchored(LOWORD(lp), HIWORD(lp));
+        // Moved controls leave what they covered (and a frame what sits on it)
+        // to be drawn again: the whole window is, so nothing stale stays.
+        if (IsResizable(hwnd)) RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      }
       break;
     case WM_GETMINMAXINFO:
       if (minTrack_.cx > 0) {

@@ -95,6 +95,12 @@ class Form {
   // clicks the cancel button, or else closes a modal form as its close box does.
   void DefaultButton(CommandButton* button) { defaultButton_ = button; }
   void CancelButton(CommandButton* button) { cancelButton_ = button; }
+  // F1 clicks this button (a form whose help is a menu handles F1 in KeyPreview).
+  void HelpButton(CommandButton* button) { helpButton_ = button; }
+  // The keys the form itself answers before the dialog manager: F1, Ctrl+Tab
+  // and Ctrl+Shift+Tab (the next and previous tab of the form's tab strip), the
+  // arrows in a group of option buttons. True when it handled the message.
+  bool FormKeys(const MSG& msg);
   // Keeps `control` at its distance to the given edges when the form is resized
   // (call once the controls exist, e.g. in BindEvents). Unanchored controls
   // stay where the layout table put them.
@@ -159,6 +165,7 @@ class Form {
   HFONT font_ = nullptr;
   CommandButton* defaultButton_ = nullptr;
   CommandButton* cancelButton_ = nullptr;
+  CommandButton* helpButton_ = nullptr;
   std::vector<Anchored> anchored_;
   int designWidth_ = 0, designHeight_ = 0;  // client area, twips
   SIZE minTrack_{0, 0};                     // the smallest window size, pixels

@@ -18,6 +18,8 @@ class OptionGroup {
   const std::vector<OptionButton*>& Buttons() const { return buttons_; }
   // The chosen button of the group, or nullptr when none is on.
   OptionButton* Chosen() const;
+  // A group is one tab stop: the chosen button (the first when none is).
+  void PlaceTabStop();
 
  private:
   std::vector<OptionButton*> buttons_;
@@ -32,11 +34,15 @@ class OptionButton : public Control {
   void Group(OptionGroup& group) {
     group_ = &group;
     group.Add(*this);
+    group.PlaceTabStop();
   }
   bool Value() const;
   void Value(bool on);  // on clears the others of the group
   // What a user's click does: chooses this button, then onClick.
   void Click();
+  // An arrow key on this button: the next (or previous) usable button of the
+  // group takes the focus and is chosen, as a click would. False without a group.
+  bool Arrow(bool previous);
 
  private:
   OptionGroup* group_ = nullptr;

@@ -57,6 +57,15 @@ void TabStrip::ShowPage(int index) {
   for (Control* c : pages_[index]) c->Visible(true);
 }
 
+void TabStrip::Step(bool previous) {
+  const int n = TabCount();
+  if (!hwnd_ || n == 0) return;
+  Tab(((current_ < 0 ? 0 : current_) + (previous ? n - 1 : 1)) % n);
+  onChange();
+  HWND focus = GetFocus();
+  if (!focus || !IsWindowVisible(focus)) ::SetFocus(hwnd_);
+}
+
 void TabStrip::SendToBack() {
   if (hwnd_) SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

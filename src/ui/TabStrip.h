@@ -32,6 +32,11 @@ class TabStrip : public Control {
   int Tab() const { return current_; }
   void Tab(int index);
 
+  // Ctrl+Tab and Ctrl+Shift+Tab: the next (or previous) tab, round the end,
+  // chosen as by the user (onChange is raised). A focus left on a page that
+  // went away moves to the strip.
+  void Step(bool previous);
+
   // Keeps the strip behind the controls of its pages.
   void SendToBack();
 

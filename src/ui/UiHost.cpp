@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/Form.h"
+#include "ui/InputDialog.h"
 
 namespace ui {
 namespace {
@@ -63,35 +64,14 @@ class RealUiHost final : public IUiHost {
     return answer;
   }
 
-  void ShowModal(Form& form, Form* owner) override {
-    HWND ownerWnd = owner ? owner->hwnd() : nullptr;
-    if (!form.IsLoaded()) form.Load(ownerWnd);
-    if (ownerWnd) {
-      SetWindowLongPtrW(form.hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWnd));
-      EnableWindow(ownerWnd, FALSE);
-    }
-    form.Show();
-    MSG msg;
-    while (form.IsLoaded()) {
-      BOOL r = GetMessageW(&msg, nullptr, 0, 0);
-      if (r == 0) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      if (r < 0) break;
-      Deliver(msg);
-    }
-    if (ownerWnd && IsWindow(ownerWnd)) {
-      EnableWindow(ownerWnd, TRUE);
-      SetActiveWindow(ownerWnd);
-    }
-  }
+  void ShowModal(Form& form, Form* owner) override { ShowModalOver(form, owner ? owner->hwnd() : nullptr); }
 
   bool SaveFileDialog(FileDialogRequest& r) override { return FileDialog(r, true); }
   bool OpenFileDialog(FileDialogRequest& r) override { return FileDialog(r, false); }
 
   std::wstring BrowseForFolder(const std::wstring& title) override {
     BROWSEINFOW bi{};
+    bi.hwndOwner = GetActiveWindow();  // the window that asked, kept disabled while the folder is chosen
     bi.lpszTitle = title.c_str();
     bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
     PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
@@ -102,10 +82,23 @@ class RealUiHost final : public IUiHost {
     return ok ? std::wstring(path) : std::wstring();
   }
 
-  std::wstring InputBox(const std::wstring&, const std::wstring&, const std::wstring& preset, bool& cancelled) override {
-    // No window asks for free text yet; answer as a cancelled box.
+  std::wstring InputBox(const std::wstring& prompt, const std::wstring& title, const std::wstring& preset,
+                        bool& cancelled) override {
     cancelled = true;
-    return preset;
+    if (Unattended()) return preset;  // nobody to type an answer
+    InputDialog box;
+    box.title = title;
+    box.prompt = prompt;
+    box.preset = preset;
+    // The box belongs to the window that asked: the active one.
+    HWND owner = GetActiveWindow();
+    box.Load(owner);
+    if (!box.IsLoaded()) return preset;
+    box.SetModal(true);
+    ShowModalOver(box, owner);
+    if (!box.accepted) return preset;
+    cancelled = false;
+    return box.answer;
   }
 
   UINT PopupMenu(HWND owner, HMENU menu, POINT pt) override {
@@ -136,6 +129,31 @@ class RealUiHost final : public IUiHost {
   void EndProgram(int exitCode) override { ExitProcess(static_cast<UINT>(exitCode)); }
 
  private:
+  // The modal loop: the owner is disabled while the form is open, and active again after.
+  void ShowModalOver(Form& form, HWND ownerWnd) {
+    if (!form.IsLoaded()) form.Load(ownerWnd);
+    if (!form.IsLoaded()) return;
+    if (ownerWnd) {
+      SetWindowLongPtrW(form.hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWnd));
+      EnableWindow(ownerWnd, FALSE);
+    }
+    form.Show();
+    MSG msg;
+    while (form.IsLoaded()) {
+      BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+      if (r == 0) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      if (r < 0) break;
+      Deliver(msg);
+    }
+    if (ownerWnd && IsWindow(ownerWnd)) {
+      EnableWindow(ownerWnd, TRUE);
+      SetActiveWindow(ownerWnd);
+    }
+  }
+
   bool FileDialog(FileDialogRequest& r, bool save) {
     std::vector<wchar_t> name(32768, L'\0');
     r.fileName.copy(name.data(), name.size() - 1);
@@ -184,6 +202,28 @@ bool AnswerUnattended(const std::wstring& text, UINT flags, int& answer) {
       answer = IDOK;
   }
   return true;
+}
+
+bool IUiHost::ShowProperties(HWND owner, const std::wstring& path, std::wstring& why) {
+  SHELLEXECUTEINFOW sei{};
+  sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  sei.hwnd = owner;
+  sei.lpVerb = L"properties";
+  sei.lpFile = path.c_str();
+  sei.nShow = SW_SHOW;
+  if (ShellExecuteExW(&sei)) {
+    if (sei.hProcess) CloseHandle(sei.hProcess);
+    return true;
+  }
+  const DWORD error = GetLastError();
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  why = text ? text : L"error " + std::to_wstring(error);
+  if (text) LocalFree(text);
+  while (!why.empty() && (why.back() == L'\n' || why.back() == L'\r' || why.back() == L' ')) why.pop_back();
+  return false;
 }
 
 IUiHost& Host() { return *gHost; }

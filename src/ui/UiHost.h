@@ -36,6 +36,10 @@ class IUiHost {
   // ShellExecuteW; returns its result (> 32 success).
   virtual INT_PTR ShellRun(HWND owner, const std::wstring& operation, const std::wstring& file,
                                const std::wstring& parameters, const std::wstring& folder, int show) = 0;
+  // The shell's properties window of a file. False, with the system's reason
+  // in `why`, when it cannot be shown. (Every host shows the real one unless
+  // it answers for it.)
+  virtual bool ShowProperties(HWND owner, const std::wstring& path, std::wstring& why);
   virtual bool TurnOffWindows(UINT flags, DWORD reason) = 0;
   // One yield to the message loop.
   virtual void DoEvents() = 0;

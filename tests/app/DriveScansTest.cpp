@@ -129,6 +129,8 @@ class DriveScansTest : public MainWindowTest {
   void ExpectReview() {
     TestHost().modalScript.push_back([this](ui::Form& f) {
       auto& review = dynamic_cast<FrmDeletetion&>(f);
+      // The scan has ended: the status line no longer names where it was.
+      EXPECT_EQ(frmMain().lblStatus.Caption(), L"");
       shownBy_ = current_;
       shownLabel_ = review.lblTotalFiles.Caption();
       shownRows_.clear();
@@ -221,6 +223,12 @@ TEST_F(DriveScansTest, WhichScanShowsOrFinishesTheReview) {
     if (removed.find(L'U') != std::wstring::npos) log += LogLine(kLineU, 1, 100);
     if (removed.find(L'E') != std::wstring::npos) log += LogLine(kLineE, 1, 0);
     if (removed.find(L'D') != std::wstring::npos) log += LogLine(kLineD, 1, deadSize_);
+    if (c.shownBy) {
+      // The review was closed with every row in it: all of them kept by the user.
+      const std::wstring rows = c.rows;
+      const auto n = std::to_wstring(std::count(rows.begin(), rows.end(), L',') + 1);
+      log += L"Review: " + n + L" of " + n + L" file(s) kept by you, not deleted\r\n";
+    }
     EXPECT_EQ(State().run.CleanupLog, log);
     EXPECT_EQ(State().run.TotalFilesDeleted, static_cast<int>(removed.size()));
     EXPECT_TRUE(m.cmdClean.Enabled());  // every scan ended its step

@@ -328,8 +328,8 @@ TEST_F(FrmLogSaveTest, SaveAsReplacesTheFileWithTheLogAndCrLfInTheAnsiCodePage) 
     TestHost().saveDialogs.push_back([&](ui::FileDialogRequest& r) {
       EXPECT_TRUE(r.overwritePrompt);
       EXPECT_NE(r.owner, nullptr);
-      EXPECT_EQ(r.filter, L"");
-      EXPECT_EQ(r.defaultExt, L"");
+      EXPECT_EQ(r.filter, L"Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
+      EXPECT_EQ(r.defaultExt, L"txt");
       r.fileName = path;
       return true;
     });
@@ -338,7 +338,7 @@ TEST_F(FrmLogSaveTest, SaveAsReplacesTheFileWithTheLogAndCrLfInTheAnsiCodePage) 
   }
 }
 
-TEST_F(FrmLogSaveTest, CancelledOrFailedSaveWritesNothingAndSaysNothing) {
+TEST_F(FrmLogSaveTest, CancelledSaveWritesNothingAndAFailedOneNamesTheFileAndTheCause) {
   const std::wstring cancelled = Dir() + L"cancelled.txt";
   TestHost().saveDialogs.push_back([&](ui::FileDialogRequest& r) {
     r.fileName = cancelled;
@@ -346,16 +346,38 @@ TEST_F(FrmLogSaveTest, CancelledOrFailedSaveWritesNothingAndSaysNothing) {
   });
   SaveFromDetails(L"some log");
   EXPECT_FALSE(Exists(cancelled));
-
-  const std::wstring unwritable = Dir() + L"no such folder\\log.txt";
-  TestHost().saveDialogs.push_back([&](ui::FileDialogRequest& r) {
-    r.fileName = unwritable;
-    return true;
-  });
-  SaveFromDetails(L"some log");
-  EXPECT_FALSE(Exists(unwritable));
   // An unexpected message box would have failed the test through the host.
   EXPECT_TRUE(TestHost().messages.empty());
+
+  const std::wstring readOnly = Dir() + L"read only.txt";
+  WriteBytes(readOnly, "kept");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  struct Case {
+    const char* what;
+    std::wstring path;
+  };
+  const Case cases[] = {
+      {"missing folder", Dir() + L"no such folder\\log.txt"},
+      {"read-only file", readOnly},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost().messages.clear();
+    TestHost().saveDialogs.push_back([&](ui::FileDialogRequest& r) {
+      r.fileName = c.path;
+      return true;
+    });
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    SaveFromDetails(L"some log");
+    ASSERT_EQ(TestHost().messages.size(), 1u);
+    const std::wstring& text = TestHost().messages[0].text;
+    const std::wstring lead = L"The log could not be saved to " + c.path + L": ";
+    EXPECT_EQ(text.substr(0, lead.size()), lead) << Narrow(text);
+    EXPECT_GT(text.size(), lead.size() + 2) << "the cause is given: " << Narrow(text);
+  }
+  EXPECT_FALSE(Exists(cases[0].path));
+  EXPECT_EQ(ReadBytes(readOnly), "kept");
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "AppTestSupport.h"
+#include "FakeBrowser.h"
 #include "app/FrmDeletetion.h"
+#include "app/FrmHelp.h"
 #include "app/FrmLog.h"
 #include "common/ProgramState.h"
 #include "ui/Form.h"
@@ -311,6 +313,63 @@ TEST_F(KeyboardAndLayoutTest, DialogsOpenCentredOnTheirOwnerInsideTheWorkArea) {
       EXPECT_LE(dr.bottom, work.bottom);
     }
   }
+}
+
+TEST_F(KeyboardAndLayoutTest, DuringARunTheFocusIsOnStopAndComesBackAfter) {
+  const std::wstring tmp = UseTempFolder();
+  FrmMain& m = StartMain();
+  m.Show();
+  SetForegroundWindow(m.hwnd());
+  Tick({L"chkTemp"});
+  struct Case {
+    const char* what;
+    bool byAltC;     // Alt+C (which also moves the focus to Clean), or started with the focus on the box
+    bool stopByKey;  // Space on the focused Stop button, or the run ends by itself
+    ui::Control* back;
+  };
+  const Case cases[] = {
+      {"Alt+C, run to its end", true, false, &m.cmdClean},
+      {"Alt+C, stopped from the keyboard", true, true, &m.cmdClean},
+      {"started elsewhere, run to its end", false, false, &m.chkTemp},
+      {"started elsewhere, stopped from the keyboard", false, true, &m.chkTemp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < 4; ++i) WriteBytes(tmp + L"f" + std::to_wstring(i) + L".tmp", "x");
+    m.chkTemp.SetFocus();
+    ASSERT_EQ(GetFocus(), m.chkTemp.hwnd());
+    bool focusOnStop = false, pressed = false;
+    TestHost().onDoEvents = [&] {
+      if (!State().run.RunInProgress || !m.cmdStop.Enabled()) return;
+      focusOnStop = focusOnStop || GetFocus() == m.cmdStop.hwnd();
+      if (c.stopByKey && !pressed && GetFocus() == m.cmdStop.hwnd()) {
+        pressed = true;
+        PressKey(VK_SPACE);
+      }
+    };
+    if (!c.stopByKey) ExpectSummary();
+    if (c.byAltC)
+      PressKey('C', kAlt);
+    else
+      m.cmdClean_Click();  // as the menu or the timer starts it
+    TestHost().onDoEvents = nullptr;
+    EXPECT_TRUE(focusOnStop);
+    EXPECT_EQ(pressed, c.stopByKey);
+    EXPECT_FALSE(State().run.RunInProgress);
+    EXPECT_FALSE(m.cmdStop.Enabled());
+    EXPECT_EQ(GetFocus(), c.back->hwnd());
+  }
+}
+
+TEST_F(KeyboardAndLayoutTest, F1OpensTheHelpFromTheMainWindow) {
+  app_tests::FakeBrowser::Install();
+  FrmMain& m = StartMain();
+  m.Show();
+  m.cmdClean.SetFocus();
+  PressKey(VK_F1);
+  EXPECT_TRUE(frmHelpExists() && frmHelp().Visible());
+  ReleaseFrmHelp();
+  app_tests::FakeBrowser::Uninstall();
 }
 
 }  // namespace

@@ -394,6 +394,15 @@ TEST_F(NavigationTest, EveryMenuItemAndTileOpensItsWindow) {
       // Opening it again shows that same window; no second one is made.
       open();
       EXPECT_EQ(FormWindows(c.form), first);
+      // Esc closes it as its Close button does, from wherever the focus is in it.
+      const HWND w = first[0];
+      if (!IsChild(w, GetFocus())) {
+        SetForegroundWindow(w);
+        SetFocus(GetNextDlgTabItem(w, nullptr, FALSE));
+      }
+      ASSERT_TRUE(IsChild(w, GetFocus()));
+      PressKey(VK_ESCAPE);
+      EXPECT_TRUE(FormWindows(c.form).empty());
     }
     m.ShowPage(FrmMain::kPageMain);
   }

@@ -19,6 +19,7 @@ using app_tests::MainWindowTest;
 class InputHost final : public ui::IUiHost {
  public:
   std::deque<std::wstring> answers;  // "\x18" stands for Cancel
+  bool realInputBox = false;          // the real host's own input box answers
   int MsgBox(HWND o, const std::wstring& t, const std::wstring& ti, UINT f) override {
     return TestHost().MsgBox(o, t, ti, f);
   }
@@ -28,6 +29,12 @@ class InputHost final : public ui::IUiHost {
   std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
   std::wstring InputBox(const std::wstring& prompt, const std::wstring& title, const std::wstring& preset,
                         bool& cancelled) override {
+    if (realInputBox) {
+      ui::SetHost(nullptr);
+      std::wstring typed = ui::Host().InputBox(prompt, title, preset, cancelled);
+      ui::SetHost(this);
+      return typed;
+    }
     if (answers.empty()) return TestHost().InputBox(prompt, title, preset, cancelled);
     std::wstring a = answers.front();
     answers.pop_front();
@@ -278,6 +285,86 @@ TEST_F(PluginWindowsTest, SavingANewPluginWritesItAndListsIt) {
             "R\x01Yes\x01No\x01HKEY_CURRENT_USER\\Software\\App\x01\r\n");
   EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+Logs.spg|Logs of my app"});
   EXPECT_EQ(m.lblStatus.Caption(), L"1 plug-in(s) listed");
+}
+
+TEST_F(PluginWindowsTest, ANewPluginIsNamedInTheRealInputBox) {
+  MakeDirs(Plugins());
+  FrmPluginManager& m = frmPluginManager();
+  host.realInputBox = true;
+  std::wstring prompt;
+  TestHost().modalScript.push_back([&](ui::Form& f) {
+    auto& e = dynamic_cast<FrmPlugin&>(f);
+    e.Show();
+    SetForegroundWindow(e.hwnd());  // as the real host's modal show leaves it
+    e.txtDescription.Text(L"typed name");
+    // A person types the name into the box and presses Enter.
+    WindowAnswerer person(L"SweeporaForm", ui::kAppTitle, [&](const ProbedWindow& w) {
+      wchar_t text[128] = {};
+      GetWindowTextW(FindWindowExW(w.window, nullptr, L"Static", nullptr), text, 128);
+      prompt = text;
+      PostText(w.focus, L"Typed");
+      PostKey(w.focus, VK_RETURN);
+    });
+    e.cmdSave_Click();
+    ASSERT_TRUE(person.Join()) << "no input box was shown";
+    EXPECT_EQ(person.Probe().owner, e.hwnd());
+    EXPECT_FALSE(e.IsNewPlugin);
+    EXPECT_EQ(e.Caption(), L"Plugin: Typed.spg");
+  });
+  m.mnuCreate_Click();
+  EXPECT_EQ(prompt, L"Please enter filename for the plugin");
+  EXPECT_EQ(plugins::LoadPlugin(Plugins() + L"Typed.spg").description, L"typed name");
+  EXPECT_EQ(Rows(m), std::vector<std::wstring>{L"+Typed.spg|typed name"});
+}
+
+TEST_F(PluginWindowsTest, CloseAsksBeforeUnsavedWorkIsDropped) {
+  MakeDirs(Plugins());
+  struct Case {
+    const char* what;
+    bool change;
+    bool byEsc;               // Esc instead of a click on Close
+    std::vector<int> asked;   // answers to the question (none: no question)
+    const wchar_t* name;      // the input box's answer after Yes ("\x18": cancelled)
+    bool closed;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"nothing changed", false, false, {}, nullptr, true, false},
+      {"Cancel keeps the window", true, false, {IDCANCEL}, nullptr, false, false},
+      {"No drops the work", true, false, {IDNO}, nullptr, true, false},
+      {"Yes saves, then closes", true, false, {IDYES}, L"Kept", true, true},
+      {"Yes with no name keeps the window", true, false, {IDYES}, L"\x18", false, false},
+      {"Esc asks as Close does", true, true, {IDNO}, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeleteFileW((Plugins() + L"Kept.spg").c_str());
+    FrmPluginManager& m = frmPluginManager();
+    TestHost().messages.clear();
+    TestHost().modalScript.push_back([&](ui::Form& f) {
+      auto& e = dynamic_cast<FrmPlugin&>(f);
+      e.Show();
+      if (c.change) e.txtDescription.Text(L"unsaved");
+      for (int a : c.asked) TestHost().msgBoxAnswers.push_back(a);
+      if (c.name) host.answers.push_back(c.name);
+      if (c.byEsc) {
+        e.txtDescription.SetFocus();
+        PressKey(VK_ESCAPE);
+      } else {
+        e.cmdClose_Click();
+      }
+      EXPECT_EQ(!e.IsLoaded(), c.closed);
+      ASSERT_EQ(TestHost().messages.size(), c.asked.size());
+      if (!c.asked.empty()) {
+        EXPECT_EQ(TestHost().messages[0].text,
+                  L"This plugin has changes that are not saved. Save them before closing?");
+        EXPECT_EQ(TestHost().messages[0].flags, static_cast<UINT>(MB_YESNOCANCEL | MB_ICONQUESTION));
+      }
+    });
+    m.mnuCreate_Click();
+    EXPECT_EQ(Exists(Plugins() + L"Kept.spg"), c.saved);
+    ui::FormInstance<FrmPlugin>::Release();
+  }
 }
 
 TEST_F(PluginWindowsTest, ANewPluginThatCannotBeWrittenIsNotListed) {

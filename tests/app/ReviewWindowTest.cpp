@@ -1,7 +1,10 @@
 // The review window: its rows, Delete all and Delete with files that cannot be
 // removed, the totals and the category log lines, Abort, sorting and icons.
+#include <algorithm>
+
 #include "AppTestSupport.h"
 #include "app/FrmDeletetion.h"
+#include "app/FrmLog.h"
 #include "common/ProgramState.h"
 #include "common/TextHelpers.h"
 
@@ -166,17 +169,85 @@ TEST_F(ReviewWindowTest, DeleteRemovesTheTickedRowsOnlyThenCloses) {
   EXPECT_TRUE(Exists(Dir() + L"d.tmp"));
   EXPECT_EQ(State().run.TotalFilesDeleted, 2);
   EXPECT_EQ(State().run.TotalSpaceGained, 400.0);
-  EXPECT_EQ(Log(), L"Unnecessary files....Files Deleted: 2 Space Gained: 400 Bytes\r\n");
+  // d.tmp was kept by the user; b.tmp could not be removed, which is not theirs.
+  EXPECT_EQ(Log(),
+            L"Unnecessary files....Files Deleted: 2 Space Gained: 400 Bytes\r\n"
+            L"Review: 1 of 4 file(s) kept by you, not deleted\r\n");
+  EXPECT_EQ(State().run.ReviewKept, 1);
+  EXPECT_EQ(State().run.ReviewOffered, 4);
   EXPECT_EQ(State().found.FoundCount(), -1);
 }
 
-TEST_F(ReviewWindowTest, DeleteWithNothingTickedRemovesNothingAndLogsNothing) {
+TEST_F(ReviewWindowTest, DeleteWithNothingTickedRemovesNothingAndLogsItAsKept) {
   ReviewAddRow(File(L"a.tmp", 100));
   Review().mnuDeleteSelected_Click();
   EXPECT_FALSE(frmDeletetionExists());
   EXPECT_TRUE(Exists(Dir() + L"a.tmp"));
   EXPECT_EQ(State().run.TotalFilesDeleted, 0);
-  EXPECT_EQ(Log(), L"");
+  EXPECT_EQ(Log(), L"Review: 1 of 1 file(s) kept by you, not deleted\r\n");
+}
+
+// Closing the review by any way but Delete keeps every row left; the summary
+// then says so instead of "Cleaned".
+TEST_F(ReviewWindowTest, ADeclinedReviewIsSummarisedAsKeptByYou) {
+  enum class How { Esc, CloseButton, ExitMenu, DeleteSomeTicked, AllDeleted };
+  struct Case {
+    const char* what;
+    How how;
+    const wchar_t* status;
+    bool cleanedMark;
+    const wchar_t* logLine;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"Esc", How::Esc, L"Not Cleaned", false, L"Review: 3 of 3 file(s) kept by you, not deleted\r\n"},
+      {"Close button", How::CloseButton, L"Not Cleaned", false, L"Review: 3 of 3 file(s) kept by you, not deleted\r\n"},
+      {"Exit menu", How::ExitMenu, L"Not Cleaned", false, L"Review: 3 of 3 file(s) kept by you, not deleted\r\n"},
+      {"one of three deleted", How::DeleteSomeTicked, L"2 of 3 kept by you", true,
+       L"Review: 2 of 3 file(s) kept by you, not deleted\r\n"},
+      {"all deleted", How::AllDeleted, L"Cleaned", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    State().run = {};
+    State().found.StopRequested = false;
+    StartMain();
+    Tick({L"chkUnNecessaryFiles"});
+    for (const wchar_t* name : {L"a.tmp", L"b.tmp", L"c.tmp"}) ReviewAddRow(File(name, 10));
+    FrmDeletetion& r = Review();
+    r.Show();
+    switch (c.how) {
+      case How::Esc:
+        r.lstvDeletion.SetFocus();
+        r.SetModal(true);
+        PressKey(VK_ESCAPE);
+        break;
+      case How::CloseButton:
+        r.cmdExit_Click();
+        break;
+      case How::ExitMenu:
+        r.mnuExit_Click();
+        break;
+      case How::DeleteSomeTicked:
+        List().Checked(0, true);
+        r.cmdDeleteSelected_Click();
+        break;
+      case How::AllDeleted:
+        r.mnuDeleteAll_Click();
+        r.cmdExit_Click();
+        break;
+    }
+    ASSERT_FALSE(frmDeletetionExists());
+    if (c.logLine)
+      EXPECT_NE(Log().find(c.logLine), std::wstring::npos) << Narrow(Log());
+    else
+      EXPECT_EQ(Log().find(L"kept by you"), std::wstring::npos) << Narrow(Log());
+    // The summary's Folders and Files row.
+    FrmLog& summary = frmLog();
+    EXPECT_EQ(summary.lblFoldersStatus.Caption(), c.status);
+    EXPECT_EQ(summary.imgFoldersCleaned.Visible(), c.cleanedMark);
+    EXPECT_EQ(summary.imgFoldersNotCleaned.Visible(), !c.cleanedMark);
+    ReleaseFrmLog();
+  }
 }
 
 // One line per category when the window closes, in a fixed order whatever the
@@ -288,6 +359,63 @@ TEST_F(ReviewWindowTest, SelectDeselectIconsAndSortingByHeader) {
   Review().mnuDeleteAll_Click();
   EXPECT_FALSE(Exists(Dir() + L"a.txt") || Exists(Dir() + L"b.txt") || Exists(Dir() + L"c.txt"));
   EXPECT_EQ(Review().lblTotalFiles.Caption(), L"Files Found: 3 Space Gained: 1.91 KB\r\n");
+}
+
+TEST_F(ReviewWindowTest, PropertiesOpensTheFilesPropertiesOrSaysWhyNot) {
+  ReviewAddRow(File(L"a.tmp", 10));
+  ReviewAddRow(File(L"b.tmp", 10));
+  struct Case {
+    const char* what;
+    int selected;             // -1: none
+    const wchar_t* refusal;   // what the shell answers
+    const wchar_t* message;   // nullptr: no message
+  };
+  const std::wstring b = Dir() + L"b.tmp";
+  const std::wstring cannot = L"The properties of " + b + L" cannot be shown: Access denied.";
+  const Case cases[] = {
+      {"nothing selected", -1, L"", L"Select a file in the list to see its properties."},
+      {"shown", 1, L"", nullptr},
+      {"refused", 1, L"Access denied.", cannot.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestHost().messages.clear();
+    TestHost().propertiesShown.clear();
+    TestHost().propertiesRefusal = c.refusal;
+    for (int i = 0; i < List().ListItems.Count(); ++i) List().Selected(i, i == c.selected);
+    if (c.message) TestHost().msgBoxAnswers.push_back(IDOK);
+    Review().mnuProperties_Click();
+    if (c.selected >= 0) {
+      EXPECT_EQ(TestHost().propertiesShown, std::vector<std::wstring>{b});
+    } else {
+      EXPECT_TRUE(TestHost().propertiesShown.empty());
+    }
+    if (c.message) {
+      ASSERT_EQ(TestHost().messages.size(), 1u);
+      EXPECT_EQ(TestHost().messages[0].text, c.message);
+    } else {
+      EXPECT_TRUE(TestHost().messages.empty());
+    }
+  }
+}
+
+TEST_F(ReviewWindowTest, MenuItemsHaveDistinctAccessKeys) {
+  ReviewAddRow(File(L"a.tmp", 10));
+  HMENU bar = GetMenu(Review().hwnd());
+  ASSERT_NE(bar, nullptr);
+  HMENU options = GetSubMenu(bar, 0);
+  ASSERT_NE(options, nullptr);
+  std::vector<wchar_t> keys;
+  for (int i = 0; i < GetMenuItemCount(options); ++i) {
+    wchar_t text[128] = {};
+    if (GetMenuStringW(options, static_cast<UINT>(i), text, 128, MF_BYPOSITION) <= 0) continue;
+    const wchar_t* amp = wcschr(text, L'&');
+    ASSERT_NE(amp, nullptr) << Narrow(text) << " has no access key";
+    const wchar_t key = static_cast<wchar_t>(towupper(amp[1]));
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << Narrow(text);
+    keys.push_back(key);
+  }
+  EXPECT_GE(keys.size(), 7u);
 }
 
 }  // namespace

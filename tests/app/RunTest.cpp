@@ -51,11 +51,10 @@ TEST_F(RunTest, TemporaryFilesAreRemovedAndLogged) {
   m.cmdClean_Click();
   ASSERT_TRUE(summaryShown);
   EXPECT_FALSE(Exists(tmp + L"a.tmp"));
-  // Emptied subfolders go; one that still held a subfolder at its turn stays
-  // for a later run.
+  // Emptied subfolders go, the deepest first, so the whole emptied chain goes.
   EXPECT_FALSE(Exists(tmp + L"sub\\deeper"));
   EXPECT_FALSE(Exists(tmp + L"sub\\c.dat"));
-  EXPECT_TRUE(Exists(tmp + L"sub"));
+  EXPECT_FALSE(Exists(tmp + L"sub"));
   EXPECT_TRUE(Exists(tmp));  // the folder itself stays
   EXPECT_EQ(summaryLog, L"Temporary files... Files Deleted: 4 Space Gained: 2.00 KB\r\n" + kTotalsRule +
                             L"Files Deleted:  4   Space Gained:  2.00 KB");
@@ -190,7 +189,8 @@ TEST_F(RunTest, StopDuringDeleteFilesEndsTheRunWithoutSummary) {
   for (int i = 0; i < 6; ++i) left += Exists(tmp + L"f" + std::to_wstring(i) + L".tmp");
   EXPECT_EQ(left, 4);
   EXPECT_TRUE(TestHost().modalShown.empty());  // no summary
-  EXPECT_EQ(m.lblStatus.Caption(), L"Aborted by user");
+  // What was removed before Stop is told, as nothing else will tell it.
+  EXPECT_EQ(m.lblStatus.Caption(), L"Aborted by user: 2 file(s) (2 Bytes) already removed.");
   EXPECT_TRUE(m.mnuFile.Enabled());
   EXPECT_TRUE(m.mnuPlugins.Enabled());
   EXPECT_TRUE(m.cmdClean.Enabled());
@@ -295,9 +295,9 @@ TEST_F(RunTest, DeleteFoldersRemovesOnlyEmptyFoldersAndNeverFollowsLinks) {
   State().found.FoundFolders = {base + L"outer\\", base + L"outer\\inner\\", base + L"keep\\",
                                 base + L"toEmpty\\"};
   m.deleteFolders();
-  // The inner folder goes; the outer one held it at its turn and stays.
+  // The inner folder goes first, so the outer one, empty by then, goes too.
   EXPECT_FALSE(Exists(base + L"outer\\inner"));
-  EXPECT_TRUE(Exists(base + L"outer"));
+  EXPECT_FALSE(Exists(base + L"outer"));
   EXPECT_TRUE(Exists(base + L"keep\\file.txt"));
   EXPECT_TRUE(Exists(outside + L"empty"));
   RemoveLink(base + L"toEmpty");

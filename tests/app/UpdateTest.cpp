@@ -13,7 +13,7 @@
 #include "app/FrmOnlineUpdates2.h"
 #include "app/FrmMain.h"
 #include "app/ProgramVersion.h"
-#include "app/Settings.h"
+#include "common/Settings.h"
 #include "app/UpdateCheck.h"
 #include "app/UpdateInstaller.h"
 #include "common/AppEnv.h"

@@ -197,6 +197,36 @@ TEST_F(UserCleanersTest, PluginsRunOnlyWhenEnabledAndListedInsideThePluginsFolde
   EXPECT_EQ(Log(), L"Plugins... Files Deleted: 3 Space Gained: 1.00 KB\r\n");
 }
 
+TEST_F(UserCleanersTest, APluginEmptiesNestedSubfoldersWholeButNeverItsOwnFolder) {
+  const std::wstring top = Dir() + L"hx\\T";
+  struct Entry {
+    const wchar_t* path;  // below top
+    bool stays;
+  };
+  const Entry entries[] = {
+      {L"\\A\\B\\C\\deep.tmp", false},
+      {L"\\A\\B\\C", false},
+      {L"\\A\\B", false},
+      {L"\\A", false},
+      {L"\\A B\\side.tmp", false},
+      {L"\\A B", false},
+      {L"\\keep\\file.txt", true},  // not matched by the specification
+      {L"\\keep", true},
+      {L"", true},  // the entry's own folder
+  };
+  WriteBytes(top + L"\\A\\B\\C\\deep.tmp", "x");
+  WriteBytes(top + L"\\A B\\side.tmp", "x");
+  WriteBytes(top + L"\\keep\\file.txt", "x");
+  MakeDirs(plugins::PluginsFolder());
+  ASSERT_TRUE(plugins::SavePlugin(plugins::PluginsFolder() + L"t.spg",
+                                  {L"desc", {{L"Yes", L"Yes", top + L"\\*.tmp"}}, {}, {}}));
+  WriteList(L"plg.txt", "1\x01t.spg\x01T\r\n");
+  FrmMain& m = StartMain();
+  m.CleanPlugins();
+  for (const Entry& e : entries)
+    EXPECT_EQ(Exists(top + e.path), e.stays) << Narrow(top + e.path);
+}
+
 TEST_F(UserCleanersTest, APluginFlagThatIsNotANumberEndsTheCategoryWithItsMessage) {
   const std::wstring a = Dir() + L"a";
   WriteBytes(a + L"\\1.txt", "x");

@@ -71,4 +71,32 @@ TEST_F(LayoutTest, ListsGrowAndButtonsFollowTheEdges) {
   }
 }
 
+TEST_F(LayoutTest, AResizeRepaintsTheWholeWindow) {
+  ietools::SetPreviewBrowserFactoryForTest(&ietools_tests::MakeRecordingBrowser);
+  FrmIECache& cache = frmIECache();
+  FrmFavorites& favorites = frmFavorites();
+  struct Case {
+    const char* name;
+    ui::Form* form;
+    int dx, dy;
+  };
+  for (const Case& c : {Case{"cache, larger", &cache, 240, 120}, Case{"cache, smaller again", &cache, -120, -60},
+                        Case{"favorites", &favorites, 160, 80}}) {
+    const HWND form = c.form->hwnd();
+    c.form->Show();
+    RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);  // nothing left to draw
+    Grow(form, c.dx, c.dy);
+    // The whole client area waits to be drawn, and so does every control that shows.
+    RECT client{}, update{};
+    GetClientRect(form, &client);
+    GetUpdateRect(form, &update, FALSE);
+    EXPECT_TRUE(EqualRect(&update, &client)) << c.name;
+    for (ui::Control* control : c.form->ControlList()) {
+      if (!control->hwnd() || !IsWindowVisible(control->hwnd())) continue;
+      RECT r{};
+      EXPECT_TRUE(GetUpdateRect(control->hwnd(), &r, FALSE)) << c.name << " " << Narrow(control->Name());
+    }
+  }
+}
+
 }  // namespace

@@ -517,7 +517,7 @@ TEST_F(FrmOptionsTest, ListEditorsAddRemoveAndRefuse) {
   ExpectInfo(L"Please enter a folder path.");
   f.cmdUDFOAdd_Click();
   f.txtUDFOFolder.Text(Dir() + L"missing");
-  ExpectInfo(L"The path entered is not correct.");
+  ExpectInfo(L"The path entered is not correct. There is no folder \"" + Dir() + L"missing\".");
   f.cmdUDFOAdd_Click();
   EXPECT_EQ(f.txtUDFOFolder.Text(), L"");
   EXPECT_EQ(f.lstUDFO.ListCount(), 0);
@@ -754,6 +754,56 @@ TEST_F(FrmOptionsTest, ExploreOpensTheSelectedFolderOrAChosenOne) {
   EXPECT_EQ(host.runs[0].parameters, L"/e,[Invalid Path] C:\\Two\\");  // the item as shown
   EXPECT_EQ(host.runs[1].parameters, L"/e,[Invalid Path] C:\\Three\\");
   EXPECT_EQ(host.runs[2].parameters, L"/e,[Invalid Path] C:\\Four\\");
+}
+
+TEST_F(FrmOptionsTest, ARefusedFolderSaysWhyAndAProtectedFolderToEmptyIsQuestioned) {
+  FrmOptions& f = Open();
+  const std::wstring file = Dir() + L"a file.txt";
+  WriteBytes(file, "x");
+  struct Refused {
+    std::wstring typed;
+    std::wstring why;
+  };
+  const Refused refused[] = {
+      {L"relative\\folder", L"The path \"relative\\folder\" is not a full path."},
+      {Dir() + L"missing", L"There is no folder \"" + Dir() + L"missing\"."},
+      {file, L"\"" + file + L"\" is a file, not a folder."},
+  };
+  for (const Refused& r : refused) {
+    TestHost().messages.clear();
+    TestHost().msgBoxAnswers.push_back(IDOK);
+    f.txtUDFOFolder.Text(r.typed);
+    f.cmdUDFOAdd_Click();
+    ASSERT_EQ(TestHost().messages.size(), 1u);
+    EXPECT_EQ(Narrow(TestHost().messages[0].text), Narrow(L"The path entered is not correct. " + r.why));
+  }
+  EXPECT_EQ(f.lstUDFO.ListCount(), 0);
+
+  // The Windows folder (or one above it) as a folder to empty: asked first,
+  // with No as the default; only Yes lists it. As a folder to ignore it is no news.
+  wchar_t windows[MAX_PATH] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  struct Asked {
+    int answer;
+    size_t listed;
+  };
+  for (const Asked& a : {Asked{IDNO, 0}, Asked{IDYES, 1}}) {
+    TestHost().messages.clear();
+    TestHost().msgBoxAnswers.push_back(a.answer);
+    f.txtUDFOFolder.Text(windows);
+    f.cmdUDFOAdd_Click();
+    ASSERT_EQ(TestHost().messages.size(), 1u);
+    const testing_support::ShownMessage& m = TestHost().messages[0];
+    EXPECT_NE(m.text.find(L"No run will ever empty it."), std::wstring::npos) << Narrow(m.text);
+    EXPECT_NE(m.text.find(std::wstring(windows)), std::wstring::npos) << Narrow(m.text);
+    EXPECT_EQ(m.flags, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+    EXPECT_EQ(static_cast<size_t>(f.lstUDFO.ListCount()), a.listed);
+  }
+  TestHost().messages.clear();
+  f.txtUDIFO.Text(windows);
+  f.cmdUDIFOAdd_Click();
+  EXPECT_TRUE(TestHost().messages.empty());
+  EXPECT_EQ(f.lstUDIFO.ListCount(), 1);
 }
 
 }  // namespace

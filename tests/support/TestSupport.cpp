@@ -107,6 +107,12 @@ bool TestUiHost::TurnOffWindows(UINT flags, DWORD) {
   return true;
 }
 
+bool TestUiHost::ShowProperties(HWND, const std::wstring& path, std::wstring& why) {
+  propertiesShown.push_back(path);
+  why = propertiesRefusal;
+  return why.empty();
+}
+
 void TestUiHost::DoEvents() {
   ++doEventsCount;
   if (onDoEvents) onDoEvents();
@@ -394,6 +400,79 @@ void RegistrySandbox::SetString(HKEY root, const std::wstring& key, const std::w
   RegSetValueExW(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(h);
+}
+
+// ------------------------------------------------------------------ a person at a real window
+namespace {
+struct FindRequest {
+  const wchar_t* windowClass;
+  const wchar_t* caption;
+  HWND found;
+};
+BOOL CALLBACK MatchWindow(HWND window, LPARAM lp) {
+  auto* r = reinterpret_cast<FindRequest*>(lp);
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t text[256] = {};
+  if (r->windowClass) {
+    GetClassNameW(window, text, 256);
+    if (_wcsicmp(text, r->windowClass) != 0) return TRUE;
+  }
+  if (r->caption) {
+    GetWindowTextW(window, text, 256);
+    if (wcscmp(text, r->caption) != 0) return TRUE;
+  }
+  r->found = window;
+  return FALSE;
+}
+}  // namespace
+
+WindowAnswerer::WindowAnswerer(const wchar_t* windowClass, const wchar_t* caption,
+                               std::function<void(const ProbedWindow&)> act) {
+  const DWORD uiThread = GetCurrentThreadId();
+  std::wstring cls = windowClass ? windowClass : L"", cap = caption ? caption : L"";
+  const bool anyClass = windowClass == nullptr, anyCaption = caption == nullptr;
+  thread_ = std::thread([this, uiThread, cls, cap, anyClass, anyCaption, act = std::move(act)] {
+    for (int i = 0; i < 500; ++i) {
+      FindRequest r{anyClass ? nullptr : cls.c_str(), anyCaption ? nullptr : cap.c_str(), nullptr};
+      EnumThreadWindows(uiThread, &MatchWindow, reinterpret_cast<LPARAM>(&r));
+      if (r.found) {
+        Sleep(50);  // let it settle where it is placed and take the focus
+        probe_.window = r.found;
+        probe_.owner = GetWindow(r.found, GW_OWNER);
+        probe_.ownerEnabled = probe_.owner && IsWindowEnabled(probe_.owner);
+        GetWindowRect(r.found, &probe_.rect);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(uiThread, &info)) probe_.focus = info.hwndFocus;
+        wchar_t cls[64] = {};
+        if (probe_.focus && GetClassNameW(probe_.focus, cls, 64)) probe_.focusClass = cls;
+        found_ = true;
+        act(probe_);
+        return;
+      }
+      Sleep(20);
+    }
+  });
+}
+
+WindowAnswerer::~WindowAnswerer() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool WindowAnswerer::Join() {
+  if (thread_.joinable()) thread_.join();
+  return found_;
+}
+
+void PostKey(HWND target, UINT vk) {
+  const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+  const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+  PostMessageW(target, WM_KEYDOWN, vk, down);
+  PostMessageW(target, WM_KEYUP, vk, down | (1u << 30) | (1u << 31));
+}
+
+void PostText(HWND target, const std::wstring& text) {
+  for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
 }
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,8 @@ class TestUiHost final : public ui::IUiHost {
   bool programEnded = false;
   int exitCode = 0;
   std::vector<UINT> exitWindowsCalls;
+  std::vector<std::wstring> propertiesShown;  // every file whose properties were asked for
+  std::wstring propertiesRefusal;             // non-empty: the properties window cannot be shown, and why
 
   void Reset();
 
@@ -53,6 +56,7 @@ class TestUiHost final : public ui::IUiHost {
   INT_PTR ShellRun(HWND owner, const std::wstring& operation, const std::wstring& file,
                        const std::wstring& parameters, const std::wstring& folder, int show) override;
   bool TurnOffWindows(UINT flags, DWORD reason) override;
+  bool ShowProperties(HWND owner, const std::wstring& path, std::wstring& why) override;
   void DoEvents() override;
   void EndProgram(int exitCode) override;
 };
@@ -123,5 +127,39 @@ class RegistrySandbox {
   std::vector<HKEY> roots_;
   std::vector<HKEY> handles_;
 };
+
+// A person at a window the real UI host shows: a second thread waits for a
+// visible top-level window of the test's thread with this class (nullptr: any)
+// and caption (nullptr: any), notes where it is and who owns it, and then acts
+// on it as the keyboard would (through posted messages only), so a modal loop
+// of the real host runs to its end while the test waits in it.
+struct ProbedWindow {
+  HWND window = nullptr;
+  HWND owner = nullptr;     // GW_OWNER
+  HWND focus = nullptr;     // the control with the focus when it was found
+  std::wstring focusClass;  // its window class
+  RECT rect{};
+  bool ownerEnabled = true; // the owner could still be used while this window was open
+};
+class WindowAnswerer {
+ public:
+  // `act` runs on the second thread once the window is found.
+  WindowAnswerer(const wchar_t* windowClass, const wchar_t* caption, std::function<void(const ProbedWindow&)> act);
+  ~WindowAnswerer();
+  WindowAnswerer(const WindowAnswerer&) = delete;
+  WindowAnswerer& operator=(const WindowAnswerer&) = delete;
+  // Waits for the second thread; false when the window never appeared.
+  bool Join();
+  const ProbedWindow& Probe() const { return probe_; }
+
+ private:
+  ProbedWindow probe_;
+  bool found_ = false;
+  std::thread thread_;
+};
+// What the acting thread may do: a key's down and up, and typed characters,
+// posted to a window of the test's thread.
+void PostKey(HWND target, UINT virtualKey);
+void PostText(HWND target, const std::wstring& text);
 
 }  // namespace testing_support

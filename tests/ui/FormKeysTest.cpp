@@ -12,13 +12,14 @@ class KeysForm : public ui::Form {
  public:
   ui::CheckBox chkA;
   ui::TextBox txtName;
-  ui::CommandButton cmdOk, cmdCancel;
-  int okClicks = 0, cancelClicks = 0;
+  ui::CommandButton cmdOk, cmdCancel, cmdHelp;
+  int okClicks = 0, cancelClicks = 0, helpClicks = 0;
   bool withButtons = true;
 
   const wchar_t* FormName() const override { return L"KeysForm"; }
   void cmdOk_Click() { ++okClicks; }
   void cmdCancel_Click() { ++cancelClicks; }
+  void cmdHelp_Click() { ++helpClicks; }
 
  protected:
   ui::FormSpec Spec() override { return {L"Keys", 4000, 2000}; }
@@ -28,14 +29,17 @@ class KeysForm : public ui::Form {
         {&txtName, L"txtName", L"some text", 120, 500, 2000, 300},
         {&cmdOk, L"cmdOk", L"OK", 120, 1200, 1200, 375},
         {&cmdCancel, L"cmdCancel", L"Cancel", 1500, 1200, 1200, 375},
+        {&cmdHelp, L"cmdHelp", L"Help", 2800, 1200, 1100, 375},
     };
   }
   void BindEvents() override {
     cmdOk.onClick.Bind<&KeysForm::cmdOk_Click>(this);
     cmdCancel.onClick.Bind<&KeysForm::cmdCancel_Click>(this);
+    cmdHelp.onClick.Bind<&KeysForm::cmdHelp_Click>(this);
     if (withButtons) {
       DefaultButton(&cmdOk);
       CancelButton(&cmdCancel);
+      HelpButton(&cmdHelp);
     }
   }
 };
@@ -84,6 +88,21 @@ TEST_F(FormKeysTest, FormsCarryTheProgramsIcon) {
   f.Load();
   EXPECT_NE(GetClassLongPtrW(f.hwnd(), GCLP_HICON), 0);
   EXPECT_NE(GetClassLongPtrW(f.hwnd(), GCLP_HICONSM), 0);
+}
+
+TEST_F(FormKeysTest, F1ClicksTheHelpButtonOnlyWhereThereIsOne) {
+  for (bool withButtons : {true, false}) {
+    KeysForm f;
+    f.withButtons = withButtons;
+    f.Load();
+    f.Show();
+    f.txtName.SetFocus();
+    PressKey(VK_F1);
+    EXPECT_EQ(f.helpClicks, withButtons ? 1 : 0);
+    f.cmdHelp.Enabled(false);
+    PressKey(VK_F1);
+    EXPECT_EQ(f.helpClicks, withButtons ? 1 : 0) << "a disabled Help button is not pressed";
+  }
 }
 
 }  // namespace

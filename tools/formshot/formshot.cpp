@@ -442,6 +442,20 @@ ui::Form& ShowFrmIECache() {
   return viewer;
 }
 
+// The cache viewer as a user leaves it after dragging its corner: shown and
+// drawn at its designed size first, then made larger (and drawn again).
+ui::Form& ShowFrmIECacheResized() {
+  ui::Form& viewer = ShowFrmIECache();
+  SetWindowPos(viewer.hwnd(), HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+  UpdateWindow(viewer.hwnd());
+  Pump(500);
+  RECT r{};
+  GetWindowRect(viewer.hwnd(), &r);
+  SetWindowPos(viewer.hwnd(), nullptr, 0, 0, r.right - r.left + 240, r.bottom - r.top + 160,
+               SWP_NOMOVE | SWP_NOZORDER);
+  return viewer;
+}
+
 // The cookie viewer over a sample cookie file of two records.
 ui::Form& ShowFrmCookies() {
   frmMain().Hide();
@@ -704,6 +718,7 @@ const Entry kForms[] = {
     {L"FrmEditUnInstall", &ShowFrmEditUnInstall},
     {L"FrmEditFileAssociation", &ShowFrmEditFileAssociation},
     {L"FrmIECache", &ShowFrmIECache},
+    {L"FrmIECache.Resized", &ShowFrmIECacheResized},
     {L"FrmCookies", &ShowFrmCookies},
     {L"FrmFavorites", &ShowFrmFavorites},
     {L"FrmPluginManager", &ShowFrmPluginManager},
