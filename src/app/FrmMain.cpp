@@ -221,13 +221,24 @@ void FrmMain::BindEvents() {
   imgTipCornerBottom.Color(RGB(255, 255, 225));
   lblTip.BackColor(RGB(255, 255, 225));
   lblTipHeading.BackColor(RGB(255, 255, 225));
-  // The tip box's background sits behind its texts.
-  SetWindowPos(shpTipBox.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   // Initial state before the load handler runs.
   chkEmptyFiles.Enabled(false);
   chkDeadShortcut.Enabled(false);
   cmdStop.Enabled(false);
   BindNavigationEvents();
+}
+
+bool FrmMain::DeferControls() { return SameTextNoCase(CommandArgs(), L"-h"); }
+
+void FrmMain::OnControlsMade() {
+  // The tip box's background sits behind its texts.
+  SetWindowPos(shpTipBox.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  StackBackgrounds();
+  SubclassCategoryBoxes();
+  if (lastCleanedPending_) {
+    lastCleanedPending_ = false;
+    LoadLastCleaned();
+  }
 }
 
 void FrmMain::Form_Initialize() {
@@ -238,7 +249,12 @@ void FrmMain::Form_Initialize() {
 void FrmMain::Form_Load() {
   SetMainLink(this);
   LoadDeleteSettings();
-  LoadLastCleaned();
+  // The date only a shown window shows: a hidden run reads it (and with it the
+  // time zone) only if its window is shown after all.
+  if (lblCleanDate.Deferred())
+    lastCleanedPending_ = true;
+  else
+    LoadLastCleaned();
   pgClean.Min(0);
   pgClean.Value(0);
   LoadIgnoredFiles();
