@@ -241,10 +241,9 @@ void FrmMain::OnControlsMade() {
   }
 }
 
-void FrmMain::Form_Initialize() {
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&icc);
-}
+// The common controls are readied by the form layer before its first control
+// window: a hidden run that makes none never loads them.
+void FrmMain::Form_Initialize() {}
 
 void FrmMain::Form_Load() {
   SetMainLink(this);
@@ -339,7 +338,14 @@ void FrmMain::SaveCheckBoxStates() {
     if (i) line += L',';
     line += std::to_wstring(bySave[i]);
   }
-  WriteAnsiFile(AppFile(L"chkItems.txt"), line + L"\r\n");
+  // States the file already holds leave it alone: a rewrite is flushed to disk,
+  // which would cost every run (a hidden one most of all) for nothing.
+  const std::wstring path = AppFile(L"chkItems.txt");
+  std::vector<std::wstring> lines;
+  if (FileLength(path) == static_cast<long long>(line.size()) + 2 && ReadAnsiLines(path, lines) && lines.size() == 1 &&
+      lines.front() == line)
+    return;
+  WriteAnsiFile(path, line + L"\r\n");
 }
 
 void FrmMain::ApplyStartupSettings() {

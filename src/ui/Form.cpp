@@ -88,10 +88,6 @@ void Form::Load(HWND owner) {
   ++gLiveForms;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::WndProc));
-  NONCLIENTMETRICSW ncm{};
-  ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) font_ = CreateFontIndirectW(&ncm.lfMessageFont);
-  if (!font_) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   if (DeferControls()) {
     // The controls get their ids and wrappers' state now, their windows later.
     nextControlId_ = kFirstControlId;
@@ -251,6 +247,7 @@ void Form::MakeDeferredControls() {
   if (!hwnd_ || deferredDefs_.empty()) return;
   std::vector<ControlDef> defs = std::move(deferredDefs_);
   deferredDefs_.clear();
+  PrepareControlWindows();
   for (const ControlDef& d : defs) {
     Control* c = d.control;
     if (!c->Deferred()) continue;
@@ -266,7 +263,26 @@ void Form::MakeDeferredControls() {
   OnControlsMade();
 }
 
+// The common controls' window classes and the form's font are made when the
+// first control window is: a form whose controls are deferred (a hidden run)
+// loads neither the common-controls library nor the platform's fonts.
+void Form::PrepareControlWindows() {
+  static bool classes = false;
+  if (!classes) {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES |
+                                             ICC_TAB_CLASSES | ICC_DATE_CLASSES};
+    InitCommonControlsEx(&icc);
+    classes = true;
+  }
+  if (font_) return;
+  NONCLIENTMETRICSW ncm{};
+  ncm.cbSize = sizeof ncm;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) font_ = CreateFontIndirectW(&ncm.lfMessageFont);
+  if (!font_) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 void Form::MakeControls(const std::vector<ControlDef>& defs) {
+  PrepareControlWindows();
   const size_t first = controls_.size();
   const Control* previous = nullptr;
   for (const ControlDef& d : defs) {

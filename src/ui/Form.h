@@ -152,6 +152,7 @@ class Form {
   void MakeControls(const std::vector<ControlDef>& defs);
   // Makes the windows of the deferred controls, if any are left.
   void MakeDeferredControls();
+  void PrepareControlWindows();
   void CreateMenus();
   void ArrangeAnchored(int clientWidthPx, int clientHeightPx);
   void RememberSize();
