@@ -2,8 +2,9 @@
 // FitColumnsToContent against the control's own content sizing
 // (LVM_SETCOLUMNWIDTH with LVSCW_AUTOSIZE_USEHEADER on every column) over the
 // same rows, for 2,000, 10,000 and 50,000 rows of seven columns. Paired rounds
-// in one process with the order swapped each round; prints the medians and
-// their ratio. Asserts nothing.
+// in one process with the order swapped each round, every column narrowed
+// before each run and checked to be widened after it; prints each round's
+// ratio with the median, min and max. Asserts nothing.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -19,7 +20,6 @@
 #include "ui/ListView.h"
 
 namespace {
-using bench::Median;
 
 class ListForm : public ui::Form {
  public:
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (counts.empty()) counts = {2000, 10000, 50000};
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
-  std::printf("%8s %14s %14s %8s\n", "rows", "ours ms", "control ms", "ratio");
+  std::printf("%8s %14s %14s   (seconds: median [min - max])\n", "rows", "ours", "control");
   for (int count : counts) {
     ListForm form;
     form.Load();
@@ -64,23 +64,31 @@ int main(int argc, char** argv) {
       for (int c = 1; c < 7; ++c) l.SubItem(i, c, Text(r, c));
     }
     l.EndUpdate();
-    std::vector<double> ours, control;
-    const int rounds = count >= 50000 ? 3 : 7;
+    std::vector<double> ours, control, ratios;
+    bool faults = false;
+    const int rounds = count >= 50000 ? bench::kMinRounds : 7;
     for (int round = 0; round < rounds; ++round) {
+      double o = 0, p = 0;
       for (int turn = 0; turn < 2; ++turn) {
-        const bool oursNow = (round + turn) % 2 == 0;
+        // Each side starts from narrow columns, so each must widen them again.
+        for (int c = 0; c < 7; ++c) SendMessageW(l.hwnd(), LVM_SETCOLUMNWIDTH, c, 10);
+        const bool oursNow = bench::Rotated(round, turn, 2) == 0;
         auto t = std::chrono::steady_clock::now();
         if (oursNow) {
           l.FitColumnsToContent();
-          ours.push_back(Seconds(t));
+          ours.push_back(o = Seconds(t));
         } else {
           for (int c = 0; c < 7; ++c) SendMessageW(l.hwnd(), LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
-          control.push_back(Seconds(t));
+          control.push_back(p = Seconds(t));
         }
+        for (int c = 0; c < 7; ++c)
+          if (SendMessageW(l.hwnd(), LVM_GETCOLUMNWIDTH, c, 0) <= 10) faults = true;
       }
+      ratios.push_back(o / p);
     }
-    const double o = Median(ours) * 1000, p = Median(control) * 1000;
-    std::printf("%8d %14.2f %14.2f %8.3f\n", count, o, p, o / p);
+    std::printf("%8d %14s %14s\n", count, bench::Spread(ours, "%.4f").c_str(), bench::Spread(control, "%.4f").c_str());
+    bench::PrintRatios("ours / control:", ratios);
+    if (faults) std::printf("  A RUN LEFT A COLUMN UNSIZED: the figures do not count\n");
     form.Discard();
   }
   return 0;

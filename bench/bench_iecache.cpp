@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   std::vector<int> counts;
   for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {5000, 10000, 20000};
-  if (const char* rounds = std::getenv("BENCH_ROUNDS")) kRounds = std::max(1, std::atoi(rounds));
+  if (const char* rounds = std::getenv("BENCH_ROUNDS")) kRounds = std::max(bench::kMinRounds, std::atoi(rounds));
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&icc);
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     if (count <= 0) continue;
     std::vector<double> ours, bare, ratio, listing, bareListing;
     int oursDeleted = 0, bareDeleted = 0, filled = 0;
+    bool faults = false;
     for (int round = 0; round < kRounds; ++round) {
       double t[2] = {0, 0};
       for (int k = 0; k < 2; ++k) {
@@ -115,6 +116,8 @@ int main(int argc, char** argv) {
         else
           bareDeleted = BareListAndDelete();
         t[viewerTurn ? 0 : 1] = Seconds(start);
+        // Each side must take every entry the fill made.
+        if ((viewerTurn ? oursDeleted : bareDeleted) != filled || filled < count) faults = true;
       }
       ours.push_back(t[0] * 1e6 / count);
       listing.push_back(gListSeconds * 1e6 / count);
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
     std::printf("%8d %12.1f %12.1f %12.1f %12.1f %8.2f   (filled %d, viewer deleted %d, bare deleted %d)\n", count,
                 Median(ours), Median(listing), Median(bare), Median(bareListing), Median(ratio), filled, oursDeleted,
                 bareDeleted);
+    bench::PrintRatios("viewer / bare:", ratio);
+    if (faults) std::printf("  A RUN DID NOT TAKE EVERY ENTRY: the figures do not count\n");
     std::fflush(stdout);
   }
   ui::FormInstance<FrmIECache>::Release();

@@ -6,7 +6,8 @@
 // a plain report list view, and a plain ReadFile of the list file with rows put
 // straight into a list view with check boxes. Paired rounds, the order rotated
 // each round; prints the medians per row (flat figures mean linear growth) and
-// the median ratio. Asserts nothing.
+// each round's ratio with the median, min and max; a fill that did not give
+// every row is reported. Asserts nothing.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -26,7 +27,7 @@
 namespace {
 using bench::Median;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = bench::kMinRounds;
 constexpr wchar_t kBenchKey[] = L"Software\\SweeporaBench\\HKCU";
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -144,13 +145,15 @@ int main() {
   for (int count : {5000, 10000, 20000}) {
     MakeCookies(cookies, count);
     std::vector<double> ours, bare, ratio;
+    bool faults = false;
     for (int round = 0; round < kRounds; ++round) {
       double o = 0, b = 0;
       for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == (round % 2 == 0)) {
+        if (bench::Rotated(round, turn, 2) == 0) {
           auto t = std::chrono::steady_clock::now();
           options.LoadCookieLists();
           o = Seconds(t);
+          if (options.lstvCurrentCookies.ListItems.Count() != count) faults = true;
         } else {
           SendMessageW(bareCookies, LVM_DELETEALLITEMS, 0, 0);
           auto t = std::chrono::steady_clock::now();
@@ -158,6 +161,7 @@ int main() {
           BareWalk(cookies, bareCookies);
           SendMessageW(bareCookies, WM_SETREDRAW, TRUE, 0);
           b = Seconds(t);
+          if (SendMessageW(bareCookies, LVM_GETITEMCOUNT, 0, 0) != count) faults = true;
         }
       }
       ours.push_back(o * 1e6 / count);
@@ -166,6 +170,8 @@ int main() {
     }
     std::printf("%7d %14.2f %14.2f %8.2f   (rows %d)\n", count, Median(ours), Median(bare), Median(ratio),
                 options.lstvCurrentCookies.ListItems.Count());
+    bench::PrintRatios("per round:", ratio, count == 20000 ? 1.3 : 0);
+    if (faults) std::printf("  A FILL DID NOT GIVE %d ROWS: the figures do not count\n", count);
     std::fflush(stdout);
     RemoveCookies(cookies);
   }
@@ -179,13 +185,15 @@ int main() {
               L"\r\n";
     WriteAnsiFile(AppFile(L"UNFI.txt"), text);
     std::vector<double> ours, bare, ratio;
+    bool faults = false;
     for (int round = 0; round < kRounds; ++round) {
       double o = 0, b = 0;
       for (int turn = 0; turn < 2; ++turn) {
-        if ((turn == 0) == (round % 2 == 0)) {
+        if (bench::Rotated(round, turn, 2) == 0) {
           auto t = std::chrono::steady_clock::now();
           options.UnnecessaryToControls(LoadUnnecessaryFileTypes());
           o = Seconds(t);
+          if (options.lstvUnnecessaryFiles.ListItems.Count() != count) faults = true;
         } else {
           SendMessageW(barePatterns, LVM_DELETEALLITEMS, 0, 0);
           auto t = std::chrono::steady_clock::now();
@@ -193,6 +201,7 @@ int main() {
           BarePatterns(AppFile(L"UNFI.txt"), barePatterns);
           SendMessageW(barePatterns, WM_SETREDRAW, TRUE, 0);
           b = Seconds(t);
+          if (SendMessageW(barePatterns, LVM_GETITEMCOUNT, 0, 0) != count) faults = true;
         }
       }
       ours.push_back(o * 1e6 / count);
@@ -201,6 +210,8 @@ int main() {
     }
     std::printf("%7d %14.2f %14.2f %8.2f   (rows %d)\n", count, Median(ours), Median(bare), Median(ratio),
                 options.lstvUnnecessaryFiles.ListItems.Count());
+    bench::PrintRatios("per round:", ratio);
+    if (faults) std::printf("  A FILL DID NOT GIVE %d ROWS: the figures do not count\n", count);
     std::fflush(stdout);
   }
   DeleteFileW(AppFile(L"UNFI.txt").c_str());

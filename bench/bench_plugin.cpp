@@ -1,7 +1,8 @@
 // A plug-in file entry collecting by pattern against a bare FindFirstFileExW
 // walk of the same tree, in the same process: 100,000 empty files in 500
 // folders, built in the temp folder and removed afterwards. Paired rounds with
-// the order rotated; prints medians and ratios; asserts nothing.
+// the order rotated, each run checked to find what it found first; prints each
+// round's ratio with the median, min and max; asserts nothing.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,7 +23,6 @@ using bench::BareWalk;
 using bench::BuildTree;
 using bench::RemoveTree;
 using bench::Now;
-using bench::Median;
 
 constexpr int kRounds = 7;
 
@@ -62,19 +62,32 @@ int main() {
       {"plug-in entry, recurse + subfolders, *.*", collect(L"*.*", true)},
       {"plug-in entry, recurse, fi[l]e#*.?og", collect(L"fi[l]e#*.?og", false)},
   };
-  for (auto& v : variants) std::printf("  %-44s found %zu\n", v.label, v.run());  // warm-up
-  for (int round = 0; round < kRounds; ++round) {
-    for (size_t k = 0; k < variants.size(); ++k) {
-      Variant& v = variants[(k + round) % variants.size()];
-      double start = Now();
-      v.run();
-      v.times.push_back(Now() - start);
-    }
+  // Warm-up; what each variant finds then, it must find every round.
+  std::vector<size_t> found;
+  for (auto& v : variants) {
+    found.push_back(v.run());
+    std::printf("  %-44s found %zu\n", v.label, found.back());
   }
-  const double bare = Median(variants[0].times);
-  std::printf("\n%-44s %10s %8s\n", "", "median s", "ratio");
-  for (const auto& v : variants) std::printf("%-44s %10.4f %8.3f\n", v.label, Median(v.times), Median(v.times) / bare);
-  std::printf("\nratio plug-in entry (*.log) / bare walk: %.3f; budget 1.3\n", Median(variants[1].times) / bare);
+  bool faults = found[0] != static_cast<size_t>(made);
+  std::vector<std::vector<double>> ratios(variants.size());
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> t(variants.size());
+    for (size_t k = 0; k < variants.size(); ++k) {
+      const size_t i = static_cast<size_t>(bench::Rotated(round, static_cast<int>(k), static_cast<int>(variants.size())));
+      double start = Now();
+      size_t n = variants[i].run();
+      t[i] = Now() - start;
+      variants[i].times.push_back(t[i]);
+      if (n != found[i] || n == 0) faults = true;
+    }
+    for (size_t i = 0; i < variants.size(); ++i) ratios[i].push_back(t[i] / t[0]);
+  }
+  std::printf("\ntimes: median [min - max] over %d rounds; ratios to the bare walk of the same round\n", kRounds);
+  for (size_t i = 0; i < variants.size(); ++i) {
+    std::printf("  %-44s %s s\n", variants[i].label, bench::Spread(variants[i].times, "%.4f").c_str());
+    if (i) bench::PrintRatios("", ratios[i], i == 1 ? 1.3 : 0);
+  }
+  if (faults) std::printf("SOME RUNS DID NOT FIND WHAT THEY SHOULD: the figures do not count\n");
 
   // The wildcard alone on a name built to make a backtracking matcher blow up.
   std::wstring name(4000, L'a');

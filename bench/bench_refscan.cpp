@@ -9,7 +9,8 @@
 //   walk    the scanner's own walk (the references it would list);
 //   window  the scanner window's whole scan: walk, status line, yields, rows
 //           and the final sort.
-// Prints the medians and the ratios to the bare walk. Asserts nothing.
+// Each kind must find the same every round. Prints each round's ratio to the
+// bare walk with the median, min and max. Asserts nothing.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -26,7 +27,6 @@
 #include "regtools/FrmInvalidFile.h"
 
 namespace {
-using bench::Median;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -90,7 +90,7 @@ void BareWalk(HKEY key, long long& missing) {
 
 int main(int argc, char** argv) {
   const int values = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const int rounds = std::max(bench::kMinRounds, argc > 2 ? std::atoi(argv[2]) : 0);
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
   long long bareMissing = 0;
   size_t walkFound = 0;
   int windowRows = 0;
+  bool faults = false;
   for (int r = 0; r < rounds; ++r) {
     for (int step = 0; step < 3; ++step) {
       switch ((r + step) % 3) {
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
           BareWalk(HKEY_CURRENT_USER, missing);
           BareWalk(HKEY_LOCAL_MACHINE, missing);
           bare.push_back(Seconds(t));
+          if (bareMissing && missing != bareMissing) faults = true;
           bareMissing = missing;
           break;
         }
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
           regtools::FrmInvalidFile::CollectReferences(HKEY_CURRENT_USER, drives, found);
           regtools::FrmInvalidFile::CollectReferences(HKEY_LOCAL_MACHINE, drives, found);
           walk.push_back(Seconds(t));
+          if (walkFound && found.size() != walkFound) faults = true;
           walkFound = found.size();
           break;
         }
@@ -136,6 +139,7 @@ int main(int argc, char** argv) {
           auto t = std::chrono::steady_clock::now();
           w.tmrScan_Timer();
           window.push_back(Seconds(t));
+          if (windowRows && w.lstvInvalid.ListItems.Count() != windowRows) faults = true;
           windowRows = w.lstvInvalid.ListItems.Count();
           ui::FormInstance<regtools::FrmInvalidFile>::Release();
           break;
@@ -143,13 +147,20 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const double b = Median(bare), k = Median(walk), w = Median(window);
   std::printf("values %d, rounds %d; missing: bare %lld, walk %zu, window rows %d\n", values, rounds, bareMissing,
               walkFound, windowRows);
-  std::printf("%-8s %10s %8s\n", "", "median s", "ratio");
-  std::printf("%-8s %10.3f %8.2f\n", "bare", b, 1.0);
-  std::printf("%-8s %10.3f %8.2f\n", "walk", k, k / b);
-  std::printf("%-8s %10.3f %8.2f\n", "window", w, w / b);
+  std::printf("  bare   %s s\n  walk   %s s\n  window %s s\n", bench::Spread(bare, "%.3f").c_str(),
+              bench::Spread(walk, "%.3f").c_str(), bench::Spread(window, "%.3f").c_str());
+  std::vector<double> walkRatio, windowRatio;
+  for (size_t i = 0; i < bare.size(); ++i) {
+    walkRatio.push_back(walk[i] / bare[i]);
+    windowRatio.push_back(window[i] / bare[i]);
+  }
+  bench::PrintRatios("walk / bare:", walkRatio);
+  bench::PrintRatios("window / bare:", windowRatio);
+  // Every run of a kind must find as much as the others of its kind, and each kind something.
+  if (faults || bareMissing == 0 || walkFound == 0 || windowRows == 0)
+    std::printf("SOME RUNS FOUND NOTHING OR NOT WHAT THE OTHERS OF THEIR KIND FOUND: the figures do not count\n");
 
   RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
   RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     std::vector<double> fill, del, remove, bare, delBare, delRemove;
     int listed = 0, left = 0;
     long long removedByWindow = 0;
+    bool faults = false;
     for (int round = 0; round < kRounds; ++round) {
       double t[3] = {0, 0, 0};
       for (int k = 0; k < 3; ++k) {  // the order turns each round
@@ -107,8 +108,10 @@ int main(int argc, char** argv) {
           removedByWindow = frmDeletetion().DeletedCount;
           ReviewDiscard();
         }
-        RemoveDirectoryW(dir.c_str());
+        // An empty folder is the proof that every file went.
+        if (!RemoveDirectoryW(dir.c_str())) faults = true;
       }
+      if (listed != count || removedByWindow != count || left != 0) faults = true;
       bare.push_back(t[0] * 1e6 / count);
       remove.push_back(t[1] * 1e6 / count);
       del.push_back(t[2] * 1e6 / count);
@@ -118,6 +121,9 @@ int main(int argc, char** argv) {
     std::printf("%7d %12.2f %12.2f %12.2f %12.2f %10.2f %10.2f   (listed %d, removed %lld, rows left %d)\n", count,
                 Median(fill), Median(del), Median(remove), Median(bare), Median(delBare), Median(delRemove), listed,
                 removedByWindow, left);
+    bench::PrintRatios("window delete / bare delete:", delBare);
+    bench::PrintRatios("window delete / RemoveFile loop:", delRemove);
+    if (faults) std::printf("  A RUN LEFT FILES OR ROWS: the figures do not count\n");
     std::fflush(stdout);
   }
   std::printf("(medians of %d rounds; ratios are medians of the per-round ratios)\n", kRounds);

@@ -23,7 +23,7 @@ using bench::BuildTree;
 using bench::RemoveTree;
 using bench::Now;
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 7;  // at least bench::kMinRounds
 
 // A third of the files match the unnecessary-file patterns (".tmp"), a quarter
 // of the rest the ".txt" scans.
@@ -72,11 +72,6 @@ struct Timing {
   void Add(double t) {
     all.push_back(t);
     min = std::min(min, t);
-  }
-  double Median() const {
-    std::vector<double> v = all;
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
   }
 };
 
@@ -178,25 +173,39 @@ int main() {
   };
 
   for (auto& v : variants) v.run();  // warm the caches once
+  // What each variant must find every round: the bare walk every file made,
+  // the unnecessary-files scan every third one (".tmp"); the others what they
+  // found the first time.
+  std::vector<size_t> expected(variants.size(), 0);
+  expected[0] = static_cast<size_t>(made);
+  expected[3] = static_cast<size_t>((made + 2) / 3);
+  bool faults = false;
+  std::vector<std::vector<double>> ratios(variants.size());
   for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> t(variants.size());
     for (size_t k = 0; k < variants.size(); ++k) {  // the order turns each round
-      auto& v = variants[(k + static_cast<size_t>(round)) % variants.size()];
+      const size_t i = static_cast<size_t>(bench::Rotated(round, static_cast<int>(k), static_cast<int>(variants.size())));
+      auto& v = variants[i];
       double start = Now();
       size_t n = v.run();
-      v.timing.Add(Now() - start);
+      t[i] = Now() - start;
+      v.timing.Add(t[i]);
       if (round == 0) std::printf("  %-42s found %zu\n", v.label, n);
+      if (round == 0 && !expected[i]) expected[i] = n;
+      if (n != expected[i] || n == 0) {
+        std::printf("  round %d: %s found %zu, not %zu\n", round, v.label, n, expected[i]);
+        faults = true;
+      }
     }
+    for (size_t i = 0; i < variants.size(); ++i) ratios[i].push_back(t[i] / t[0]);
   }
 
-  const Timing& bare = variants[0].timing;
-  std::printf("\n%-42s %10s %10s %8s %8s\n", "", "min s", "median s", "min", "median");
-  for (const auto& v : variants)
-    std::printf("%-42s %10.4f %10.4f %8.3f %8.3f\n", v.label, v.timing.min, v.timing.Median(),
-                v.timing.min / bare.min, v.timing.Median() / bare.Median());
-  std::printf("\nratio scanner (mode 0, *.*) / bare walk: %.3f (median %.3f); budget 1.3\n",
-              variants[1].timing.min / bare.min, variants[1].timing.Median() / bare.Median());
-  std::printf("ratio unnecessary-files scan / bare walk: %.3f (median %.3f); budget 1.5\n",
-              variants[3].timing.min / bare.min, variants[3].timing.Median() / bare.Median());
+  std::printf("\ntimes: median [min - max] over %d rounds; ratios to the bare walk of the same round\n", kRounds);
+  for (size_t i = 0; i < variants.size(); ++i) {
+    std::printf("  %-42s %s s\n", variants[i].label, bench::Spread(variants[i].timing.all, "%.4f").c_str());
+    if (i) bench::PrintRatios("", ratios[i], i == 1 ? 1.3 : i == 3 ? 1.5 : 0);
+  }
+  if (faults) std::printf("SOME RUNS DID NOT FIND WHAT THEY SHOULD: the figures do not count\n");
 
   SetMainLink(nullptr);
   ClearFoundLists();

@@ -1,7 +1,9 @@
 // The unnecessary-file pattern test against the platform's own wildcard match
 // (PathMatchSpecW) over the same names and patterns, in the same process; the
 // cost per character at three name lengths, to show it grows linearly; and
-// the number of heap allocations per tested name. Prints figures; asserts nothing.
+// the number of heap allocations per tested name. The two are timed in turn in
+// each round (the order rotated) and must match the same names. Prints each
+// round's ratio with the median, min and max; asserts nothing.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -16,6 +18,7 @@
 #include "common/ProgramState.h"
 
 namespace {
+using bench::Median;
 using bench::Now;
 
 size_t gAllocations = 0;
@@ -52,8 +55,8 @@ std::vector<std::wstring> MakeNames(size_t count, size_t length) {
 
 int main() {
   State().lists.UnnecessaryPatterns = kPatterns;
-  std::printf("%-8s %14s %14s %8s %14s %16s\n", "length", "ours ns/name", "platform ns", "ratio", "ours ns/char",
-              "allocs per name");
+  std::printf("ours and the platform's matcher timed in turn within each round, the order rotated each round;\n"
+              "ratio = ours / platform per round\n");
   for (size_t length : {16u, 256u, 4096u}) {
     const size_t count = length >= 4096 ? 2000 : length >= 256 ? 20000 : 200000;
     std::vector<std::wstring> names = MakeNames(count, length);
@@ -61,38 +64,46 @@ int main() {
     size_t hits = 0;
     for (const auto& n : names) hits += IsUnnecessaryFile(n);  // warm-up: compiles the list, sizes the buffers
 
-    double best = 1e30;
-    size_t allocations = 0;
-    for (int round = 0; round < 5; ++round) {
-      hits = 0;
-      size_t before = gAllocations;
-      double t = Now();
-      for (const auto& n : names) hits += IsUnnecessaryFile(n);
-      best = std::min(best, Now() - t);
-      allocations = gAllocations - before;
-    }
-
-    double platformBest = 1e30;
-    size_t platformHits = 0;
-    for (int round = 0; round < 5; ++round) {
-      platformHits = 0;
-      double t = Now();
-      for (const auto& n : names) {
-        for (const auto& p : kPatterns) {
-          if (PathMatchSpecW(n.c_str(), p.c_str())) {
-            ++platformHits;
-            break;
+    std::vector<double> ours, platform, ratios;
+    size_t allocations = 0, platformHits = 0;
+    bool differ = false;
+    for (int round = 0; round < bench::kMinRounds; ++round) {
+      double o = 0, p = 0;
+      for (int turn = 0; turn < 2; ++turn) {
+        if (bench::Rotated(round, turn, 2) == 0) {
+          hits = 0;
+          size_t before = gAllocations;
+          double t = Now();
+          for (const auto& n : names) hits += IsUnnecessaryFile(n);
+          o = Now() - t;
+          allocations = gAllocations - before;
+        } else {
+          platformHits = 0;
+          double t = Now();
+          for (const auto& n : names) {
+            for (const auto& pattern : kPatterns) {
+              if (PathMatchSpecW(n.c_str(), pattern.c_str())) {
+                ++platformHits;
+                break;
+              }
+            }
           }
+          p = Now() - t;
         }
       }
-      platformBest = std::min(platformBest, Now() - t);
+      // The work happened and both matched the same names.
+      if (hits == 0 || hits != platformHits) differ = true;
+      ours.push_back(o / static_cast<double>(count) * 1e9);
+      platform.push_back(p / static_cast<double>(count) * 1e9);
+      ratios.push_back(o / p);
     }
-
-    double ours = best / static_cast<double>(count) * 1e9;
-    double theirs = platformBest / static_cast<double>(count) * 1e9;
-    std::printf("%-8zu %14.1f %14.1f %8.3f %14.3f %16.3f   (matches: ours %zu, platform %zu)\n", length, ours, theirs,
-                ours / theirs, ours / static_cast<double>(length),
-                static_cast<double>(allocations) / static_cast<double>(count), hits, platformHits);
+    std::printf("names of %zu characters (%zu names, %zu matches):\n", length, count, hits);
+    std::printf("  ours %s ns/name (%.3f ns/char), platform %s ns/name, %.3f allocations per name\n",
+                bench::Spread(ours, "%.1f").c_str(), Median(ours) / static_cast<double>(length),
+                bench::Spread(platform, "%.1f").c_str(), static_cast<double>(allocations) / static_cast<double>(count));
+    bench::PrintRatios("ours / platform:", ratios);
+    if (differ) std::printf("  THE TWO MATCHERS DID NOT MATCH THE SAME NAMES (ours %zu, platform %zu)\n", hits,
+                            platformHits);
   }
   return 0;
 }

@@ -1,11 +1,16 @@
 // bench_wipe: the overwrite-and-delete of a 256 MiB file (WipeFile) against the
 // bare platform operation on the same file in the same process: one sequential
 // pass of 64 KiB WriteFile calls over it, flushed to disk, then DeleteFileW.
-// Prints times, speeds and ratios; asserts nothing.
+// The five variants run in turn within each round, the order rotated each
+// round; every run must leave the file gone. Prints each round's ratio with
+// the median, min and max; asserts nothing.
+//
+//   bench_wipe.exe [MiB [rounds]]
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,11 +19,11 @@
 #include "common/ProgramState.h"
 
 namespace {
+using bench::Median;
 using bench::Now;
 
-constexpr uint64_t kSize = 256ull << 20;
+uint64_t gSize = 256ull << 20;
 constexpr size_t kBlock = 64 * 1024;
-constexpr int kRounds = 3;
 
 bool MakeFile(const std::wstring& path, uint64_t size) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -41,7 +46,7 @@ bool PlainOverwrite(const std::wstring& path, const std::vector<char>& block) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
-  for (uint64_t left = kSize; left > 0 && ok; left -= kBlock) {
+  for (uint64_t left = gSize; left > 0 && ok; left -= kBlock) {
     DWORD put = 0;
     ok = WriteFile(h, block.data(), kBlock, &put, nullptr) && put == kBlock;
   }
@@ -69,23 +74,26 @@ bool BytePerByte(const std::wstring& path, uint64_t size) {
   return DeleteFileW(path.c_str()) && ok;
 }
 
+// Makes the file, runs `run` on it and checks that it is gone; seconds, or -1
+// when the run failed or left the file.
 template <typename F>
-double Best(const std::wstring& path, uint64_t size, F&& run, int rounds = kRounds) {
-  double best = 1e30;
-  for (int r = 0; r < rounds; ++r) {
-    if (!MakeFile(path, size)) return -1;
-    double t0 = Now();
-    bool ok = run();
-    double t = Now() - t0;
-    if (!ok) return -1;
-    best = std::min(best, t);
+double Timed(const std::wstring& path, uint64_t size, F&& run) {
+  if (!MakeFile(path, size)) return -1;
+  double t0 = Now();
+  bool ok = run();
+  double t = Now() - t0;
+  if (!ok || GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    DeleteFileW(path.c_str());
+    return -1;
   }
-  return best;
+  return t;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::atoi(argv[1]) > 0) gSize = static_cast<uint64_t>(std::atoi(argv[1])) << 20;
+  const int rounds = std::max(bench::kMinRounds, argc > 2 ? std::atoi(argv[2]) : 0);
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   std::wstring folder = std::wstring(temp) + L"sweepora_bench_wipe\\";
@@ -99,32 +107,56 @@ int main() {
   std::vector<char> valueBlock(kBlock);
   uint32_t x = 12345;
   for (auto& c : valueBlock) c = static_cast<char>(WipeValueFromRandom(static_cast<uint16_t>((x = x * 1664525u + 1013904223u) >> 16)));
-  double plain = Best(path, kSize, [&] { return PlainOverwrite(path, zeroBlock); });
-  double plainValues = Best(path, kSize, [&] { return PlainOverwrite(path, valueBlock); });
-  removal.WipeRandom = 0;
-  removal.WipeRename = 0;
-  double zeros = Best(path, kSize, [&] { return WipeFile(path); });
-  removal.WipeRandom = 1;
-  double random = Best(path, kSize, [&] { return WipeFile(path); });
-  removal.WipeRename = 1;
-  double renamed = Best(path, kSize, [&] { return WipeFile(path); });
+  auto wipe = [&](uint8_t random, uint8_t rename) {
+    removal.WipeRandom = random;
+    removal.WipeRename = rename;
+    return WipeFile(path);
+  };
+  enum { kPlain, kPlainValues, kZeros, kRandom, kRenamed, kVariants };
+  std::vector<double> times[kVariants];
+  bool failed = false;
+  for (int round = 0; round < rounds; ++round) {
+    double t[kVariants] = {};
+    for (int turn = 0; turn < kVariants; ++turn) {
+      const int v = bench::Rotated(round, turn, kVariants);
+      switch (v) {
+        case kPlain: t[v] = Timed(path, gSize, [&] { return PlainOverwrite(path, zeroBlock); }); break;
+        case kPlainValues: t[v] = Timed(path, gSize, [&] { return PlainOverwrite(path, valueBlock); }); break;
+        case kZeros: t[v] = Timed(path, gSize, [&] { return wipe(0, 0); }); break;
+        case kRandom: t[v] = Timed(path, gSize, [&] { return wipe(1, 0); }); break;
+        case kRenamed: t[v] = Timed(path, gSize, [&] { return wipe(1, 1); }); break;
+      }
+      if (t[v] < 0) {
+        std::printf("  round %d: variant %d failed or left its file\n", round, v);
+        failed = true;
+      }
+      times[v].push_back(t[v]);
+    }
+  }
   const uint64_t small = 64 << 10;
-  double perByte = Best(path, small, [&] { return BytePerByte(path, small); }, 1);
+  double perByte = Timed(path, small, [&] { return BytePerByte(path, small); });
   RemoveDirectoryW(folder.c_str());
 
-  const double mib = static_cast<double>(kSize) / (1 << 20);
-  printf("overwrite-and-delete of a %.0f MiB file, best of %d, data flushed to disk each time\n", mib, kRounds);
-  printf("  plain write of zeros + delete     %8.3f s  %8.1f MiB/s\n", plain, mib / plain);
-  printf("  plain write of one value block    %8.3f s  %8.1f MiB/s\n", plainValues, mib / plainValues);
-  auto row = [&](const char* what, double t, double base) {
-    printf("  %-33s %8.3f s  %8.1f MiB/s  speed ratio to the plain write %.2f\n", what, t, mib / t, base / t);
+  auto ratios = [&](int ours, int base) {
+    std::vector<double> r;
+    for (size_t i = 0; i < times[ours].size(); ++i) r.push_back(times[ours][i] / times[base][i]);
+    return r;
   };
-  row("WipeFile, zeros", zeros, plain);
-  row("WipeFile, random values 0..100", random, plainValues);
-  row("WipeFile, random values + rename", renamed, plainValues);
+  const double mib = static_cast<double>(gSize) / (1 << 20);
+  printf("overwrite-and-delete of a %.0f MiB file, %d rounds, data flushed to disk each time\n", mib, rounds);
+  printf("  plain write of zeros + delete     %s s\n", bench::Spread(times[kPlain], "%.3f").c_str());
+  printf("  plain write of one value block    %s s\n", bench::Spread(times[kPlainValues], "%.3f").c_str());
+  printf("  WipeFile, zeros                   %s s\n", bench::Spread(times[kZeros], "%.3f").c_str());
+  printf("  WipeFile, random values 0..100    %s s\n", bench::Spread(times[kRandom], "%.3f").c_str());
+  printf("  WipeFile, random values + rename  %s s\n", bench::Spread(times[kRenamed], "%.3f").c_str());
+  printf("time ratios to the plain write of the same kind of data:\n");
+  bench::PrintRatios("WipeFile, zeros:", ratios(kZeros, kPlain));
+  bench::PrintRatios("WipeFile, random values:", ratios(kRandom, kPlainValues));
+  bench::PrintRatios("WipeFile, random values + rename:", ratios(kRenamed, kPlainValues));
   const double perByteMib = static_cast<double>(small) / (1 << 20) / perByte;
   printf("  for comparison, one byte per write with two yields each: %.1f KiB/s (64 KiB file),"
          " %.0f times slower than WipeFile\n",
-         perByteMib * 1024, (mib / zeros) / perByteMib);
+         perByteMib * 1024, (mib / Median(times[kZeros])) / perByteMib);
+  if (failed) printf("SOME RUNS FAILED OR LEFT THEIR FILE: the figures do not count\n");
   return 0;
 }

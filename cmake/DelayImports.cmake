@@ -4,8 +4,9 @@
 #
 # The DLLs so named serve single commands or categories (file dialogs, the
 # update check and its signature check, version texts, the shell's file and
-# recycle-bin operations); loading them, and what they load in turn, at every
-# start would cost each hidden run its share.
+# recycle-bin operations) or only windows with controls (the common controls,
+# which a hidden run that shows nothing never makes); loading them, and what
+# they load in turn, at every start would cost each hidden run its share.
 # Only functions are taken from them (a delay import cannot carry data), and
 # only DLLs none of whose functions the program calls takes a floating-point
 # argument: the loader stub that dlltool makes keeps the integer argument

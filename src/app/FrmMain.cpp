@@ -222,8 +222,6 @@ void FrmMain::BindEvents() {
   imgTipCornerBottom.Color(RGB(255, 255, 225));
   lblTip.BackColor(RGB(255, 255, 225));
   lblTipHeading.BackColor(RGB(255, 255, 225));
-  // The tip box's background sits behind its texts.
-  SetWindowPos(shpTipBox.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   // Initial state before the load handler runs.
   chkEmptyFiles.Enabled(false);
   chkDeadShortcut.Enabled(false);
@@ -231,15 +229,32 @@ void FrmMain::BindEvents() {
   BindNavigationEvents();
 }
 
-void FrmMain::Form_Initialize() {
-  INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES};
-  InitCommonControlsEx(&icc);
+bool FrmMain::DeferControls() { return SameTextNoCase(CommandArgs(), L"-h"); }
+
+void FrmMain::OnControlsMade() {
+  // The tip box's background sits behind its texts.
+  SetWindowPos(shpTipBox.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  StackBackgrounds();
+  SubclassCategoryBoxes();
+  if (lastCleanedPending_) {
+    lastCleanedPending_ = false;
+    LoadLastCleaned();
+  }
 }
+
+// The common controls are readied by the form layer before its first control
+// window: a hidden run that makes none never loads them.
+void FrmMain::Form_Initialize() {}
 
 void FrmMain::Form_Load() {
   SetMainLink(this);
   LoadDeleteSettings();
-  LoadLastCleaned();
+  // The date only a shown window shows: a hidden run reads it (and with it the
+  // time zone) only if its window is shown after all.
+  if (lblCleanDate.Deferred())
+    lastCleanedPending_ = true;
+  else
+    LoadLastCleaned();
   pgClean.Min(0);
   pgClean.Value(0);
   LoadIgnoredFiles();
@@ -324,7 +339,14 @@ void FrmMain::SaveCheckBoxStates() {
     if (i) line += L',';
     line += std::to_wstring(bySave[i]);
   }
-  WriteAnsiFile(AppFile(L"chkItems.txt"), line + L"\r\n");
+  // States the file already holds leave it alone: a rewrite is flushed to disk,
+  // which would cost every run (a hidden one most of all) for nothing.
+  const std::wstring path = AppFile(L"chkItems.txt");
+  std::vector<std::wstring> lines;
+  if (FileLength(path) == static_cast<long long>(line.size()) + 2 && ReadAnsiLines(path, lines) && lines.size() == 1 &&
+      lines.front() == line)
+    return;
+  WriteAnsiFile(path, line + L"\r\n");
 }
 
 void FrmMain::ApplyStartupSettings() {

@@ -228,6 +228,9 @@ class FrmMain final : public ui::Form, public IMainLink {
   std::vector<ui::MenuDef> Menus() override;
   std::vector<ui::Timer*> Timers() override { return {&tmrClean, &updates.tmrUpdateCheck}; }
   void BindEvents() override;
+  // A hidden run makes no windows for its controls unless the window is shown.
+  bool DeferControls() override;
+  void OnControlsMade() override;
   void Form_Initialize() override;
   void Form_Load() override;
   void Form_QueryUnload() override;
@@ -288,6 +291,8 @@ class FrmMain final : public ui::Form, public IMainLink {
     void MouseUp(const ui::MouseArgs& args) { main->CategoryBox_MouseUp(row, args); }
   };
   void BindCategoryEvents();
+  // The keyboard's way to a box's menu, on each category box's window.
+  void SubclassCategoryBoxes();
   // Ticks the rows when any is clear, else clears them; returns the value set.
   int SelectAllOrNone(int firstRow, int count);
   void ResetRunState();
@@ -306,6 +311,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   HMENU categoryMenu_ = nullptr;  // mnuDummy's menu, taken off the menu bar
 
   std::vector<ui::CheckBox*> rowBoxes_;
+  bool lastCleanedPending_ = false;  // the date is read when the controls are made
   std::vector<std::wstring> tips_;
 };
 

@@ -65,6 +65,15 @@ FrmMain::~FrmMain() {
   if (categoryMenu_) DestroyMenu(categoryMenu_);
 }
 
+void FrmMain::SubclassCategoryBoxes() {
+  for (int row = 0; row < kCategoryCount && static_cast<size_t>(row) < keyTargets_.size(); ++row) {
+    ui::CheckBox& box = *rowBoxes_[row];
+    if (box.hwnd())
+      SetWindowSubclass(box.hwnd(), &CategoryKeysProc, kCategoryKeysSubclass,
+                        reinterpret_cast<DWORD_PTR>(&keyTargets_[row]));
+  }
+}
+
 void FrmMain::BindCategoryEvents() {
   boxEvents_.clear();
   boxEvents_.reserve(kCategoryCount);
@@ -78,9 +87,6 @@ void FrmMain::BindCategoryEvents() {
     ui::CheckBox& box = *rowBoxes_[row];
     box.onMouseDown.Bind<&CategoryBoxEvents::MouseDown>(&boxEvents_[row]);
     box.onMouseUp.Bind<&CategoryBoxEvents::MouseUp>(&boxEvents_[row]);
-    if (box.hwnd())
-      SetWindowSubclass(box.hwnd(), &CategoryKeysProc, kCategoryKeysSubclass,
-                        reinterpret_cast<DWORD_PTR>(&keyTargets_[row]));
   }
   chkSelectAllFolderFiles.onClick.Bind<&FrmMain::chkSelectAllFolderFiles_Click>(this);
   lblFolderFiles.onClick.Bind<&FrmMain::lblFolderFiles_Click>(this);

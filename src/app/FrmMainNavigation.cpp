@@ -147,7 +147,6 @@ void FrmMain::MakePage(int page) {
 
 void FrmMain::BindNavigationEvents() {
   updates.Bind(*this);
-  StackBackgrounds();
   shpTopBar.Color(kBarColor);
   tabPages.Color(PageColor());
   imgPageMarker.Color(PageColor());

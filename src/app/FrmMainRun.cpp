@@ -16,7 +16,11 @@
 
 namespace {
 constexpr wchar_t kCrLf[] = L"\r\n";
-constexpr ULONGLONG kUiRefreshMs = 40;
+// The status line and the bar of a removal are redrawn at most this often: a
+// person cannot read faster, and a redraw per file would cost more than the
+// removals themselves.
+constexpr ULONGLONG kUiRefreshMs = 100;
+constexpr wchar_t kDeletingFile[] = L"Deleting file: ";
 }  // namespace
 
 // Resets what every run starts from.
@@ -207,9 +211,10 @@ void FrmMain::deleteFiles() {
   if (!files.empty()) {
     const int count = static_cast<int>(files.size());
     pgClean.Max(count + 1);
-    // The status line and the bar are redrawn at most every few milliseconds:
-    // a person cannot read faster, and a redraw per file would cost more than
-    // the deletes themselves.
+    // The status text is built in one buffer kept for the whole loop, and only
+    // when it is shown: the first file at once, then at most every
+    // kUiRefreshMs. Files in between touch no window at all.
+    std::wstring status;
     ULONGLONG lastShown = 0;
     for (int i = 0; i < count; ++i) {
       ui::DoEvents();
@@ -220,10 +225,11 @@ void FrmMain::deleteFiles() {
       }
       const std::wstring& path = files[i];
       const files::Seen* seen = static_cast<size_t>(i) < s.found.FoundSeen.size() ? &s.found.FoundSeen[i] : nullptr;
-      ULONGLONG now = GetTickCount64();
-      bool show = i == 0 || i + 1 == count || now - lastShown >= kUiRefreshMs;
-      if (show) {
-        lblStatus.Caption(L"Deleting file: " + path);
+      const ULONGLONG now = GetTickCount64();
+      if (i == 0 || now - lastShown >= kUiRefreshMs) {
+        status.assign(kDeletingFile).append(path);
+        lblStatus.Caption(status);
+        pgClean.Value(i + 1);
         lastShown = now;
       }
       RemovalOutcome outcome;
@@ -236,7 +242,6 @@ void FrmMain::deleteFiles() {
       } else if (outcome.why != files::Refusal::None && outcome.why != files::Refusal::Missing) {
         NoteNotCleaned(path, files::RefusalText(outcome.why));
       }
-      if (show) pgClean.Value(i + 1);
     }
   }
   pgClean.Value(0);

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <numeric>
+#include <string>
 #include <unordered_set>
 
 #include "common/AppEnv.h"
@@ -78,22 +81,72 @@ std::wstring CookieFolder() {
   return folder;
 }
 
+void SortCookieRowsByName(std::vector<CookieFileRow>& rows) {
+  // Each name's sort key is made once, and keys compare byte by byte: the
+  // same order as comparing the names themselves (CompareStringW, letter case
+  // ignored), without a locale comparison for each of the n log n steps.
+  const size_t n = rows.size();
+  std::vector<std::string> keys(n);
+  bool keyed = true;
+  for (size_t i = 0; i < n && keyed; ++i) {
+    const std::wstring& name = rows[i].name;
+    const int len = static_cast<int>(name.size());
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    int size = len ? LCMapStringW(LOCALE_USER_DEFAULT, flags, name.data(), len, nullptr, 0) : 1;
+    if (size <= 0) {
+      keyed = false;
+      break;
+    }
+    keys[i].resize(static_cast<size_t>(size));
+    if (len && LCMapStringW(LOCALE_USER_DEFAULT, flags, name.data(), len, reinterpret_cast<LPWSTR>(keys[i].data()),
+                            size) != size)
+      keyed = false;
+  }
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t{0});
+  if (keyed) {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  } else {
+    // No key for some name: the locale comparison itself (ordinal where it fails).
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const std::wstring& x = rows[a].name;
+      const std::wstring& y = rows[b].name;
+      int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, x.data(), static_cast<int>(x.size()), y.data(),
+                             static_cast<int>(y.size()));
+      return r == 0 ? x < y : r == CSTR_LESS_THAN;
+    });
+  }
+  std::vector<CookieFileRow> sorted;
+  sorted.reserve(n);
+  for (size_t i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
+}
+
 std::vector<CookieFileRow> ListCookieFiles(const std::wstring& folder) {
   std::vector<CookieFileRow> rows;
-  if (folder.empty()) return rows;
-  std::vector<std::wstring> found;
-  ScanFolderOwnList(folder, L"*.txt", found);
-  rows.reserve(found.size());
-  for (const auto& full : found) {
-    KeptCookie parts = SplitCookiePath(full);
-    CookieFileRow row{parts.name, L"", L"", parts.path};
-    WIN32_FILE_ATTRIBUTE_DATA d{};
-    std::wstring literal = files::Literal(full);
-    if (GetFileAttributesExW(literal.empty() ? full.c_str() : literal.c_str(), GetFileExInfoStandard, &d)) {
-      row.bytes = std::to_wstring((static_cast<unsigned long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow);
-      row.date = FormatGeneralDate(FileTimeToLocalSystemTime(d.ftLastWriteTime));
+  if (folder.empty() || folder.back() != L'\\' || !files::CheckPath(folder, files::PathUse::List)) return rows;
+  // One walk gives each file's name, size and date: no second query per file.
+  files::WalkTree(folder, [&](const files::Listed& e) {
+    if (e.IsFolder() || !MatchesFilePattern(L"*.txt", e.name)) return files::Visit::Continue;
+    KeptCookie parts = SplitCookiePath(e.path);
+    CookieFileRow row{std::move(parts.name), L"", L"", std::move(parts.path)};
+    uint64_t size = e.seen.size;
+    FILETIME written = e.seen.lastWrite;
+    bool known = e.seen.known;
+    if (!known) {
+      WIN32_FILE_ATTRIBUTE_DATA d{};
+      std::wstring literal = files::Literal(e.path);
+      known = GetFileAttributesExW(literal.empty() ? e.path.c_str() : literal.c_str(), GetFileExInfoStandard, &d);
+      size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+      written = d.ftLastWriteTime;
+    }
+    if (known) {
+      row.bytes = std::to_wstring(size);
+      row.date = FormatGeneralDate(FileTimeToLocalSystemTime(written));
     }
     rows.push_back(std::move(row));
-  }
+    return files::Visit::Continue;
+  });
+  SortCookieRowsByName(rows);
   return rows;
 }

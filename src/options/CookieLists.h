@@ -35,5 +35,10 @@ bool SaveKeepCookies(const std::vector<KeptCookie>& kept);
 // The user's cookie folder from the shell folders, with a final "\"; empty
 // when the value is missing or the folder does not exist.
 std::wstring CookieFolder();
-// Every "*.txt" file in the folder and below, in the own-list walk's order.
+// Every "*.txt" file in the folder and below, sorted by name as the Cookies
+// tab's list sorts a column (the user's text order, letter case ignored; equal
+// names in the walk's order), so the list takes the rows in order and never
+// sorts them itself. Size and date are the listing's own.
 std::vector<CookieFileRow> ListCookieFiles(const std::wstring& folder);
+// Sorts rows by name in that order.
+void SortCookieRowsByName(std::vector<CookieFileRow>& rows);

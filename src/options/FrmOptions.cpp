@@ -839,6 +839,7 @@ void FrmOptions::LoadCookieLists() {
   std::wstring folder = CookieFolder();
   txtCookies.Text(folder);
   lstvCurrentCookies.BeginUpdate();
+  // The rows come sorted by name: added in that order, the list needs no sort.
   for (const auto& c : ListCookieFiles(folder)) {
     int row = lstvCurrentCookies.ListItems.Add(c.name);
     if (row < 0) break;
@@ -846,7 +847,7 @@ void FrmOptions::LoadCookieLists() {
     lstvCurrentCookies.SubItem(row, 2, c.date);
     lstvCurrentCookies.SubItem(row, 3, c.path);
   }
-  lstvCurrentCookies.Sort(0, false);
+  lstvCurrentCookies.SortedBy(0, false);
   lstvCurrentCookies.EndUpdate();
   lstvKeepCookies.Sort(0, false);
 }

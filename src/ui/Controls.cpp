@@ -40,8 +40,42 @@ int PixelsToTwipsX(int px) { return MulDiv(px, 1440, ScreenDpi(LOGPIXELSX)); }
 int PixelsToTwipsY(int px) { return MulDiv(px, 1440, ScreenDpi(LOGPIXELSY)); }
 
 // ---------------------------------------------------------------- Control
+void Control::Defer(Form& form, int id, const std::wstring& name, const std::wstring& caption, int left, int top,
+                    int width, int height, DWORD style, bool visible) {
+  form_ = &form;
+  hwnd_ = nullptr;
+  holds_ = 0;
+  id_ = id;
+  name_ = name;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  caption_ = caption;
+  style_ = style & ~static_cast<DWORD>(WS_DISABLED);
+  enabled_ = (style & WS_DISABLED) == 0;
+  wantVisible_ = visible;
+  deferred_ = true;
+}
+
 bool Control::Create(Form& form, HWND parent, int id, const std::wstring& name, const std::wstring& caption,
                      int left, int top, int width, int height, DWORD style, bool visible) {
+  // A deferred control is made as it stands now: its caption, place, flags and
+  // the page that hides it are the ones set on it since.
+  const bool wasDeferred = deferred_;
+  const unsigned pageHold = wasDeferred ? holds_ & kHoldPage : 0;
+  std::wstring text = caption;
+  if (wasDeferred) {
+    text = std::move(caption_);
+    caption_.clear();
+    style = style_ | (enabled_ ? 0 : WS_DISABLED);
+    visible = wantVisible_;
+    left = left_;
+    top = top_;
+    width = width_;
+    height = height_;
+    deferred_ = false;
+  }
   form_ = &form;
   holds_ = 0;
   id_ = id;
@@ -53,14 +87,14 @@ bool Control::Create(Form& form, HWND parent, int id, const std::wstring& name, 
   // On a form not yet shown the control starts hidden and shows with the form:
   // a window made visible costs more to create, and a hidden run's forms are
   // never shown at all.
-  const bool held = !form.ShownOnce();
+  const bool held = !form.ShownOnce() || pageHold;
   DWORD ws = WS_CHILD | WS_CLIPSIBLINGS | BaseStyle() | style | (visible && !held ? WS_VISIBLE : 0);
-  hwnd_ = CreateWindowExW(ExStyle(), WindowClass(), caption.c_str(), ws, TwipsToPixelsX(left), TwipsToPixelsY(top),
+  hwnd_ = CreateWindowExW(ExStyle(), WindowClass(), text.c_str(), ws, TwipsToPixelsX(left), TwipsToPixelsY(top),
                           TwipsToPixelsX(width), TwipsToPixelsY(height), parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) return false;
   if (held) {
-    holds_ = kHoldForm;
+    holds_ = (form.ShownOnce() ? 0u : static_cast<unsigned>(kHoldForm)) | pageHold;
     wantVisible_ = visible;
   }
   SetWindowSubclass(hwnd_, &Control::SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -97,15 +131,18 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-bool Control::Enabled() const { return hwnd_ && IsWindowEnabled(hwnd_); }
+bool Control::Enabled() const { return deferred_ ? enabled_ : hwnd_ && IsWindowEnabled(hwnd_); }
 void Control::Enabled(bool value) {
+  if (deferred_) enabled_ = value;
   if (hwnd_) EnableWindow(hwnd_, value);
 }
 bool Control::Visible() const {
+  if (deferred_) return wantVisible_;
   if (!hwnd_) return false;
   return holds_ ? wantVisible_ : (GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 void Control::Visible(bool value) {
+  if (deferred_) wantVisible_ = value;
   if (!hwnd_) return;
   if (holds_) {
     wantVisible_ = value;
@@ -114,6 +151,7 @@ void Control::Visible(bool value) {
   ShowWindow(hwnd_, value ? SW_SHOWNA : SW_HIDE);
 }
 void Control::Hold(unsigned hold, bool on) {
+  if (deferred_) holds_ = on ? holds_ | hold : holds_ & ~hold;
   if (!hwnd_) return;
   const unsigned before = holds_;
   holds_ = on ? holds_ | hold : holds_ & ~hold;
@@ -125,6 +163,7 @@ void Control::Hold(unsigned hold, bool on) {
   }
 }
 std::wstring Control::Caption() const {
+  if (deferred_) return caption_;
   if (!hwnd_) return {};
   int n = GetWindowTextLengthW(hwnd_);
   std::wstring s(static_cast<size_t>(n) + 1, L'\0');
@@ -133,6 +172,7 @@ std::wstring Control::Caption() const {
   return s;
 }
 void Control::Caption(const std::wstring& text) {
+  if (deferred_) caption_ = text;
   if (hwnd_) SetWindowTextW(hwnd_, text.c_str());
 }
 int Control::Left() const { return left_; }
@@ -178,6 +218,10 @@ void CheckBox::Value(int value) {
   SendMessageW(hwnd_, BM_SETCHECK, value == 1 ? BST_CHECKED : value == 2 ? BST_INDETERMINATE : BST_UNCHECKED, 0);
 }
 
+void CheckBox::ApplyDeferred() {
+  if (value_ != 0) Value(value_);
+}
+
 void CheckBox::OnCommand(WORD code) {
   if (code == BN_CLICKED) {
     value_ = Value();
@@ -205,6 +249,7 @@ void Label::BackColor(COLORREF color) {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 void Label::Bold(bool bold) {
+  if (deferred_) bold_ = bold;
   if (!hwnd_) return;
   HFONT f = reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0));
   LOGFONTW lf{};
@@ -215,6 +260,10 @@ void Label::Bold(bool bold) {
   SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(nf), TRUE);
   if (ownFont_) DeleteObject(ownFont_);
   ownFont_ = nf;
+}
+void Label::ApplyDeferred() {
+  if (bold_) Bold(true);
+  bold_ = false;
 }
 Label::~Label() {
   if (ownFont_) DeleteObject(ownFont_);
@@ -240,6 +289,12 @@ void Image::Color(COLORREF color) {
   if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
 }
 bool Image::Picture(int iconResource) {
+  if (deferred_) {
+    // Taken when the window is made; whether there is such an icon is known now.
+    if (!FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconResource), RT_GROUP_ICON)) return false;
+    picture_ = iconResource;
+    return true;
+  }
   if (!hwnd_) return false;
   RECT r{};
   GetClientRect(hwnd_, &r);
@@ -256,6 +311,11 @@ bool Image::Picture(int iconResource) {
   icon_ = icon;
   InvalidateRect(hwnd_, nullptr, TRUE);
   return true;
+}
+void Image::ApplyDeferred() {
+  const int picture = picture_;
+  picture_ = 0;
+  if (picture) Picture(picture);
 }
 Image::~Image() {
   if (brush_) DeleteObject(brush_);

@@ -68,6 +68,16 @@ class Control {
   virtual DWORD ExStyle() const { return 0; }
   bool Create(Form& form, HWND parent, int id, const std::wstring& name, const std::wstring& caption, int left,
               int top, int width, int height, DWORD style, bool visible);
+  // A control whose window is made later, on its form's first need (see
+  // Form::DeferControls): until then what is set on it is kept by the wrapper
+  // (caption, enabled, visible, position, value, colours, bold, picture) and
+  // read back from there; Create then makes the window as it stands by then.
+  void Defer(Form& form, int id, const std::wstring& name, const std::wstring& caption, int left, int top, int width,
+             int height, DWORD style, bool visible);
+  bool Deferred() const { return deferred_; }
+  // After a deferred control's window is made and has the form's font: what
+  // was set on the wrapper meanwhile that the window itself does not carry.
+  virtual void ApplyDeferred() {}
   virtual void AfterCreate() {}
   virtual void OnCommand(WORD code) {}
   virtual bool OnNotify(NMHDR* header, LRESULT& result) { return false; }
@@ -77,6 +87,7 @@ class Control {
   void Detach() {
     hwnd_ = nullptr;
     holds_ = 0;
+    deferred_ = false;
   }
   Form* Owner() const { return form_; }
 
@@ -89,6 +100,11 @@ class Control {
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // twips, as last set
   unsigned holds_ = 0;         // kHold... bits
   bool wantVisible_ = false;  // the own flag while a hold hides the control
+  // While deferred (no window yet): the state a window would hold.
+  bool deferred_ = false;
+  bool enabled_ = true;
+  std::wstring caption_;
+  DWORD style_ = 0;
 
  private:
   static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
@@ -110,6 +126,7 @@ class CheckBox : public Control {
   int Value() const;
   void Value(int value);  // never raises onClick
   void OnCommand(WORD code) override;
+  void ApplyDeferred() override;
   // What a user's click does: toggle, then onClick.
   void Click();
 
@@ -127,9 +144,11 @@ class Label : public Control {
   void BackColor(COLORREF color);
   void Bold(bool bold);
   HBRUSH OnCtlColor(HDC dc) override;
+  void ApplyDeferred() override;
   ~Label() override;
 
  private:
+  bool bold_ = false;        // set while deferred
   HFONT ownFont_ = nullptr;  // the bold font this label made, if any
   COLORREF foreColor_ = CLR_INVALID;
   COLORREF backColor_ = CLR_INVALID;
@@ -147,11 +166,13 @@ class Image : public Control {
   // Shows an icon resource of the program, centred, at the size of the
   // control (the icon's nearest drawn size). False when there is no such icon.
   bool Picture(int iconResource);
-  bool HasPicture() const { return icon_ != nullptr; }
+  bool HasPicture() const { return icon_ != nullptr || picture_ != 0; }
   HBRUSH OnCtlColor(HDC dc) override;
+  void ApplyDeferred() override;
   ~Image() override;
 
  private:
+  int picture_ = 0;  // the icon resource set while deferred
   COLORREF color_ = CLR_INVALID;
   HBRUSH brush_ = nullptr;
   HICON icon_ = nullptr;

@@ -67,6 +67,8 @@ bool PreTranslateFormMessage(MSG& msg) {
   return IsDialogMessageW(root, &msg) != FALSE;
 }
 
+static bool IsChoiceButton(const Control& c);
+
 Form::~Form() {
   if (hwnd_) Discard();
 }
@@ -89,11 +91,22 @@ void Form::Load(HWND owner) {
   ++gLiveForms;
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::WndProc));
-  NONCLIENTMETRICSW ncm{};
-  ncm.cbSize = sizeof ncm;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) font_ = CreateFontIndirectW(&ncm.lfMessageFont);
-  if (!font_) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  CreateControls();
+  if (DeferControls()) {
+    // The controls get their ids and wrappers' state now, their windows later.
+    nextControlId_ = kFirstControlId;
+    deferredDefs_ = Layout();
+    const Control* previous = nullptr;
+    for (ControlDef& d : deferredDefs_) {
+      const bool joinsGroup = previous && IsChoiceButton(*d.control) && typeid(*previous) == typeid(*d.control);
+      previous = d.control;
+      d.style |= joinsGroup ? 0 : WS_GROUP;
+      d.control->Defer(*this, nextControlId_++, d.name, d.caption, d.left, d.top, d.width, d.height, d.style,
+                       d.visible);
+      controls_.push_back(d.control);
+    }
+  } else {
+    CreateControls();
+  }
   CreateMenus();
   if (spec.menuBar && !ownedMenus_.empty()) SetMenu(hwnd_, ownedMenus_.front());
   timers_ = Timers();
@@ -108,6 +121,7 @@ void Form::Load(HWND owner) {
     minTrack_ = {wr.right - wr.left, wr.bottom - wr.top};
   }
   BindEvents();
+  if (deferredDefs_.empty()) OnControlsMade();
   Form_Load();
   if (!hwnd_) return;  // the load handler may have closed the form
   RestoreSize();
@@ -263,10 +277,51 @@ void Form::CreateControls() {
 }
 
 void Form::AddControls(const std::vector<ControlDef>& defs) {
-  if (hwnd_) MakeControls(defs);
+  if (!hwnd_) return;
+  MakeDeferredControls();  // the table's own windows first: the new ones stand above them
+  MakeControls(defs);
+}
+
+void Form::MakeDeferredControls() {
+  if (!hwnd_ || deferredDefs_.empty()) return;
+  std::vector<ControlDef> defs = std::move(deferredDefs_);
+  deferredDefs_.clear();
+  PrepareControlWindows();
+  for (const ControlDef& d : defs) {
+    Control* c = d.control;
+    if (!c->Deferred()) continue;
+    c->Create(*this, hwnd_, c->Id(), d.name, d.caption, d.left, d.top, d.width, d.height, d.style, d.visible);
+    if (c->hwnd()) {
+      SendMessageW(c->hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      c->ApplyDeferred();
+    }
+  }
+  for (const ControlDef& d : defs)
+    if (dynamic_cast<Frame*>(d.control) && d.control->hwnd())
+      SetWindowPos(d.control->hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  OnControlsMade();
+}
+
+// The common controls' window classes and the form's font are made when the
+// first control window is: a form whose controls are deferred (a hidden run)
+// loads neither the common-controls library nor the platform's fonts.
+void Form::PrepareControlWindows() {
+  static bool classes = false;
+  if (!classes) {
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES |
+                                             ICC_TAB_CLASSES | ICC_DATE_CLASSES};
+    InitCommonControlsEx(&icc);
+    classes = true;
+  }
+  if (font_) return;
+  NONCLIENTMETRICSW ncm{};
+  ncm.cbSize = sizeof ncm;
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) font_ = CreateFontIndirectW(&ncm.lfMessageFont);
+  if (!font_) font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 void Form::MakeControls(const std::vector<ControlDef>& defs) {
+  PrepareControlWindows();
   const size_t first = controls_.size();
   const Control* previous = nullptr;
   for (const ControlDef& d : defs) {
@@ -328,6 +383,7 @@ bool Form::DispatchMenuCommand(UINT id) {
 
 void Form::Show() {
   if (!hwnd_) return;
+  MakeDeferredControls();
   if (showMaximized_) {
     showMaximized_ = false;
     ShowWindow(hwnd_, SW_SHOWMAXIMIZED);
@@ -375,6 +431,7 @@ void Form::ShowModal(Form* owner) {
     SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWnd));
     CenterOn(ownerWnd);
   }
+  MakeDeferredControls();
   modal_ = true;
   Host().ShowModal(*this, owner);
   modal_ = false;
@@ -469,6 +526,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_SHOWWINDOW:
       // Whoever shows the window (this program or another), its controls show with it.
+      if (wp) MakeDeferredControls();
       if (wp && !shownOnce_) {
         shownOnce_ = true;
         for (Control* c : controls_) c->Hold(Control::kHoldForm, false);
@@ -499,6 +557,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
       for (Control* c : controls_) c->Detach();
       controls_.clear();
+      deferredDefs_.clear();
       menuItems_.clear();
       anchored_.clear();
       lastFocus_ = nullptr;

@@ -125,6 +125,15 @@ class Form {
   virtual std::vector<MenuDef> Menus() { return {}; }
   virtual std::vector<Timer*> Timers() { return {}; }
   virtual void BindEvents() {}
+  // True to leave the windows of the layout table's controls unmade when the
+  // form loads: they are made, as their wrappers then stand, when the form is
+  // first shown or gets more controls (a hidden run that never shows its form
+  // never pays for them). Asked once per load.
+  virtual bool DeferControls() { return false; }
+  // Called once the layout table's control windows exist (at load, or at the
+  // first show of a form that deferred them): for work that needs their
+  // windows, such as their drawing order.
+  virtual void OnControlsMade() {}
   virtual void Form_Initialize() {}
   virtual void Form_Load() {}
   virtual void Form_QueryUnload() {}
@@ -147,6 +156,9 @@ class Form {
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
   void MakeControls(const std::vector<ControlDef>& defs);
+  // Makes the windows of the deferred controls, if any are left.
+  void MakeDeferredControls();
+  void PrepareControlWindows();
   void CreateMenus();
   void ArrangeAnchored(int clientWidthPx, int clientHeightPx);
   void RememberSize();
@@ -158,6 +170,7 @@ class Form {
   bool unloading_ = false;
   bool shownOnce_ = false;
   std::vector<Control*> controls_;
+  std::vector<ControlDef> deferredDefs_;  // the layout table while its windows are unmade
   int nextControlId_ = 0;
   std::vector<MenuItem*> menuItems_;
   std::vector<Timer*> timers_;

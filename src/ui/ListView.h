@@ -109,6 +109,12 @@ class ListView : public Control {
   // opposite to the last sort (whichever column that was), so the first click
   // sorts descending.
   void SortByHeaderClick(int column);
+  // Records a sort order the rows already have (a fill sorted before it was
+  // added): what Sort would leave, without its comparisons.
+  void SortedBy(int column, bool descending) {
+    sortKey_ = column;
+    sortDescending_ = descending;
+  }
   int SortKey() const { return sortKey_; }
   bool SortDescending() const { return sortDescending_; }
 

@@ -75,6 +75,47 @@ TEST_F(MainStartupTest, BackupPathGetsOneTrailingBackslash) {
   }
 }
 
+// Closing with the states the file already holds leaves the file as it is (a
+// rewrite is flushed to disk); any other content is replaced by the states.
+TEST_F(MainStartupTest, UnchangedCheckBoxStatesLeaveTheStateFileAlone) {
+  std::string states;
+  for (int pos = 1; pos <= 30; ++pos) {
+    if (pos > 1) states.push_back(',');
+    states.push_back(pos == 22 ? '1' : '0');
+  }
+  std::string otherStates = states;
+  otherStates[0] = '1';
+  const std::wstring path = AppFile(L"chkItems.txt");
+  struct Case {
+    std::string before;
+    bool kept;
+  } cases[] = {
+      {states + "\r\n", true},
+      {states, false},                   // no line end: written whole
+      {states + "\n\n", false},          // as long, but not the same bytes
+      {states + "\r\n\r\n", false},
+      {otherStates + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    WriteBytes(path, c.before);
+    // An old time on the file shows whether it was written again.
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME old{0x10000000, 0x01c00000};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+    CloseHandle(h);
+    ui::FormInstance<FrmMain>::Release();
+    FrmMain& m = StartMain();
+    m.chkRecycleBin.Value(0);  // position 1 is clear whatever the file said
+    m.Unload();
+    EXPECT_EQ(ReadBytes(path), states + "\r\n");
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &d));
+    EXPECT_EQ(CompareFileTime(&d.ftLastWriteTime, &old) == 0, c.kept);
+  }
+}
+
 TEST_F(MainStartupTest, CheckBoxStatesRoundTripThroughTheStateFile) {
   FrmMain& m = StartMain();
   m.chkTemp.Value(1);

@@ -279,6 +279,58 @@ TEST_F(RunTest, ProgressFollowsTheTickedBoxesAndFiles) {
   EXPECT_EQ(State().found.FoundCount(), -1);
 }
 
+// The status line of a removal is a window's text: set for every file, it
+// would cost more than the removals. It shows the first file at once, then at
+// most every 100 ms, each time naming the file being removed.
+struct StatusTexts {
+  std::vector<std::pair<ULONGLONG, std::wstring>> set;  // when, and what
+  static LRESULT CALLBACK Hook(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+    if (msg == WM_SETTEXT && lp)
+      reinterpret_cast<StatusTexts*>(self)->set.push_back({GetTickCount64(), reinterpret_cast<const wchar_t*>(lp)});
+    return DefSubclassProc(h, msg, wp, lp);
+  }
+};
+
+TEST_F(RunTest, RemovalStatusIsShownAtMostEveryTenthOfASecond) {
+  FrmMain& m = StartMain();
+  const std::wstring folder = Dir() + L"many\\";
+  auto& found = State().found;
+  found.FoundFiles.clear();
+  found.FoundSeen.clear();
+  for (int i = 0; i < 120; ++i) {
+    found.FoundFiles.push_back(folder + L"f" + std::to_wstring(i) + L".tmp");
+    WriteBytes(found.FoundFiles.back(), "x");
+  }
+  StatusTexts texts;
+  ASSERT_TRUE(SetWindowSubclass(m.lblStatus.hwnd(), &StatusTexts::Hook, 77, reinterpret_cast<DWORD_PTR>(&texts)));
+  // Each file's yields take a few milliseconds, so the removal lasts long enough
+  // for several status texts whatever the speed of the machine.
+  TestHost().onDoEvents = [] { Sleep(2); };
+  const ULONGLONG start = GetTickCount64();
+  m.deleteFiles();
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  TestHost().onDoEvents = nullptr;
+  RemoveWindowSubclass(m.lblStatus.hwnd(), &StatusTexts::Hook, 77);
+
+  for (const std::wstring& f : found.FoundFiles) EXPECT_FALSE(Exists(f));
+  EXPECT_EQ(State().run.TotalFilesDeleted, 120);
+  ASSERT_GE(texts.set.size(), 3u);  // the file texts and the final clear
+  EXPECT_EQ(texts.set.front().second, L"Deleting file: " + found.FoundFiles.front());
+  EXPECT_EQ(texts.set.back().second, L"");
+  size_t fileTexts = 0;
+  for (size_t i = 0; i + 1 < texts.set.size(); ++i) {
+    const std::wstring& text = texts.set[i].second;
+    ASSERT_EQ(text.rfind(L"Deleting file: " + folder, 0), 0u) << Narrow(text);
+    ++fileTexts;
+    // The tick counter's steps are coarser than a millisecond on some systems.
+    if (i > 0) {
+      EXPECT_GE(texts.set[i].first - texts.set[i - 1].first, 90u) << i;
+    }
+  }
+  EXPECT_GE(fileTexts, 2u) << "the removal took " << elapsed << " ms";
+  EXPECT_LE(fileTexts, 1 + elapsed / 90);
+}
+
 TEST_F(RunTest, DeleteFoldersRemovesOnlyEmptyFoldersAndNeverFollowsLinks) {
   FrmMain& m = StartMain();
   std::wstring base = Dir() + L"f\\";

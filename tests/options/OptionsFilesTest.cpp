@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -435,6 +437,46 @@ TEST_F(OptionsFilesTest, CookieFilesOfTheFolderAndItsSubfolders) {
   EXPECT_FALSE(rows[0].date.empty());
   EXPECT_EQ(rows[1].name, L"user@b.txt");
   EXPECT_EQ(rows[1].path, folder + L"\\Sub\\");
+}
+
+// The list takes the rows in the order it would sort them itself: the order of
+// CompareStringW with letter case ignored, equal names kept in their order.
+TEST_F(OptionsFilesTest, CookieRowsAreSortedAsTheListSortsAColumn) {
+  const wchar_t* names[] = {L"b.txt",   L"A.txt",       L"a.txt",      L"_x.txt",  L"-y.txt",   L"Z10.txt",
+                            L"z2.txt",  L"\u00e4.txt",  L"\u00e9.txt", L"co-op.txt", L"coop.txt", L"user@site.txt",
+                            L"user@Site.txt", L"10.txt", L"9.txt",     L"1.txt",   L"'q.txt",   L"\u00df.txt",
+                            L"ss.txt",  L"",            L"B.TXT",      L"a b.txt", L"a.txt"};
+  std::vector<CookieFileRow> rows;
+  for (size_t i = 0; i < std::size(names); ++i) rows.push_back({names[i], std::to_wstring(i), L"", L""});
+  std::vector<CookieFileRow> expected = rows;
+  std::stable_sort(expected.begin(), expected.end(), [](const CookieFileRow& x, const CookieFileRow& y) {
+    return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, x.name.data(), static_cast<int>(x.name.size()),
+                          y.name.data(), static_cast<int>(y.name.size())) == CSTR_LESS_THAN;
+  });
+  SortCookieRowsByName(rows);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].name, expected[i].name) << i;
+    EXPECT_EQ(rows[i].bytes, expected[i].bytes) << i;  // equal names keep their order
+  }
+
+  // The files of a folder come out in that order whatever order the walk meets them in.
+  std::wstring folder = Dir() + L"Jar";
+  MakeDirs(folder + L"\\Sub");
+  WriteBytes(folder + L"\\zeta.txt", "1");
+  WriteBytes(folder + L"\\Sub\\Alpha.txt", "22");
+  WriteBytes(folder + L"\\beta.txt", "333");
+  WriteBytes(folder + L"\\Sub\\gamma.dat", "4");
+  std::vector<CookieFileRow> listed = ListCookieFiles(folder + L"\\");
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].name, L"Alpha.txt");
+  EXPECT_EQ(listed[0].bytes, L"2");
+  EXPECT_EQ(listed[0].path, folder + L"\\Sub\\");
+  EXPECT_EQ(listed[1].name, L"beta.txt");
+  EXPECT_EQ(listed[1].bytes, L"3");
+  EXPECT_EQ(listed[2].name, L"zeta.txt");
+  EXPECT_FALSE(listed[2].date.empty());
+  EXPECT_TRUE(ListCookieFiles(folder).empty());  // a folder is named with its final backslash
 }
 
 }  // namespace

@@ -111,3 +111,130 @@ TEST_F(ControlsTest, TimerFiresThroughTheMessageLoop) {
 }
 
 }  // namespace
+
+// A form that leaves its controls' windows unmade until it is shown: what is
+// set on the controls meanwhile reads back the same, and the windows made at
+// the first show carry it.
+class LateForm : public ui::Form {
+ public:
+  ui::CheckBox chkA, chkB;
+  ui::CommandButton cmdGo;
+  ui::ProgressBar pg;
+  ui::Label lbl, lblPaged;
+  ui::Image img;
+  int made = 0;  // OnControlsMade calls
+  bool defer = true;
+
+  const wchar_t* FormName() const override { return L"LateForm"; }
+
+ protected:
+  ui::FormSpec Spec() override { return {L"Late", 4000, 3000, WS_OVERLAPPEDWINDOW, 0, false}; }
+  std::vector<ui::ControlDef> Layout() override {
+    return {
+        {&chkA, L"chkA", L"A", 120, 120, 1500, 255},
+        {&chkB, L"chkB", L"B", 120, 400, 1500, 255},
+        {&cmdGo, L"cmdGo", L"&Go", 120, 700, 1200, 375},
+        {&pg, L"pg", L"", 120, 1100, 3000, 255},
+        {&lbl, L"lbl", L"hello", 120, 1400, 3000, 255},
+        {&lblPaged, L"lblPaged", L"paged", 120, 1700, 3000, 255},
+        {&img, L"img", L"", 120, 2000, 240, 240, 0, false},
+    };
+  }
+  bool DeferControls() override { return defer; }
+  void OnControlsMade() override { ++made; }
+};
+
+TEST_F(ControlsTest, DeferredControlsAreMadeAtTheFirstShowAsTheyStandThen) {
+  LateForm f;
+  f.Load();
+  ASSERT_TRUE(f.IsLoaded());
+  for (ui::Control* c : f.ControlList()) EXPECT_EQ(c->hwnd(), nullptr) << testing_support::Narrow(c->Name());
+  EXPECT_EQ(f.made, 0);
+  EXPECT_EQ(f.ControlList().size(), 7u);
+  // Set while there is no window; read back from the wrappers.
+  EXPECT_EQ(f.lbl.Caption(), L"hello");
+  f.lbl.Caption(L"changed");
+  f.lbl.Bold(true);
+  f.chkA.Value(1);
+  f.chkB.Value(2);
+  f.cmdGo.Enabled(false);
+  EXPECT_TRUE(f.pg.Max(50));
+  EXPECT_TRUE(f.pg.Value(20));
+  f.chkB.Visible(false);
+  f.img.Visible(true);
+  EXPECT_TRUE(f.img.Picture(103));
+  EXPECT_FALSE(f.img.Picture(9999));  // no such icon: refused as a made window refuses it
+  f.lblPaged.PageHidden(true);
+  f.chkA.Move(240, 120, 1500, 255);
+  EXPECT_EQ(f.lbl.Caption(), L"changed");
+  EXPECT_FALSE(f.cmdGo.Enabled());
+  EXPECT_TRUE(f.chkA.Enabled());
+  EXPECT_FALSE(f.chkB.Visible());
+  EXPECT_TRUE(f.img.Visible());
+  EXPECT_EQ(f.chkA.Value(), 1);
+  EXPECT_EQ(f.chkB.Value(), 2);
+  EXPECT_EQ(f.chkA.Left(), 240);
+  const int goId = f.cmdGo.Id();
+
+  f.Show();
+  EXPECT_EQ(f.made, 1);
+  for (ui::Control* c : f.ControlList()) ASSERT_NE(c->hwnd(), nullptr) << testing_support::Narrow(c->Name());
+  EXPECT_EQ(f.cmdGo.Id(), goId);
+  EXPECT_EQ(GetDlgCtrlID(f.cmdGo.hwnd()), goId);
+  wchar_t text[64] = {};
+  GetWindowTextW(f.lbl.hwnd(), text, 64);
+  EXPECT_STREQ(text, L"changed");
+  EXPECT_EQ(SendMessageW(f.chkA.hwnd(), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(f.chkB.hwnd(), BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+  EXPECT_FALSE(IsWindowEnabled(f.cmdGo.hwnd()));
+  EXPECT_TRUE(IsWindowEnabled(f.chkA.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(f.chkB.hwnd()));
+  EXPECT_TRUE(IsWindowVisible(f.chkA.hwnd()));
+  EXPECT_TRUE(IsWindowVisible(f.img.hwnd()));
+  EXPECT_TRUE(f.img.HasPicture());
+  EXPECT_NE(SendMessageW(f.img.hwnd(), STM_GETICON, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(f.pg.hwnd(), PBM_GETPOS, 0, 0), 20);
+  EXPECT_EQ(SendMessageW(f.pg.hwnd(), PBM_GETRANGE, FALSE, 0), 50);
+  RECT r{};
+  GetWindowRect(f.chkA.hwnd(), &r);
+  POINT at{r.left, r.top};
+  ScreenToClient(f.hwnd(), &at);
+  EXPECT_EQ(at.x, ui::TwipsToPixelsX(240));
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(f.lbl.hwnd(), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  EXPECT_EQ(lf.lfWeight, FW_BOLD);
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(f.chkA.hwnd(), WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  EXPECT_NE(lf.lfWeight, FW_BOLD);
+  // The page that hid a control before its window existed still hides it.
+  EXPECT_FALSE(IsWindowVisible(f.lblPaged.hwnd()));
+  f.lblPaged.PageHidden(false);
+  EXPECT_TRUE(IsWindowVisible(f.lblPaged.hwnd()));
+  // Made once: a second show makes nothing more.
+  f.Hide();
+  f.Show();
+  EXPECT_EQ(f.made, 1);
+  f.Discard();
+
+  // Without deferral the windows exist at load, and OnControlsMade runs then.
+  LateForm g;
+  g.defer = false;
+  g.Load();
+  EXPECT_EQ(g.made, 1);
+  for (ui::Control* c : g.ControlList()) EXPECT_NE(c->hwnd(), nullptr) << testing_support::Narrow(c->Name());
+  g.Discard();
+}
+
+// A form shown by another way than Show (the platform, another program) makes
+// its deferred windows too.
+TEST_F(ControlsTest, DeferredControlsAreMadeWhenTheWindowIsShownByAnyone) {
+  LateForm f;
+  f.Load();
+  ASSERT_EQ(f.lbl.hwnd(), nullptr);
+  ShowWindow(f.hwnd(), SW_SHOWNA);
+  EXPECT_NE(f.lbl.hwnd(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(f.lbl.hwnd()));
+  EXPECT_EQ(f.made, 1);
+  f.Discard();
+  EXPECT_EQ(f.lbl.hwnd(), nullptr);
+  EXPECT_FALSE(f.lbl.Deferred());
+}
