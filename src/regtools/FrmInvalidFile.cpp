@@ -9,6 +9,7 @@
 namespace regtools {
 
 using namespace reg;
+
 namespace {
 constexpr int kMargin = 120;
 constexpr ULONGLONG kDrawEveryMs = 250;

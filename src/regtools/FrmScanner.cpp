@@ -8,6 +8,7 @@
 namespace regtools {
 
 using namespace reg;
+
 namespace {
 constexpr int kWidth = 9600, kHeight = 6000;
 constexpr int kMargin = 120;

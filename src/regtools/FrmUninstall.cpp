@@ -11,6 +11,7 @@
 namespace regtools {
 
 using namespace reg;
+
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
 
