@@ -177,6 +177,23 @@ int main(int argc, char** argv) {
            }
          };
        }},
+      // The same without the final path: the difference is what the link check costs.
+      {"bare handle delete, no final path",
+       [&](const std::wstring& dir, int n) -> std::function<void()> {
+         paths = TreePaths(dir, n);
+         for (auto& p : paths) p = L"\\\\?\\" + p;
+         return [&] {
+           for (const auto& p : paths) {
+             HANDLE h = CreateFileW(p.c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+             FILE_STANDARD_INFO standard{};
+             GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+             FILE_DISPOSITION_INFO disposition{TRUE};
+             SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
+             CloseHandle(h);
+           }
+         };
+       }},
   };
 
   std::printf("%d files per variant and round in folders of %d, %d rounds, trees made %s\n", count, kFilesPerFolder,

@@ -9,7 +9,7 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 files="${2:-3000}"
 rounds="${3:-7}"
-variants=6
+variants=7
 per_folder=250
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 root="$build/bench-wine"
