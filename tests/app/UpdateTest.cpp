@@ -81,6 +81,26 @@ TEST(VersionComparison, NumbersAreComparedOneByOne) {
   EXPECT_NE(JudgeVersionAnswer(404, "", L"6.0.1").message.find(L"404"), std::wstring::npos);
 }
 
+// Where a redirect may lead: the configured server's own scheme, host and port only.
+TEST(RedirectRule, OnlyTheSameSchemeHostAndPort) {
+  struct Case {
+    const wchar_t* to;
+    bool same;
+  } cases[] = {
+      {L"http://updates.example.test/other/path.txt", true},
+      {L"http://UPDATES.Example.Test:80/x", true},  // letter case and the scheme's own port
+      {L"https://updates.example.test/swora.exe", false},
+      {L"http://updates.example.test:8080/swora.exe", false},
+      {L"http://mirror.example.test/swora.exe", false},
+      {L"http://updates.example.test.mirror.example/swora.exe", false},
+      {L"http://updates.example.test@evil.example/swora.exe", false},
+      {L"ftp://updates.example.test/swora.exe", false},
+      {L"not an address", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SameServer(L"http://updates.example.test/updates/swpr/latest.txt", c.to), c.same) << Narrow(c.to);
+}
+
 TEST(DownloadPercentTest, WholePercentHalvesToEven) {
   struct Case {
     long long done, total;
