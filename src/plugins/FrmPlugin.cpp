@@ -528,3 +528,13 @@ void FrmPlugin::cmdClose_Click() {
   }
   Unload();
 }
+
+bool FrmPlugin::KeyPreview(const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0) return false;
+  const bool previous = msg.wParam == VK_UP || msg.wParam == VK_LEFT;
+  if (!previous && msg.wParam != VK_DOWN && msg.wParam != VK_RIGHT) return false;
+  for (plugins::OptionButton* o : {&optLocalMachine, &optClassesRoot, &optUsers, &optPerformanceData, &optCurrentUser,
+                                   &optCurrentConfig, &optDynData, &optEntireSubkey, &optDeleteValue})
+    if (o->hwnd() == msg.hwnd) return o->Arrow(previous);
+  return false;
+}

@@ -105,6 +105,8 @@ class FrmPlugin final : public ui::Form {
   void BindEvents() override;
   void Form_Load() override;
   void OnCloseBox() override { cmdClose_Click(); }
+  // The arrows within a group of options (the dialog manager's groups split them).
+  bool KeyPreview(const MSG& msg) override;
 
  private:
   static LRESULT CALLBACK WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);

@@ -6,9 +6,31 @@ bool OptionButton::Value() const { return hwnd_ && SendMessageW(hwnd_, BM_GETCHE
 
 void OptionButton::Value(bool on) {
   if (hwnd_) SendMessageW(hwnd_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
-  if (on)
-    for (OptionButton* other : group)
-      if (other != this) other->Value(false);
+  if (!on) return;
+  for (OptionButton* other : group) {
+    if (other != this) other->Value(false);
+    // The group is one tab stop: the chosen option.
+    if (!other->hwnd()) continue;
+    const LONG_PTR style = GetWindowLongPtrW(other->hwnd(), GWL_STYLE);
+    const LONG_PTR wanted = other == this ? (style | WS_TABSTOP) : (style & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    if (wanted != style) SetWindowLongPtrW(other->hwnd(), GWL_STYLE, wanted);
+  }
+}
+
+bool OptionButton::Arrow(bool previous) {
+  const int n = static_cast<int>(group.size());
+  int at = 0;
+  while (at < n && group[at] != this) ++at;
+  if (at == n) return false;
+  for (int step = 1; step < n; ++step) {
+    OptionButton* next = group[(at + (previous ? n - step : step)) % n];
+    if (next->hwnd() && IsWindowVisible(next->hwnd()) && IsWindowEnabled(next->hwnd())) {
+      next->SetFocus();
+      next->Click();
+      break;
+    }
+  }
+  return true;
 }
 
 void OptionButton::OnCommand(WORD code) {

@@ -21,6 +21,9 @@ class OptionButton : public ui::Control {
   void OnCommand(WORD code) override;
   // What a user's click does: select, then onClick.
   void Click();
+  // An arrow key on this option: the next (or previous) usable option of its
+  // group takes the focus and is chosen, as a click would. False without a group.
+  bool Arrow(bool previous);
   // Selects `chosen` and clears the others of its group.
   static void Select(OptionButton& chosen, std::initializer_list<OptionButton*> group);
 

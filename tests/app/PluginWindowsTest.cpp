@@ -1,5 +1,6 @@
 // The plug-ins manager, the plug-in editor and the numbered-name generator as
 // real hidden windows.
+#include <algorithm>
 #include <deque>
 
 #include "AppTestSupport.h"
@@ -365,6 +366,45 @@ TEST_F(PluginWindowsTest, CloseAsksBeforeUnsavedWorkIsDropped) {
     EXPECT_EQ(Exists(Plugins() + L"Kept.spg"), c.saved);
     ui::FormInstance<FrmPlugin>::Release();
   }
+}
+
+TEST_F(PluginWindowsTest, EachGroupOfOptionsIsOneTabStopWhoseArrowsChoose) {
+  FrmPlugin& e = frmPlugin();
+  e.Show();
+  SetForegroundWindow(e.hwnd());
+  e.ShowPage(1);
+  plugins::OptionButton* const roots[] = {&e.optLocalMachine, &e.optClassesRoot, &e.optUsers, &e.optPerformanceData,
+                                          &e.optCurrentUser, &e.optCurrentConfig, &e.optDynData};
+  plugins::OptionButton* const methods[] = {&e.optEntireSubkey, &e.optDeleteValue};
+  auto stops = [](auto& group) {
+    std::vector<plugins::OptionButton*> out;
+    for (plugins::OptionButton* o : group)
+      if (GetWindowLongPtrW(o->hwnd(), GWL_STYLE) & WS_TABSTOP) out.push_back(o);
+    return out;
+  };
+  EXPECT_EQ(stops(roots), std::vector<plugins::OptionButton*>{&e.optLocalMachine});
+  EXPECT_EQ(stops(methods), std::vector<plugins::OptionButton*>{&e.optDeleteValue});
+  struct Step {
+    plugins::OptionButton* from;
+    UINT key;
+    plugins::OptionButton* chosen;
+  };
+  const Step steps[] = {
+      {&e.optLocalMachine, VK_DOWN, &e.optClassesRoot},
+      {&e.optClassesRoot, VK_UP, &e.optLocalMachine},
+      {&e.optLocalMachine, VK_UP, &e.optDynData},  // round the end
+      {&e.optDeleteValue, VK_UP, &e.optEntireSubkey},  // past the check box between them
+      {&e.optEntireSubkey, VK_RIGHT, &e.optDeleteValue},
+  };
+  for (const Step& s : steps) {
+    s.from->SetFocus();
+    PressKey(s.key);
+    EXPECT_EQ(GetFocus(), s.chosen->hwnd()) << Narrow(s.chosen->Name());
+    EXPECT_TRUE(s.chosen->Value()) << Narrow(s.chosen->Name());
+    const bool isRoot = std::find(std::begin(roots), std::end(roots), s.chosen) != std::end(roots);
+    EXPECT_EQ(isRoot ? stops(roots) : stops(methods), std::vector<plugins::OptionButton*>{s.chosen});
+  }
+  EXPECT_EQ(e.getRoot(), L"HKEY_DYN_DATA\\");
 }
 
 TEST_F(PluginWindowsTest, ANewPluginThatCannotBeWrittenIsNotListed) {

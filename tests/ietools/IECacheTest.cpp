@@ -126,6 +126,41 @@ TEST_F(IECacheTest, FiltersListEntriesByEveryBitOfTheirType) {
   }
 }
 
+// The filter options from the keyboard: one tab stop, the chosen option, and
+// the arrows choose (and filter) as a click does. Esc closes the viewer.
+TEST_F(IECacheTest, TheFilterOptionsAreOneTabStopWhoseArrowsChoose) {
+  const std::wstring cookie = Cookie(L"keys");
+  Add(cookie, COOKIE_CACHE_ENTRY | NORMAL_CACHE_ENTRY);
+  Add(Page(L"keys.html"), NORMAL_CACHE_ENTRY, true);
+  FrmIECache& w = frmIECache();
+  w.Show();
+  SetForegroundWindow(w.hwnd());
+  ietools::OptionButton* const options[] = {&w.optAll, &w.optCookies, &w.optHistory, &w.optURL};
+  auto stops = [&] {
+    std::vector<ietools::OptionButton*> out;
+    for (ietools::OptionButton* o : options)
+      if (GetWindowLongW(o->hwnd(), GWL_STYLE) & WS_TABSTOP) out.push_back(o);
+    return out;
+  };
+  EXPECT_EQ(stops(), std::vector<ietools::OptionButton*>{&w.optAll});
+  w.optAll.SetFocus();
+  ASSERT_EQ(GetFocus(), w.optAll.hwnd());
+  struct Step {
+    UINT key;
+    ietools::OptionButton* chosen;
+  };
+  const Step steps[] = {{VK_RIGHT, &w.optCookies}, {VK_DOWN, &w.optHistory}, {VK_UP, &w.optCookies}};
+  for (const Step& s : steps) {
+    PressKey(s.key);
+    EXPECT_EQ(GetFocus(), s.chosen->hwnd()) << Narrow(s.chosen->Name());
+    EXPECT_TRUE(s.chosen->Value()) << Narrow(s.chosen->Name());
+    EXPECT_EQ(stops(), std::vector<ietools::OptionButton*>{s.chosen});
+  }
+  EXPECT_EQ(OwnRows(w), std::set<std::wstring>{cookie});  // the cookies filter is on
+  PressKey(VK_ESCAPE);
+  EXPECT_FALSE(w.IsLoaded());
+}
+
 TEST_F(IECacheTest, RowShowsTheEntrysFileSizeHitRateAndTimes) {
   const std::wstring page = Page(L"row.html");
   SYSTEMTIME st{2024, 3, 4, 14, 9, 26, 53, 0};
