@@ -81,8 +81,15 @@ int main(int argc, char** argv) {
           for (int c = 0; c < 7; ++c) SendMessageW(l.hwnd(), LVM_SETCOLUMNWIDTH, c, LVSCW_AUTOSIZE_USEHEADER);
           control.push_back(p = Seconds(t));
         }
-        for (int c = 0; c < 7; ++c)
-          if (SendMessageW(l.hwnd(), LVM_GETCOLUMNWIDTH, c, 0) <= 10) faults = true;
+        // The control gives its last column only the list's remaining width,
+        // which may be none: that column is not checked on its side.
+        for (int c = 0; c < (oursNow ? 7 : 6); ++c) {
+          const LRESULT w = SendMessageW(l.hwnd(), LVM_GETCOLUMNWIDTH, c, 0);
+          if (w <= 10) {
+            if (!faults) std::printf("  round %d: %s left column %d %ld pixels wide\n", round, oursNow ? "ours" : "the control", c, static_cast<long>(w));
+            faults = true;
+          }
+        }
       }
       ratios.push_back(o / p);
     }

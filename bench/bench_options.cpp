@@ -150,6 +150,8 @@ int main() {
       double o = 0, b = 0;
       for (int turn = 0; turn < 2; ++turn) {
         if (bench::Rotated(round, turn, 2) == 0) {
+          // Both sides start from an empty list: the bare one is emptied outside its timing too.
+          options.lstvCurrentCookies.ListItems.Clear();
           auto t = std::chrono::steady_clock::now();
           options.LoadCookieLists();
           o = Seconds(t);
@@ -190,6 +192,7 @@ int main() {
       double o = 0, b = 0;
       for (int turn = 0; turn < 2; ++turn) {
         if (bench::Rotated(round, turn, 2) == 0) {
+          options.lstvUnnecessaryFiles.ListItems.Clear();  // emptied outside the timing, as the bare list is
           auto t = std::chrono::steady_clock::now();
           options.UnnecessaryToControls(LoadUnnecessaryFileTypes());
           o = Seconds(t);

@@ -256,6 +256,34 @@ TEST_F(RunTest, HiddenRunEndsTheProgramUnlessCheck2IsTicked) {
   EXPECT_FALSE(TestHost().programEnded);
 }
 
+// A hidden run makes no windows for the main window's controls: its status,
+// progress and boxes live in their wrappers, and the run works from them.
+TEST_F(RunTest, AHiddenRunWorksWithoutControlWindows) {
+  const std::wstring tmp = Dir() + L"tmp\\";
+  for (int i = 0; i < 3; ++i) WriteBytes(tmp + L"h" + std::to_wstring(i) + L".tmp", "x");
+  std::string states;
+  for (int pos = 1; pos <= 30; ++pos) {
+    if (pos > 1) states.push_back(',');
+    states.push_back(pos == 22 ? '1' : '0');  // save position 22: temporary files
+  }
+  WriteBytes(AppFile(L"chkItems.txt"), states + "\r\n");
+  SetCommandArgsForTest(L"-h");
+  bool sawWindow = false, sawStatus = false;
+  TestHost().onDoEvents = [&] {
+    if (!frmMainExists()) return;
+    FrmMain& m = frmMain();
+    for (ui::Control* c : m.ControlList()) sawWindow = sawWindow || c->hwnd() != nullptr;
+    sawStatus = sawStatus || m.lblStatus.Caption().rfind(L"Deleting file: " + tmp, 0) == 0;
+  };
+  StartMain();
+  TestHost().onDoEvents = nullptr;
+  EXPECT_TRUE(TestHost().programEnded);
+  EXPECT_FALSE(sawWindow);
+  EXPECT_TRUE(sawStatus);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Exists(tmp + L"h" + std::to_wstring(i) + L".tmp")) << i;
+  EXPECT_EQ(ReadBytes(AppFile(L"chkItems.txt")), states + "\r\n");
+}
+
 TEST_F(RunTest, ProgressFollowsTheTickedBoxesAndFiles) {
   FrmMain& m = StartMain();
   Tick({L"chkTemp", L"chkClipBoard"});
