@@ -42,11 +42,10 @@ class RestoreSession {
  public:
   RestoreSession(ui::Form* owner, const cUnZip& unzip) : owner_(owner), unzip_(unzip) {}
   void m_cUnzip_OverWritePrompt(const std::wstring& file, int32_t& reply) {
-    bool cancelled = false;
-    reply = AskOverwrite(file, progress_.IsLoaded() ? &progress_ : owner_, &cancelled);
-    // Cancel at the question keeps this file and ends the restore, as the
-    // progress window's Cancel does.
-    if (cancelled) questionCancelled_ = true;
+    // Cancel at the question leaves this and every later existing file as it
+    // is (no to all); new files are still restored. Only the progress window's
+    // Cancel ends the restore.
+    reply = AskOverwrite(file, progress_.IsLoaded() ? &progress_ : owner_);
   }
   void m_cUnzip_Cancel(const std::wstring& file, bool& cancel) {
     const ULONGLONG now = GetTickCount64();
@@ -59,7 +58,7 @@ class RestoreSession {
       progress_.Position(unzip_.Counts().done);
     }
     ui::DoEvents();
-    cancel = progress_.CancelPressed() || questionCancelled_;
+    cancel = progress_.CancelPressed();
   }
   // Shows the progress window over the owner, which waits meanwhile.
   void Begin(int total) {
@@ -84,7 +83,6 @@ class RestoreSession {
   FrmRestoreProgress progress_;
   HWND ownerWindow_ = nullptr;
   ULONGLONG lastShown_ = 0;
-  bool questionCancelled_ = false;
 };
 
 }  // namespace
@@ -144,13 +142,12 @@ void ViewSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFolder,
   if (window.IsLoaded()) window.Discard();
 }
 
-int32_t AskOverwrite(const std::wstring& file, ui::Form* owner, bool* cancelled) {
+int32_t AskOverwrite(const std::wstring& file, ui::Form* owner) {
   FrmOverwrite question;
   question.TheCaption(L"Do you want to overwrite the existing copy of " + file + L"?");
   question.SetModal(true);
   ui::Host().ShowModal(question, owner);
   if (question.IsLoaded()) question.Discard();
-  if (cancelled) *cancelled = question.Response() != IDYES && question.Response() != IDNO;
   switch (question.Response()) {
     case IDYES: return question.ApplyToAll() ? kReplaceYesToAll : kReplaceYes;
     case IDNO: return question.ApplyToAll() ? kReplaceNoToAll : kReplaceNo;

@@ -49,7 +49,7 @@ void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFold
 // replace answer (102 yes, 100 no, 103 yes to all, 104 no to all). `cancelled`,
 // when given, tells whether the answer was Cancel (or the window was closed),
 // which a restore takes as the end of it.
-int32_t AskOverwrite(const std::wstring& file, ui::Form* owner, bool* cancelled = nullptr);
+int32_t AskOverwrite(const std::wstring& file, ui::Form* owner);
 
 class cUnZip;
 struct RestoreFailure;

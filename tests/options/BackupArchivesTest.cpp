@@ -323,8 +323,10 @@ TEST_F(BackupArchivesTest, OverwriteQuestionAnswersAndApplyToAll) {
   EXPECT_EQ(LastMessage(), std::wstring(kRestoreOk) +
                                L"\r\n\r\nRestored: 4\r\nKept (the file exists already): 1 (by your answer)\r\nFailed: 0");
 
-  // A new restore asks again; Cancel keeps this file and every later one.
-  for (const wchar_t* n : {L"a", L"b", L"c", L"d", L"e"}) WriteBytes(drive_ + n + L".txt", "old");
+  // A new restore asks again; Cancel keeps this file and every later existing
+  // one without asking, while a file not there yet is still restored.
+  for (const wchar_t* n : {L"a", L"b", L"c", L"e"}) WriteBytes(drive_ + n + L".txt", "old");
+  DeleteFileW((drive_ + L"d.txt").c_str());
   asked.clear();
   answer(IDYES, false);
   answer(IDCANCEL, false);
@@ -332,10 +334,10 @@ TEST_F(BackupArchivesTest, OverwriteQuestionAnswersAndApplyToAll) {
   Restore(OverwritePolicy::Prompt);
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(ReadBytes(drive_ + L"a.txt"), "archived a");
-  for (const wchar_t* n : {L"b", L"c", L"d", L"e"}) EXPECT_EQ(ReadBytes(drive_ + n + L".txt"), "old");
-  EXPECT_EQ(LastMessage(), std::wstring(kRestoreCancelled) +
-                               L"\r\n\r\nRestored: 1\r\nKept (the file exists already): 1 (by your answer)\r\nFailed: "
-                               L"0\r\nNot restored because of the cancel: 3");
+  EXPECT_EQ(ReadBytes(drive_ + L"d.txt"), "archived d");
+  for (const wchar_t* n : {L"b", L"c", L"e"}) EXPECT_EQ(ReadBytes(drive_ + n + L".txt"), "old");
+  EXPECT_EQ(LastMessage(), std::wstring(kRestoreOk) +
+                               L"\r\n\r\nRestored: 2\r\nKept (the file exists already): 3 (by your answer)\r\nFailed: 0");
 }
 
 // Entry names that could land anywhere but below the drive's folder are refused
@@ -730,9 +732,7 @@ TEST_F(BackupArchivesTest, TheClosingMessageTellsWhatHappened) {
       {"kept by the answer", OverwritePolicy::Prompt, true, IDNO,
        std::wstring(kRestoreNothing) + kept + L" (by your answer)\r\nFailed: 0"},
       {"cancelled at the question", OverwritePolicy::Prompt, true, IDCANCEL,
-       std::wstring(kRestoreCancelled) +
-           L"\r\n\r\nRestored: 0\r\nKept (the file exists already): 1 (by your answer)\r\nFailed: 0\r\nNot restored "
-           L"because of the cancel: 2"},
+       std::wstring(kRestoreNothing) + kept + L" (by your answer)\r\nFailed: 0"},
       {"all restored", OverwritePolicy::Always, false, 0, std::wstring(kRestoreOk) + Counts(3, 0)},
   };
   for (const Case& c : cases) {
