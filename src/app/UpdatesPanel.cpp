@@ -50,10 +50,13 @@ void UpdatesPanel::Check_Finished() {
   UpdateCheckResult result = shared_->result;
   shared_.reset();
   if (result.outcome == UpdateOutcome::Failed) {
+    // No version was ever fetched: the placeholder would read as one.
+    if (!latestShown_) lblLatest.Caption(L"");
     ui::Host().MsgBox(host_ ? host_->hwnd() : nullptr, result.message, ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
   lblLatest.Caption(result.latest);
+  latestShown_ = true;
   webUpdatePage.Navigate(UpdatePageFor(result.outcome));
   cmdDownload.Visible(result.outcome == UpdateOutcome::Newer);
 }

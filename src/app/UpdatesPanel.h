@@ -45,4 +45,5 @@ class UpdatesPanel {
   BackgroundJob job_;
   std::shared_ptr<Shared> shared_;
   ui::Form* host_ = nullptr;
+  bool latestShown_ = false;  // a check has shown a fetched version
 };

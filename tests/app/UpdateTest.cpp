@@ -210,6 +210,17 @@ TEST_F(UpdateTest, CheckShowsThePageForEachAnswer) {
   }
 }
 
+// A check that fails before any version was fetched shows no version at all,
+// not the label's placeholder.
+TEST_F(UpdateTest, AFailedFirstCheckShowsNoVersion) {
+  server.Set("/updates/swpr/latest.txt", Route{404, "<html>Not Found</html>"});
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  UpdatesPanel& w = RunCheck();
+  EXPECT_EQ(TestHost().messages.size(), 1u);
+  EXPECT_EQ(w.lblInstalled.Caption(), L"6.0.1");
+  EXPECT_EQ(w.lblLatest.Caption(), L"");
+}
+
 TEST_F(UpdateTest, FailedCheckShowsItsMessageAndChangesNothingElse) {
   // A first check that found an update leaves its page and button...
   server.Set("/updates/swpr/latest.txt", Route{200, "6.0.2"});
