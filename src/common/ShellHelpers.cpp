@@ -129,19 +129,6 @@ INT_PTR OpenDocument(const std::wstring& fileOrAddress) {
   return ui::Host().ShellRun(nullptr, L"", fileOrAddress, L"", L"", SW_SHOWNORMAL);
 }
 
-void ShowFileProperties(const std::wstring& path, HWND owner) {
-  SHELLEXECUTEINFOW sei{};
-  sei.cbSize = sizeof sei;
-  sei.fMask = SEE_MASK_INVOKEIDLIST | SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  sei.hwnd = owner;
-  sei.lpVerb = L"properties";
-  sei.lpFile = path.c_str();
-  sei.lpParameters = L"";
-  sei.lpDirectory = L"";
-  sei.nShow = SW_HIDE;
-  if (ShellExecuteExW(&sei) && sei.hProcess) CloseHandle(sei.hProcess);
-}
-
 std::wstring BrowseForFolder() {
   std::wstring path = TrimAtNull(ui::Host().BrowseForFolder(L"Please Select the folder"));
   if (path.size() > 3 && path.back() == L'\\') path.pop_back();

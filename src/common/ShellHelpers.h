@@ -26,7 +26,6 @@ HRESULT EmptyRecycleBin(const std::wstring& root, bool noConfirmation, bool noPr
 void ShellExecuteFile(const std::wstring& operation, const std::wstring& file, const std::wstring& parameters,
                       const std::wstring& folder, int show);
 INT_PTR OpenDocument(const std::wstring& fileOrAddress);
-void ShowFileProperties(const std::wstring& path, HWND owner);
 std::wstring BrowseForFolder();               // "Please Select the folder"; empty when cancelled
 std::wstring AttributesToString(DWORD attributes);  // letters R, A, S, H in this order
 std::wstring GetFileNameFromPath(const std::wstring& path);
