@@ -103,7 +103,10 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&lblVersionCaption, L"lblVersionCaption", L"Version:", 4080, 720, 900, 255});
   d.push_back({&lblVersion, L"lblVersion", L"", 4980, 720, 1800, 255});
   // Group headings with their select-all behaviour (the master box sits left of the first).
-  d.push_back({&chkSelectAllFolderFiles, L"chkSelectAllFolderFiles", L"", kCol1 - 300, kTop - kRow - 15, 255, kBoxH});
+  // The box carries the heading's text as its name but shows only its square.
+  chkSelectAllFolderFiles.BoxOnly(true);
+  d.push_back({&chkSelectAllFolderFiles, L"chkSelectAllFolderFiles", L"Folders and Files", kCol1 - 300,
+               kTop - kRow - 15, 255, kBoxH});
   d.push_back({&lblFolderFiles, L"lblFolderFiles", L"Folders and Files", kCol1, kTop - kRow, kBoxW, kBoxH});
   d.push_back({&lblMiscellaneous, L"lblMiscellaneous", L"Miscellaneous", kCol2, kTop - kRow, kBoxW, kBoxH});
   d.push_back({&lblInternet, L"lblInternet", L"Internet Explorer", kCol3, kTop - kRow, kBoxW, kBoxH});

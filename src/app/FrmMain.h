@@ -303,6 +303,8 @@ class FrmMain final : public ui::Form, public IMainLink {
   void RunButtons(bool running);
   // The status line of a stopped run: `stopped`, and what was already removed and backed up.
   static std::wstring StoppedRunText(const std::wstring& stopped);
+  // The status line a stopped single-category run or plug-ins run ends with.
+  std::wstring StoppedSingleRunText() const;
   HWND focusBeforeRun_ = nullptr;
   // The totals block, the summary's totals and its log; shows the summary modally.
   void ShowRunSummary();

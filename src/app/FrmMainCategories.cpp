@@ -179,7 +179,7 @@ void FrmMain::mnuPopup_Click() {
   if (!IsLoaded()) return;  // the summary's Exit ended the program
   // Stopped or not, the next full run decides its summary from the ticked boxes.
   for (ui::CheckBox* flag : {&FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue}) flag->Value(0);
-  lblStatus.Caption(L"");
+  lblStatus.Caption(s.found.StopRequested ? StoppedSingleRunText() : L"");
 }
 
 // ------------------------------------------------------------ select all or none

@@ -122,7 +122,7 @@ void FrmMain::mnuProcessPlugin_Click() {
   s.run.RunInProgress = false;
   if (!IsLoaded()) return;
   for (ui::CheckBox* b : {&FoFiValue, &MiscValue, &IEValue, &FFValue, &PLGValue}) b->Value(0);
-  lblStatus.Caption(L"");
+  lblStatus.Caption(s.found.StopRequested ? StoppedSingleRunText() : L"");
 }
 
 void FrmMain::mnuManagePlugin_Click() {

@@ -50,23 +50,13 @@ const std::array<OfficeApp, 5>& OfficeApps() {
 }
 
 // Deletes every value of HKCU\key one by one and returns how many deletions
-// succeeded: a value that stays (access denied, removed meanwhile) is not
-// reported as erased history.
+// succeeded: a value that stays (access denied) or was removed meanwhile is
+// not reported as erased history. A name holding a NUL is passed over by the
+// registry layer, which reports it.
 int DeleteValuesCounted(const std::wstring& key) {
-  std::wstring names = RegEnumValueNames(HKEY_CURRENT_USER, key);
-  if (names.empty()) return 0;
-  HKEY h = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &h) != ERROR_SUCCESS) return 0;
   int deleted = 0;
-  size_t start = 0;
-  for (;;) {
-    size_t nul = names.find(L'\0', start);
-    std::wstring name = names.substr(start, nul == std::wstring::npos ? std::wstring::npos : nul - start);
-    if (RegDeleteValueW(h, name.c_str()) == ERROR_SUCCESS) ++deleted;
-    if (nul == std::wstring::npos) break;
-    start = nul + 1;
-  }
-  RegCloseKey(h);
+  for (const std::wstring& name : reg::ValueNames(HKEY_CURRENT_USER, key))
+    if (reg::ReadValue(HKEY_CURRENT_USER, key, name) && reg::DeleteValue(HKEY_CURRENT_USER, key, name)) ++deleted;
   return deleted;
 }
 }  // namespace

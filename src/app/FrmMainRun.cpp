@@ -72,6 +72,17 @@ std::wstring FrmMain::StoppedRunText(const std::wstring& stopped) {
   return text + L".";
 }
 
+// Empty, as such a run ends when it stopped before anything was done; once
+// files were removed or backed up it says so, after the stop text a step
+// wrote (or "Aborted by user" when none did).
+std::wstring FrmMain::StoppedSingleRunText() const {
+  const auto& s = State();
+  if (s.run.TotalFilesDeleted <= 0 && s.removal.BackedUpCount <= 0) return L"";
+  std::wstring said = lblStatus.Caption();
+  if (said != L"Aborted by User") said = L"Aborted by user";
+  return StoppedRunText(said);
+}
+
 void FrmMain::RunButtons(bool running) {
   // Focus moves only in the window the user is at: a hidden or inactive main
   // window keeps whatever focus it has.

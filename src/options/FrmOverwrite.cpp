@@ -1,9 +1,5 @@
 #include "options/FrmOverwrite.h"
 
-#include <commctrl.h>
-
-#include <algorithm>
-
 ui::FormSpec FrmOverwrite::Spec() {
   return {L"Overwrite Confirmation", 5400, 1980, WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME};
 }
@@ -23,6 +19,9 @@ void FrmOverwrite::BindEvents() {
   cmdYes.onClick.Bind<&FrmOverwrite::cmdYes_Click>(this);
   cmdNo.onClick.Bind<&FrmOverwrite::cmdNo_Click>(this);
   cmdCancel.onClick.Bind<&FrmOverwrite::cmdCancel_Click>(this);
+  // Enter answers Yes (or the focused button), Esc answers Cancel.
+  DefaultButton(&cmdYes);
+  CancelButton(&cmdCancel);
 }
 
 void FrmOverwrite::Form_Load() {
@@ -31,20 +30,7 @@ void FrmOverwrite::Form_Load() {
   lblCaption.Caption(caption_);
   if (imgIcon.hwnd())
     SendMessageW(imgIcon.hwnd(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_QUESTION)), 0);
-  SetWindowSubclass(hwnd(), &FrmOverwrite::KeysProc, 1, reinterpret_cast<DWORD_PTR>(this));
   cmdYes.SetFocus();
-}
-
-// Enter answers Yes (the default button), Esc answers Cancel.
-LRESULT CALLBACK FrmOverwrite::KeysProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self) {
-  if (msg == WM_COMMAND && lp == 0 && HIWORD(wp) == 0 && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
-    auto* form = reinterpret_cast<FrmOverwrite*>(self);
-    if (LOWORD(wp) == IDOK) form->cmdYes_Click();
-    else form->cmdCancel_Click();
-    return 0;
-  }
-  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &FrmOverwrite::KeysProc, id);
-  return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 void FrmOverwrite::cmdYes_Click() {

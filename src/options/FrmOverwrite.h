@@ -32,7 +32,6 @@ class FrmOverwrite final : public ui::Form {
   void Form_Load() override;
 
  private:
-  static LRESULT CALLBACK KeysProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
   std::wstring caption_;
   int32_t response_ = IDCANCEL;
   bool applyToAll_ = false;

@@ -21,8 +21,13 @@ std::wstring FullProgramFolder() {
   wchar_t buf[32768];
   DWORD n = GetFullPathNameW(folder.c_str(), 32768, buf, nullptr);
   if (n > 0 && n < 32768) folder.assign(buf, n);
-  n = GetLongPathNameW(folder.c_str(), buf, 32768);
-  if (n > 0 && n < 32768) folder.assign(buf, n);
+  // Long names are asked for only under 1,000 characters: Wine copies the
+  // path into a fixed buffer of its own without a length check and crashes on
+  // a longer one. A folder that deep is kept as it is.
+  if (folder.size() < 1000) {
+    n = GetLongPathNameW(folder.c_str(), buf, 32768);
+    if (n > 0 && n < 32768) folder.assign(buf, n);
+  }
   while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
   return folder;
 }

@@ -97,6 +97,8 @@ class FrmScanner : public ToolForm {
   bool busy_ = false;
   bool stopped_ = false;
   bool closeRequested_ = false;
+  size_t skippedNames_ = 0;  // names the last scan passed over (holding a NUL)
+  std::wstring WithSkipped(const std::wstring& status) const;
 };
 
 // The list's two small icons: an orphaned entry and one whose target exists.

@@ -234,6 +234,43 @@ void CheckBox::Click() {
   onClick();
 }
 
+bool CheckBox::OnNotify(NMHDR* header, LRESULT& result) {
+  if (!boxOnly_ || header->code != NM_CUSTOMDRAW) return false;
+  auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+  if (draw->dwDrawStage != CDDS_PREPAINT) {
+    result = CDRF_DODEFAULT;
+    return true;
+  }
+  // The whole face is drawn here: the background as the parent paints it, the
+  // square, and the focus rectangle around the square (the caption is never
+  // drawn, so the usual rectangle around it would have nothing to frame).
+  HDC dc = draw->hdc;
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(GetParent(hwnd_), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd_)));
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+  const int side = 13;
+  const int top = (client.bottom - side) / 2;
+  RECT box{2, top, 2 + side, top + side};
+  const LRESULT state = SendMessageW(hwnd_, BM_GETSTATE, 0, 0);
+  UINT flags = DFCS_BUTTONCHECK;
+  if (state & BST_CHECKED) flags |= DFCS_CHECKED;
+  if (state & BST_INDETERMINATE) flags |= DFCS_BUTTON3STATE | DFCS_CHECKED;
+  if (state & BST_PUSHED) flags |= DFCS_PUSHED;
+  if (!IsWindowEnabled(hwnd_)) flags |= DFCS_INACTIVE;
+  DrawFrameControl(dc, &box, DFC_BUTTON, flags);
+  if (GetFocus() == hwnd_) {
+    RECT focus = box;
+    InflateRect(&focus, 2, 2);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    DrawFocusRect(dc, &focus);
+  }
+  result = CDRF_SKIPDEFAULT;
+  return true;
+}
+
 // ---------------------------------------------------------------- labels and images
 void Label::OnCommand(WORD code) {
   if (code == STN_CLICKED) onClick();

@@ -129,9 +129,16 @@ class CheckBox : public Control {
   void ApplyDeferred() override;
   // What a user's click does: toggle, then onClick.
   void Click();
+  // A box whose caption names it (for assistive tools) but is not drawn, as a
+  // group's select-all box beside the group's heading: it draws its square
+  // only, with the focus rectangle around the square. Set before it is made.
+  void BoxOnly(bool on) { boxOnly_ = on; }
+  bool BoxOnly() const { return boxOnly_; }
+  bool OnNotify(NMHDR* header, LRESULT& result) override;
 
  private:
   int value_ = 0;
+  bool boxOnly_ = false;
 };
 
 class Label : public Control {

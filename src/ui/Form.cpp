@@ -214,6 +214,21 @@ bool Form::OnKeyCommand(WORD id) {
   return id == IDOK;
 }
 
+// Labels, frames and boxes on a tab strip's page take the page's background,
+// not the dialog colour around them. Edit boxes (read-only ones ask here too)
+// keep theirs.
+HBRUSH Form::PageBackground(const Control& control, HDC dc) {
+  wchar_t cls[16] = {};
+  GetClassNameW(control.hwnd(), cls, 16);
+  if (_wcsicmp(cls, WC_STATICW) != 0 && _wcsicmp(cls, WC_BUTTONW) != 0) return nullptr;
+  for (Control* c : controls_)
+    if (auto* tabs = dynamic_cast<TabStrip*>(c))
+      for (int i = 0; i < tabs->TabCount(); ++i)
+        for (const Control* onPage : tabs->PageControls(i))
+          if (onPage == &control) return tabs->PageBrush(dc);
+  return nullptr;
+}
+
 bool Form::FormKeys(const MSG& msg) {
   if (msg.message != WM_KEYDOWN) return false;
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
@@ -473,12 +488,27 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         }
       break;
     }
+    case WM_ERASEBKGND: {
+      // The dialog colour, and under each tab strip's page its page colour:
+      // a themed frame on a page draws what its parent shows behind it.
+      const LRESULT erased = DefWindowProcW(hwnd_, msg, wp, lp);
+      for (Control* c : controls_)
+        if (auto* tabs = dynamic_cast<TabStrip*>(c); tabs && tabs->hwnd() && IsWindowVisible(tabs->hwnd())) {
+          RECT page{};
+          GetClientRect(tabs->hwnd(), &page);
+          SendMessageW(tabs->hwnd(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+          MapWindowPoints(tabs->hwnd(), hwnd_, reinterpret_cast<POINT*>(&page), 2);
+          if (HBRUSH brush = tabs->PageBrush(reinterpret_cast<HDC>(wp))) FillRect(reinterpret_cast<HDC>(wp), &page, brush);
+        }
+      return erased;
+    }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
       HWND child = reinterpret_cast<HWND>(lp);
       for (Control* c : controls_)
         if (c->hwnd() == child) {
           if (HBRUSH b = c->OnCtlColor(reinterpret_cast<HDC>(wp))) return reinterpret_cast<LRESULT>(b);
+          if (HBRUSH b = PageBackground(*c, reinterpret_cast<HDC>(wp))) return reinterpret_cast<LRESULT>(b);
           break;
         }
       break;

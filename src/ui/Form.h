@@ -164,6 +164,8 @@ class Form {
   void RememberSize();
   void RestoreSize();
   bool OnKeyCommand(WORD id);
+  // The brush of the tab page `control` is on, if any (see WM_CTLCOLORSTATIC).
+  HBRUSH PageBackground(const Control& control, HDC dc);
   void FocusNext(HWND target, bool byHandle, bool previous);
   HWND hwnd_ = nullptr;
   bool modal_ = false;

@@ -5,6 +5,39 @@ namespace ui {
 void TabStrip::AfterCreate() {
   pages_.clear();
   current_ = -1;
+  if (pageBrush_) DeleteObject(pageBrush_);
+  pageBrush_ = nullptr;
+}
+
+TabStrip::~TabStrip() {
+  if (pageBrush_) DeleteObject(pageBrush_);
+}
+
+HBRUSH TabStrip::PageBrush(HDC dc) {
+  if (!hwnd_) return nullptr;
+  if (!pageBrush_) {
+    // The strip drawn off screen; the middle of its page area is the page's colour.
+    RECT whole{};
+    GetClientRect(hwnd_, &whole);
+    if (whole.right <= 0 || whole.bottom <= 0) return nullptr;
+    RECT page = whole;
+    SendMessageW(hwnd_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    HDC screen = GetDC(hwnd_);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, whole.right, whole.bottom);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    FillRect(mem, &whole, GetSysColorBrush(COLOR_BTNFACE));
+    SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_ERASEBKGND);
+    pageColor_ = GetPixel(mem, (page.left + page.right) / 2, (page.top + page.bottom) / 2);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(hwnd_, screen);
+    if (pageColor_ == CLR_INVALID) pageColor_ = GetSysColor(COLOR_BTNFACE);
+    pageBrush_ = CreateSolidBrush(pageColor_);
+  }
+  SetBkColor(dc, pageColor_);
+  return pageBrush_;
 }
 
 int TabStrip::AddTab(const std::wstring& caption) {

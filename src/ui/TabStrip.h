@@ -43,7 +43,15 @@ class TabStrip : public Control {
   // The user chose another tab (by mouse or keyboard).
   Event<> onChange;
 
+  // The background of the strip's pages, as the strip paints it (a themed page
+  // is not the dialog colour), for the static controls and boxes on them; sets
+  // it as the DC's back colour. Null without a window.
+  HBRUSH PageBrush(HDC dc);
+  ~TabStrip() override;
+
  private:
+  HBRUSH pageBrush_ = nullptr;
+  COLORREF pageColor_ = CLR_INVALID;
   void ShowPage(int index);
   std::vector<std::vector<Control*>> pages_;
   int current_ = -1;

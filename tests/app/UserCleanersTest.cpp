@@ -288,6 +288,54 @@ TEST_F(UserCleanersTest, PluginsMenuProcessRunsThePluginsAloneWithItsOwnTotalsLi
   EXPECT_EQ(m.lblStatus.Caption(), L"");
 }
 
+// A single-category run and Plugins > Process, stopped: no summary; the status
+// line says what was already removed, or stays empty when nothing was.
+TEST_F(UserCleanersTest, StoppedSingleRunsSayWhatWasAlreadyRemoved) {
+  struct Case {
+    const char* what;
+    bool plugins;
+    int stopAfter;  // files gone when Stop is pressed
+    const wchar_t* status;
+  };
+  const Case cases[] = {
+      {"temporary files alone", false, 2, L"Aborted by user: 2 file(s) (2 Bytes) already removed."},
+      {"temporary files alone, stopped at once", false, 0, L""},
+      {"Plugins > Process", true, 2, L"Aborted by user: 2 file(s) (2 Bytes) already removed."},
+      {"Plugins > Process, stopped at once", true, 0, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring folder = c.plugins ? Dir() + L"a\\" : Dir() + L"tmp\\";
+    for (int i = 0; i < 6; ++i) WriteBytes(folder + L"f" + std::to_wstring(i) + L".tmp", "x");
+    if (c.plugins) {
+      WritePlugin(L"a.spg", Dir() + L"a");
+      WriteList(L"plg.txt", "1\x01" "a.spg\x01" "A\r\n");
+    }
+    FrmMain& m = StartMain();
+    auto gone = [&] {
+      int n = 0;
+      for (int i = 0; i < 6; ++i) n += !Exists(folder + L"f" + std::to_wstring(i) + L".tmp");
+      return n;
+    };
+    TestHost().onDoEvents = [&] {
+      if (gone() >= c.stopAfter && !State().found.StopRequested && m.cmdStop.Enabled()) m.cmdStop_Click();
+    };
+    if (c.plugins) {
+      m.mnuProcessPlugin_Click();
+    } else {
+      m.mnuPopup.Tag = L"CleanTempFiles";
+      m.mnuPopup_Click();
+    }
+    TestHost().onDoEvents = nullptr;
+    EXPECT_EQ(gone(), c.stopAfter);
+    EXPECT_TRUE(TestHost().modalShown.empty());  // no summary
+    EXPECT_EQ(m.lblStatus.Caption(), c.status);
+    EXPECT_FALSE(State().run.RunInProgress);
+    EXPECT_TRUE(m.cmdClean.Enabled());
+    for (int i = 0; i < 6; ++i) DeleteFileW((folder + L"f" + std::to_wstring(i) + L".tmp").c_str());
+  }
+}
+
 TEST_F(UserCleanersTest, PluginsMenuProcessIsRefusedDuringARun) {
   const std::wstring a = Dir() + L"a";
   WriteBytes(a + L"\\1.txt", "x");

@@ -12,6 +12,7 @@
 namespace {
 
 using testing_support::Narrow;
+using testing_support::NulNamedKey;
 using testing_support::RegistrySandbox;
 using testing_support::SweeporaTest;
 
@@ -87,34 +88,6 @@ template <class Fn>
 Fn Ntdll(const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
 }
-
-// A subkey whose name holds a NUL, made the way any program can (a counted
-// name through the native call), and deleted again the same way.
-class NulNamedKey {
- public:
-  NulNamedKey(HKEY root, const std::wstring& parent, std::wstring name) : name_(std::move(name)) {
-    using NtCreateKeyFn = LONG(WINAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, ULONG, PUNICODE_STRING, ULONG, PULONG);
-    HKEY parentKey = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(root, parent.c_str(), 0, KEY_ALL_ACCESS, &parentKey), ERROR_SUCCESS);
-    UNICODE_STRING counted{static_cast<USHORT>(name_.size() * sizeof(wchar_t)),
-                           static_cast<USHORT>(name_.size() * sizeof(wchar_t)), name_.data()};
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &counted, 0, parentKey, nullptr);
-    EXPECT_EQ(Ntdll<NtCreateKeyFn>("NtCreateKey")(&handle_, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr), 0);
-    RegCloseKey(parentKey);
-  }
-  ~NulNamedKey() {
-    if (!handle_) return;
-    Ntdll<LONG(WINAPI*)(HANDLE)>("NtDeleteKey")(handle_);
-    CloseHandle(handle_);
-  }
-  NulNamedKey(const NulNamedKey&) = delete;
-  NulNamedKey& operator=(const NulNamedKey&) = delete;
-
- private:
-  std::wstring name_;
-  HANDLE handle_ = nullptr;
-};
 
 // A registry link at `path` to the key at `target`, as the 32-bit twins of
 // some keys are; removed as a link (deleting it by name would delete the target).

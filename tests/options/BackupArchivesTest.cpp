@@ -270,13 +270,14 @@ TEST_F(BackupArchivesTest, EachPolicyReplacesWhatItShould) {
 // given again for the rest of the restore without asking.
 TEST_F(BackupArchivesTest, OverwriteQuestionAnswersAndApplyToAll) {
   struct Answer {
-    int button;  // IDYES, IDNO, IDCANCEL, 0 closed, -1 Esc key, -2 Enter key
+    int button;  // IDYES, IDNO, IDCANCEL, 0 closed, -1 Esc key, -2 Enter key, -3 Enter on No
     bool all;
     int32_t reply;
   };
   for (const Answer& a : {Answer{IDYES, false, 102}, Answer{IDYES, true, 103}, Answer{IDNO, false, 100},
                           Answer{IDNO, true, 104}, Answer{IDCANCEL, false, 104}, Answer{0, false, 104},
-                          Answer{-1, false, 104}, Answer{-2, false, 102}}) {
+                          Answer{-1, false, 104}, Answer{-2, false, 102}, Answer{-2, true, 103},
+                          Answer{-3, false, 100}}) {
     std::wstring caption;
     TestHost().modalScript.push_back([&](ui::Form& f) {
       auto& q = dynamic_cast<FrmOverwrite&>(f);
@@ -285,9 +286,14 @@ TEST_F(BackupArchivesTest, OverwriteQuestionAnswersAndApplyToAll) {
       if (a.button == IDYES) q.cmdYes.Click();
       if (a.button == IDNO) q.cmdNo.Click();
       if (a.button == IDCANCEL) q.cmdCancel.Click();
-      // The keys, as the dialog manager turns them into commands.
-      if (a.button == -1) SendMessageW(q.hwnd(), WM_COMMAND, IDCANCEL, 0);
-      if (a.button == -2) SendMessageW(q.hwnd(), WM_COMMAND, IDOK, 0);
+      // The keys, pressed on the shown window: Enter from the check box is the
+      // default button's, Enter on a focused button is that button's.
+      if (a.button < 0) {
+        q.Show();
+        (a.button == -3 ? static_cast<ui::Control&>(q.cmdNo) : q.chkAllFiles).SetFocus();
+        PressKey(a.button == -1 ? VK_ESCAPE : VK_RETURN);
+        EXPECT_FALSE(q.IsLoaded()) << a.button;
+      }
     });
     EXPECT_EQ(AskOverwrite(L"D:\\x\\a.txt", &tab_), a.reply) << a.button << " " << a.all;
     EXPECT_EQ(caption, L"Do you want to overwrite the existing copy of D:\\x\\a.txt?");

@@ -161,6 +161,13 @@ TEST_F(OptionsFilesTest, StartWithWindowsByPresenceAndFullQuotedPath) {
   // A program folder reached through a relative part is written as its full path.
   SetAppPathForTest(ProgramDir() + L"\\..\\app");
   EXPECT_EQ(StartWithWindowsCommand(), L"\"" + ProgramDir() + L"\\sweepora.exe\" -S");
+
+  // A program folder of 2,000 characters (a copy run from a very deep folder)
+  // is written as it is, without a long-name query on it.
+  std::wstring deep = ProgramDir();
+  while (deep.size() < 2000) deep += L"\\" + std::wstring(90, L'd');
+  SetAppPathForTest(deep);
+  EXPECT_EQ(StartWithWindowsCommand(), L"\"" + deep + L"\\sweepora.exe\" -S");
 }
 
 TEST_F(OptionsFilesTest, BackupSection) {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,48 @@ TEST_F(ScannerWindowsTest, ActivexOrphansOnTopAndDeleteRemovesWholeKeys) {
   EXPECT_EQ(w.lblStatus.Caption(), L"2 entries, 0 orphaned");
 }
 
+
+// ---------------------------------------------------------------- names holding a NUL
+// A subkey whose name starts with a NUL is passed over by the scan (read by
+// name it would be its parent); the status line says how many were skipped,
+// also after a delete, and a scan without one says nothing of it.
+TEST_F(ScannerWindowsTest, ScannersSayHowManyUnreadableNamesTheySkipped) {
+  struct Case {
+    const char* what;
+    std::wstring parent;
+    std::function<std::wstring(bool)> scan;  // the status after a scan (and a delete)
+    const wchar_t* status;
+  };
+  auto scanned = [this](auto& w, bool del) {
+    w.tmrScan_Timer();
+    if (del) w.cmdDelete_Click();
+    if (w.tmrScan.Enabled()) w.tmrScan_Timer();
+    return w.lblStatus.Caption();
+  };
+  const Case cases[] = {
+      {"application paths", kApp,
+       [&](bool del) { return scanned(ui::FormInstance<FrmInvalidAppPath>::Get(), del); },
+       L"1 entries, 1 orphaned"},
+      {"ActiveX components", kComp,
+       [&](bool del) { return scanned(ui::FormInstance<FrmInvalidActivex>::Get(), del); },
+       L"1 entries, 1 orphaned"},
+  };
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\gone.exe", L"", Dir() + L"gone.exe");
+  SetText(HKEY_LOCAL_MACHINE, kComp + L"\\{B}", L"", L"Beta");
+  SetDword(HKEY_LOCAL_MACHINE, kComp + L"\\{B}", L"IsInstalled", 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.scan(false), c.status);
+    {
+      testing_support::NulNamedKey nulLed(HKEY_LOCAL_MACHINE, c.parent, std::wstring(L"\0x", 2));
+      EXPECT_EQ(c.scan(false), std::wstring(c.status) + L"; 1 name(s) skipped as unreadable");
+      // The delete leaves the unreadable key alone and still tells of it.
+      EXPECT_EQ(c.scan(true), L"0 entries, 0 orphaned; 1 name(s) skipped as unreadable");
+      EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, c.parent));
+    }
+    EXPECT_EQ(c.scan(false), L"0 entries, 0 orphaned");
+  }
+}
 
 // ---------------------------------------------------------------- live entries in every form
 TEST_F(ScannerWindowsTest, LiveAppPathsInEveryFormEndWithNothingTickedAndALinkedTwinIsReadOnce) {

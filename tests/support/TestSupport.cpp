@@ -3,6 +3,7 @@
 #include "WineUnix.h"
 
 #include <shlwapi.h>
+#include <winternl.h>
 
 #include "common/AppEnv.h"
 #include "common/MainLink.h"
@@ -473,6 +474,31 @@ void PostKey(HWND target, UINT vk) {
 
 void PostText(HWND target, const std::wstring& text) {
   for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
+}
+
+namespace {
+template <class Fn>
+Fn NtdllCall(const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
+}
+}  // namespace
+
+NulNamedKey::NulNamedKey(HKEY root, const std::wstring& parent, std::wstring name) : name_(std::move(name)) {
+  using NtCreateKeyFn = LONG(WINAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, ULONG, PUNICODE_STRING, ULONG, PULONG);
+  HKEY parentKey = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(root, parent.c_str(), 0, KEY_ALL_ACCESS, &parentKey), ERROR_SUCCESS);
+  UNICODE_STRING counted{static_cast<USHORT>(name_.size() * sizeof(wchar_t)),
+                         static_cast<USHORT>(name_.size() * sizeof(wchar_t)), name_.data()};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &counted, 0, parentKey, nullptr);
+  EXPECT_EQ(NtdllCall<NtCreateKeyFn>("NtCreateKey")(&handle_, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr), 0);
+  RegCloseKey(parentKey);
+}
+
+NulNamedKey::~NulNamedKey() {
+  if (!handle_) return;
+  NtdllCall<LONG(WINAPI*)(HANDLE)>("NtDeleteKey")(handle_);
+  CloseHandle(handle_);
 }
 
 }  // namespace testing_support

@@ -128,6 +128,20 @@ class RegistrySandbox {
   std::vector<HKEY> handles_;
 };
 
+// A subkey of root\parent whose name holds a NUL, made the way any program can
+// (a counted name through the native call), and deleted again the same way.
+class NulNamedKey {
+ public:
+  NulNamedKey(HKEY root, const std::wstring& parent, std::wstring name);
+  ~NulNamedKey();
+  NulNamedKey(const NulNamedKey&) = delete;
+  NulNamedKey& operator=(const NulNamedKey&) = delete;
+
+ private:
+  std::wstring name_;
+  HANDLE handle_ = nullptr;
+};
+
 // A person at a window the real UI host shows: a second thread waits for a
 // visible top-level window of the test's thread with this class (nullptr: any)
 // and caption (nullptr: any), notes where it is and who owns it, and then acts

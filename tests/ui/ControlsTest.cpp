@@ -110,6 +110,89 @@ TEST_F(ControlsTest, TimerFiresThroughTheMessageLoop) {
   f.tmr.Enabled(false);
 }
 
+// A box that shows only its square, next to a plain one holding the same
+// text in the same width: the plain one draws the start of its text.
+class HeadingForm : public ui::Form {
+ public:
+  ui::CheckBox chkBoxOnly, chkPlain;
+  const wchar_t* FormName() const override { return L"HeadingForm"; }
+
+ protected:
+  ui::FormSpec Spec() override { return {L"Heading", 3000, 1500}; }
+  std::vector<ui::ControlDef> Layout() override {
+    chkBoxOnly.BoxOnly(true);
+    return {
+        {&chkBoxOnly, L"chkBoxOnly", L"Group heading", 120, 120, 600, 255},
+        {&chkPlain, L"chkPlain", L"Group heading", 120, 600, 600, 255},
+    };
+  }
+};
+
+// The control's face as it paints itself, one colour per pixel.
+std::vector<COLORREF> Face(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  HDC screen = GetDC(w);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageW(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  std::vector<COLORREF> px;
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) px.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(w, screen);
+  return px;
+}
+
+// Pixels right of the square and its focus rectangle (where a caption would
+// show) that differ from the face's top right pixel, the background.
+int MarksRightOfSquare(HWND w, const std::vector<COLORREF>& px) {
+  RECT r{};
+  GetClientRect(w, &r);
+  int marks = 0;
+  const COLORREF back = px[static_cast<size_t>(r.right - 1)];
+  for (int y = 2; y < r.bottom - 2; ++y)
+    for (int x = 18; x < r.right - 1; ++x) marks += px[static_cast<size_t>(y * r.right + x)] != back;
+  return marks;
+}
+
+TEST_F(ControlsTest, BoxOnlyCheckBoxIsNamedByItsTextShowsNoneAndFramesItsSquareWhenFocused) {
+  HeadingForm f;
+  f.Load();
+  f.Show();
+  wchar_t text[64] = {};
+  GetWindowTextW(f.chkBoxOnly.hwnd(), text, 64);
+  EXPECT_STREQ(text, L"Group heading");
+  // The plain box shows the cut-off text the box-only one leaves out.
+  EXPECT_GT(MarksRightOfSquare(f.chkPlain.hwnd(), Face(f.chkPlain.hwnd())), 0);
+  for (int value : {0, 1}) {
+    SCOPED_TRACE(value);
+    f.chkBoxOnly.Value(value);
+    f.chkPlain.SetFocus();
+    const std::vector<COLORREF> unfocused = Face(f.chkBoxOnly.hwnd());
+    EXPECT_EQ(MarksRightOfSquare(f.chkBoxOnly.hwnd(), unfocused), 0);
+    f.chkBoxOnly.SetFocus();
+    ASSERT_EQ(GetFocus(), f.chkBoxOnly.hwnd());
+    const std::vector<COLORREF> focused = Face(f.chkBoxOnly.hwnd());
+    // The focus rectangle lies on the face's left column, round the square.
+    RECT r{};
+    GetClientRect(f.chkBoxOnly.hwnd(), &r);
+    int changed = 0;
+    for (int y = 0; y < r.bottom; ++y) {
+      const size_t left = static_cast<size_t>(y * r.right);
+      changed += focused[left] != unfocused[left];
+    }
+    EXPECT_GT(changed, 0);
+  }
+  // Ticking it still works as for any check box.
+  f.chkBoxOnly.Value(0);
+  SendMessageW(f.chkBoxOnly.hwnd(), BM_CLICK, 0, 0);
+  EXPECT_EQ(f.chkBoxOnly.Value(), 1);
+}
+
 }  // namespace
 
 // A form that leaves its controls' windows unmade until it is shown: what is

@@ -61,7 +61,84 @@ class PagesForm : public ui::Form {
   }
 };
 
+// Labels, boxes and a frame on a tab page, and a label beside the strip.
+class PaintedPagesForm : public ui::Form {
+ public:
+  ui::TabStrip tabs;
+  ui::Label lblOnPage, lblOffPage;
+  ui::CheckBox chkOnPage;
+  ui::Frame fraOnPage;
+  const wchar_t* FormName() const override { return L"PaintedPagesForm"; }
+
+ protected:
+  ui::FormSpec Spec() override { return {L"Painted pages", 6000, 4000}; }
+  std::vector<ui::ControlDef> Layout() override {
+    return {
+        {&tabs, L"tabs", L"", 60, 60, 4800, 3600},
+        {&lblOnPage, L"lblOnPage", L"On", 240, 600, 2000, 255},
+        {&chkOnPage, L"chkOnPage", L"Box", 240, 1000, 2000, 255},
+        {&fraOnPage, L"fraOnPage", L"Frame", 240, 1500, 3000, 1500},
+        {&lblOffPage, L"lblOffPage", L"Off", 4950, 600, 900, 255},
+    };
+  }
+  void Form_Load() override {
+    tabs.AddTab(L"First");
+    for (ui::Control* c : std::initializer_list<ui::Control*>{&lblOnPage, &chkOnPage, &fraOnPage}) tabs.AddToPage(0, *c);
+    tabs.SendToBack();
+  }
+};
+
+// One pixel of a window as it paints itself (through WM_PRINTCLIENT), or as
+// it erases its background (what shows through a frame on it).
+COLORREF PaintedPixel(HWND w, int x, int y, UINT message = WM_PRINTCLIENT) {
+  RECT r{};
+  GetClientRect(w, &r);
+  HDC screen = GetDC(w);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, r.right, r.bottom);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SendMessageW(w, message, reinterpret_cast<WPARAM>(dc), message == WM_PRINTCLIENT ? PRF_CLIENT : 0);
+  const COLORREF c = GetPixel(dc, x, y);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+  ReleaseDC(w, screen);
+  return c;
+}
+
 class OptionControlsTest : public testing_support::SweeporaTest {};
+
+// What stands on a tab page shows the page's colour around its text, not the
+// dialog colour (a strip of another colour round every label and box).
+TEST_F(OptionControlsTest, ControlsOnATabPageTakeThePagesBackground) {
+  PaintedPagesForm f;
+  f.Load();
+  f.Show();
+  RECT page{};
+  GetClientRect(f.tabs.hwnd(), &page);
+  SendMessageW(f.tabs.hwnd(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+  // A point of the page that no control covers.
+  const COLORREF pageColour = PaintedPixel(f.tabs.hwnd(), page.right - 4, page.bottom - 4);
+  for (ui::Control* c : std::initializer_list<ui::Control*>{&f.lblOnPage, &f.chkOnPage}) {
+    SCOPED_TRACE(testing_support::Narrow(c->Name()));
+    RECT r{};
+    GetClientRect(c->hwnd(), &r);
+    EXPECT_EQ(PaintedPixel(c->hwnd(), r.right - 3, r.bottom / 2), pageColour);
+  }
+  // A frame draws its border and caption only: inside it the form's own
+  // background shows, which under the page is the page's colour.
+  RECT frame{};
+  GetWindowRect(f.fraOnPage.hwnd(), &frame);
+  MapWindowPoints(nullptr, f.hwnd(), reinterpret_cast<POINT*>(&frame), 2);
+  EXPECT_EQ(PaintedPixel(f.hwnd(), (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2, WM_ERASEBKGND),
+            pageColour);
+  // Beside the strip the dialog colour stays.
+  RECT off{};
+  GetClientRect(f.lblOffPage.hwnd(), &off);
+  EXPECT_EQ(PaintedPixel(f.lblOffPage.hwnd(), off.right - 3, off.bottom / 2), GetSysColor(COLOR_BTNFACE));
+  // So that the case above can tell: the page is not the dialog colour here.
+  EXPECT_NE(pageColour, GetSysColor(COLOR_BTNFACE));
+}
 
 TEST_F(OptionControlsTest, TabStripShowsOnePageAtATime) {
   PagesForm f;

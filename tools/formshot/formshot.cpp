@@ -640,7 +640,10 @@ int CheckLayout(ui::Form& form) {
                                  std::to_wstring(r.bottom - r.top) + L"\n");
     RECT client{};
     GetClientRect(w, &client);
-    if (item.kind == Kind::Text || item.kind == Kind::Check || item.kind == Kind::Button) {
+    // A box that shows only its square draws no text to fit.
+    const auto* box = dynamic_cast<const ui::CheckBox*>(c);
+    const bool drawsText = !(box && box->BoxOnly());
+    if (drawsText && (item.kind == Kind::Text || item.kind == Kind::Check || item.kind == Kind::Button)) {
       // Room the control's own drawing takes besides the text.
       int extra = 0;
       if (item.kind == Kind::Check) extra = GetSystemMetrics(SM_CXMENUCHECK) + 4;
