@@ -89,13 +89,16 @@ void FrmFileAssociation::Form_Load() {
 }
 
 void FrmFileAssociation::ShowCount() {
-  lblStatus.Caption(std::to_wstring(lstvFileAssociation.ListItems.Count()) + L" registered file extensions");
+  lblStatus.Caption(WithSkippedNames(
+      std::to_wstring(lstvFileAssociation.ListItems.Count()) + L" registered file extensions", skippedNames_));
 }
 
 void FrmFileAssociation::tmrLoad_Timer() {
   tmrLoad.Enabled(false);
   HCURSOR old = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  TakeSkippedNames();
   LoadFileAssociations();
+  skippedNames_ = TakeSkippedNames();
   ShowCount();
   SetCursor(old);
 }

@@ -40,6 +40,7 @@ class FrmFileAssociation final : public ToolForm {
   SIZE MinimumSize() override { return {5400, 3000}; }
 
  private:
+  size_t skippedNames_ = 0;  // names the last load passed over (holding a NUL)
   void ShowCount();
 };
 

@@ -125,10 +125,9 @@ void FrmScanner::tmrScan_Timer() {
   cmdStop.Enabled(true);
   cmdDelete.Enabled(false);
   BeforeScan();
-  reg::TakeRefusals();  // what earlier work left there is not this scan's
+  TakeSkippedNames();  // what earlier work left there is not this scan's
   Scan();
-  skippedNames_ = 0;
-  for (const std::wstring& why : reg::TakeRefusals()) skippedNames_ += why.ends_with(L"it was passed over.");
+  skippedNames_ = TakeSkippedNames();
   stopped_ = StopScan;
   busy_ = false;
   if (closeRequested_) {  // Close came while the scan yielded: nothing more to show
@@ -144,12 +143,8 @@ void FrmScanner::tmrScan_Timer() {
   lblStatus.Caption(WithSkipped(stopped_ ? StatusAfterStop() : StatusAfterScan()));
 }
 
-// A name holding a NUL cannot be read as itself (it would name another key or
-// value), so the scan passed it over; the status line says how many there were.
 std::wstring FrmScanner::WithSkipped(const std::wstring& status) const {
-  if (skippedNames_ == 0) return status;
-  return status + (status.empty() ? L"" : L"; ") + std::to_wstring(skippedNames_) +
-         L" name(s) skipped as unreadable";
+  return WithSkippedNames(status, skippedNames_);
 }
 
 void FrmScanner::cmdStop_Click() { StopScan = true; }

@@ -101,13 +101,15 @@ void FrmStartupPrograms::LoadStartupPrograms() {
   lstvStartup.BeginUpdate();
   lstvStartup.ListItems.Clear();
   entries_.clear();
+  TakeSkippedNames();
   LoadRunKey(HKEY_LOCAL_MACHINE);
   LoadRunKey(HKEY_CURRENT_USER);
   LoadShortcuts(HKEY_CURRENT_USER, L"Startup", L"Startup User");
   LoadShortcuts(HKEY_LOCAL_MACHINE, L"Common Startup", L"Startup Common");
   lstvStartup.Sort(0, false);
   lstvStartup.EndUpdate();
-  lblStatus.Caption(std::to_wstring(lstvStartup.ListItems.Count()) + L" program(s) found");
+  lblStatus.Caption(
+      WithSkippedNames(std::to_wstring(lstvStartup.ListItems.Count()) + L" program(s) found", TakeSkippedNames()));
 }
 
 void FrmStartupPrograms::cmdDelete_Click() {

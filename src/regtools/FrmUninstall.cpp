@@ -70,13 +70,15 @@ void FrmUninstall::Form_Load() {
 }
 
 void FrmUninstall::ShowCount() {
-  lblStatus.Caption(std::to_wstring(lstvUninstall.ListItems.Count()) + L" program(s) found");
+  lblStatus.Caption(
+      WithSkippedNames(std::to_wstring(lstvUninstall.ListItems.Count()) + L" program(s) found", skippedNames_));
 }
 
 void FrmUninstall::GetUnInstallFiles() {
   lstvUninstall.BeginUpdate();
   lstvUninstall.ListItems.Clear();
   entries_.clear();
+  TakeSkippedNames();
   for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kUninstallKey)) {
     for (const std::wstring& name : SubKeyNames(key.root, key.path)) {
       const std::wstring entry = key.path + L"\\" + name;
@@ -94,6 +96,7 @@ void FrmUninstall::GetUnInstallFiles() {
       entries_.push_back({key.root, entry, command && command->type == REG_EXPAND_SZ, key.wow32});
     }
   }
+  skippedNames_ = TakeSkippedNames();
   lstvUninstall.Sort(0, false);
   lstvUninstall.EndUpdate();
   ShowCount();

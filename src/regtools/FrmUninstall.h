@@ -50,6 +50,7 @@ class FrmUninstall final : public ToolForm {
  private:
   void ShowCount();
   std::vector<Entry> entries_;
+  size_t skippedNames_ = 0;  // names the last load passed over (holding a NUL)
   std::set<std::wstring> failed_;
 };
 

@@ -1,8 +1,20 @@
 #include "regtools/ToolForm.h"
 
+#include "common/RegistryHelpers.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
+
+size_t TakeSkippedNames() {
+  size_t skipped = 0;
+  for (const std::wstring& why : reg::TakeRefusals()) skipped += why.ends_with(L"it was passed over.");
+  return skipped;
+}
+
+std::wstring WithSkippedNames(const std::wstring& status, size_t skipped) {
+  if (skipped == 0) return status;
+  return status + (status.empty() ? L"" : L"; ") + std::to_wstring(skipped) + L" name(s) skipped as unreadable";
+}
 
 void ToolForm::ShowOver(HWND over) {
   if (!IsLoaded()) return;

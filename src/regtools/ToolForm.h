@@ -5,9 +5,18 @@
 // resizes them.
 #include <windows.h>
 
+#include <string>
+
 #include "ui/Form.h"
 
 namespace regtools {
+
+// A name holding a NUL cannot be read as itself (it would name another key or
+// value), so the registry layer passes it over. How many it passed over since
+// the last call; call once before a load to forget earlier work's.
+size_t TakeSkippedNames();
+// `status`, and how many names were skipped as unreadable when there were any.
+std::wstring WithSkippedNames(const std::wstring& status, size_t skipped);
 
 class ToolForm : public ui::Form {
  public:

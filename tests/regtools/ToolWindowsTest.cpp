@@ -214,6 +214,22 @@ TEST_F(ToolWindowsTest, UninstallListsBothViewsAndStartsTheProgramWithoutAnInter
             (std::vector<std::wstring>{L"open|" + dir + L"un install.exe|/quiet||" + std::to_wstring(SW_SHOWNORMAL)}));
 }
 
+// A key whose name holds a NUL cannot be read as itself: the list passes it over
+// and its status line says so, and says nothing once it is gone.
+TEST_F(ToolWindowsTest, UninstallSaysHowManyUnreadableNamesItSkipped) {
+  SetText(HKEY_LOCAL_MACHINE, kUn + L"\\{B}", L"DisplayName", L"Beta");
+  FrmUninstall& w = ui::FormInstance<FrmUninstall>::Get();
+  EXPECT_EQ(w.lblStatus.Caption(), L"1 program(s) found");
+  {
+    testing_support::NulNamedKey nulLed(HKEY_LOCAL_MACHINE, kUn, std::wstring(L"\0x", 2));
+    w.GetUnInstallFiles();
+    EXPECT_EQ(Rows(w.lstvUninstall).size(), 1u);
+    EXPECT_EQ(w.lblStatus.Caption(), L"1 program(s) found; 1 name(s) skipped as unreadable");
+  }
+  w.GetUnInstallFiles();
+  EXPECT_EQ(w.lblStatus.Caption(), L"1 program(s) found");
+}
+
 TEST_F(ToolWindowsTest, AnExpandableUninstallCommandIsExpandedBeforeItIsSplitAndStarted) {
   const std::wstring dir = Dir() + L"Un App";
   testing_support::WriteBytes(dir + L"\\unq.exe", "MZ");
