@@ -11,6 +11,7 @@
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
 #include "common/ProgramState.h"
+#include "common/RegistryHelpers.h"
 #include "common/TextFile.h"
 #include "common/TextHelpers.h"
 #include "ui/UiHost.h"
@@ -156,7 +157,6 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
 }
 
 std::vector<ui::MenuDef> FrmMain::Menus() {
-  // The last field is false for an item whose window or operation is not built yet.
   return {
       {&mnuFile, L"mnuFile", L"&File", 0},
       {&mnuClean, L"mnuClean", L"&Clean", 1},
@@ -267,16 +267,13 @@ void FrmMain::Form_Load() {
   LoadSearchOptions();
   lblVersion.Caption(ProgramVersionText());
   {
-    DWORD type = 0;
-    wchar_t buf[64] = {};
-    DWORD size = sizeof buf - sizeof(wchar_t);
     CurrentTip = 1;
-    LSTATUS rc = RegGetValueW(HKEY_CURRENT_USER, kTipKey, kTipValue, RRF_RT_REG_SZ, &type, buf, &size);
-    if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) {
+    if (std::optional<reg::RawValue> stored = reg::ReadValue(HKEY_CURRENT_USER, kTipKey, kTipValue);
+        stored && stored->type == REG_SZ) {
       // A stored index that is no number (a text too long for one included),
       // or lies outside 0 to the largest whole number, starts the tips from
       // the first one.
-      auto v = rc == ERROR_SUCCESS ? ParseWholeNumber(buf) : std::nullopt;
+      auto v = ParseWholeNumber(reg::TextOf(*stored).value_or(std::wstring()));
       CurrentTip = v && *v >= 0 && *v <= INT_MAX ? static_cast<int>(*v) : 0;
     }
   }
@@ -426,14 +423,7 @@ void FrmMain::cmdExit_Click() {
 }
 
 void FrmMain::Form_QueryUnload() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kTipKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-      ERROR_SUCCESS) {
-    std::wstring v = std::to_wstring(CurrentTip);
-    RegSetValueExW(key, kTipValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
-                   static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-  }
+  reg::WriteText(HKEY_CURRENT_USER, kTipKey, kTipValue, std::to_wstring(CurrentTip));
 }
 
 void FrmMain::Form_Unload() {

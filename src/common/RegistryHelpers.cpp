@@ -306,6 +306,18 @@ bool WriteTextKeepingType(HKEY root, const std::wstring& path, const std::wstrin
                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool WriteText(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text) {
+  if (HoldsNul(name) || HoldsNul(path) || Levels(path).empty()) return false;
+  HKEY created = nullptr;
+  if (RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE | kView, nullptr, &created, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG r = RegSetValueExW(created, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(created);
+  return r == ERROR_SUCCESS;
+}
+
 bool DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name) {
   if (HoldsNul(name)) {
     Report(L"The value \"" + Shown(name) + L"\" of " + KeyText(root, path) +

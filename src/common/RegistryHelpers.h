@@ -118,6 +118,10 @@ DWORD ValueType(HKEY root, const std::wstring& path, const std::wstring& name);
 // Writes text into an existing key (a missing key is not created), keeping
 // the value's type when it is REG_EXPAND_SZ and using REG_SZ otherwise.
 bool WriteTextKeepingType(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text);
+// Writes text as REG_SZ, creating the key when it is missing (the program's
+// own values: the Run entry, the last tip). A path or name holding a NUL is
+// refused.
+bool WriteText(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text);
 
 // True when the value is gone afterwards (also when it was not there).
 bool DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name);

@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 #include "common/AppEnv.h"
+#include "common/RegistryHelpers.h"
 
 namespace {
 constexpr wchar_t kSection[] = L"General";
@@ -44,13 +45,7 @@ uint8_t DeleteMethodForLetter(wchar_t letter) {
 
 int AutoCleanMinutesFor(int duration, int hm) { return hm == 1 ? duration * 60 : duration; }
 
-bool StartWithWindowsValueExists() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  LSTATUS r = RegQueryValueExW(key, kRunValueName, nullptr, nullptr, nullptr, nullptr);
-  RegCloseKey(key);
-  return r == ERROR_SUCCESS;
-}
+bool StartWithWindowsValueExists() { return reg::ValueType(HKEY_CURRENT_USER, kRunKey, kRunValueName) != REG_NONE; }
 
 std::wstring StartWithWindowsCommand() {
   std::wstring folder = FullProgramFolder();
@@ -59,22 +54,8 @@ std::wstring StartWithWindowsCommand() {
 }
 
 bool SetStartWithWindows(bool on) {
-  if (!on) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return true;
-    LSTATUS r = RegDeleteValueW(key, kRunValueName);
-    RegCloseKey(key);
-    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
-  }
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return false;
-  std::wstring text = StartWithWindowsCommand();
-  LSTATUS r = RegSetValueExW(key, kRunValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
-  RegCloseKey(key);
-  return r == ERROR_SUCCESS;
+  if (!on) return reg::DeleteValue(HKEY_CURRENT_USER, kRunKey, kRunValueName);
+  return reg::WriteText(HKEY_CURRENT_USER, kRunKey, kRunValueName, StartWithWindowsCommand());
 }
 
 GeneralOptions LoadGeneralOptions() {

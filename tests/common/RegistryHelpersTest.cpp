@@ -233,6 +233,21 @@ TEST_F(RegistryHelpersTest, WriteStringSetsTerminatedTextOnlyInAnExistingKey) {
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\NotThere"));
 }
 
+// The program's own values (the Run entry, the last tip) make their key when
+// it is missing; a path or name holding a NUL, or no key at all, is refused.
+TEST_F(RegistryHelpersTest, WriteTextMakesTheKeyAndRefusesNulsAndTheRoot) {
+  const std::wstring deep = L"Software\\Made\\Here";
+  ASSERT_TRUE(reg::WriteText(HKEY_CURRENT_USER, deep, L"Name", L"12"));
+  EXPECT_EQ(reg::ValueType(HKEY_CURRENT_USER, deep, L"Name"), static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, deep, L"Name"), L"12");
+
+  EXPECT_FALSE(reg::WriteText(HKEY_CURRENT_USER, deep, std::wstring(L"a\0b", 3), L"x"));
+  EXPECT_FALSE(reg::WriteText(HKEY_CURRENT_USER, std::wstring(L"Software\\\0x", 11), L"Name", L"x"));
+  EXPECT_FALSE(reg::WriteText(HKEY_CURRENT_USER, L"", L"Name", L"x"));
+  EXPECT_EQ(reg::ValueType(HKEY_CURRENT_USER, L"", L"Name"), static_cast<DWORD>(REG_NONE));
+  EXPECT_EQ(reg::ValueType(HKEY_CURRENT_USER, deep, L"a"), static_cast<DWORD>(REG_NONE));
+}
+
 TEST_F(RegistryHelpersTest, DeleteSubKeysTreeEmptiesTheKeyButKeepsItAndItsValues) {
   const std::wstring key = L"Software\\Classes\\ext";
   Set(key, L"", L"type");
