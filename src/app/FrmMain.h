@@ -38,7 +38,7 @@ class FrmMain final : public ui::Form, public IMainLink {
   ui::Image shpTipBox, imgTipIcon, imgTipCornerTop, imgTipCornerBottom, linTipRule;
   ui::Label lblTipHeading, lblTip;
   ui::Timer tmrClean;
-  // The menu bar. Items whose window is not built yet stay disabled in Menus().
+  // The menu bar and the category boxes' right-click menu.
   ui::MenuItem mnuFile, mnuClean, mnuOptions, mnuTurnOff, mnuPowrOff, mnu_Restart, mnuLogOff, mnuShutDown,
       mnuForceShutDOwn, mnuSep1, mnuExit;
   ui::MenuItem mnuPlugins, mnuProcessPlugin, mnuManagePlugin;

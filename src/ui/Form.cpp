@@ -380,7 +380,6 @@ void Form::CreateMenus() {
       d.item->Attach(parent, id, nullptr, d.caption, false);
       ++id;
     }
-    if (!d.enabled) d.item->Enabled(false);
     menuItems_.push_back(d.item);
   }
 }

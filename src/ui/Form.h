@@ -27,7 +27,6 @@ struct MenuDef {
   const wchar_t* name;
   std::wstring caption;   // "-" for a separator
   int level;              // 0 top-level (menu bar or popup root), 1 item, 2 submenu item...
-  bool enabled = true;
 };
 
 struct FormSpec {

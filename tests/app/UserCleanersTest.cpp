@@ -210,7 +210,7 @@ TEST_F(UserCleanersTest, APluginEmptiesNestedSubfoldersWholeButNeverItsOwnFolder
       {L"\\A", false},
       {L"\\A B\\side.tmp", false},
       {L"\\A B", false},
-      {L"\\keep\\file.txt", true},  // not matched by the specification
+      {L"\\keep\\file.txt", true},  // not matched by the entry's pattern
       {L"\\keep", true},
       {L"", true},  // the entry's own folder
   };
