@@ -849,6 +849,9 @@ void FrmOptions::LoadCookieLists() {
   }
   lstvCurrentCookies.SortedBy(0, false);
   lstvCurrentCookies.EndUpdate();
+  // The list is narrow for four columns: each column takes its widest text, so
+  // none is cut and the horizontal scroll bar reaches the end of every path.
+  lstvCurrentCookies.FitColumnsToContent(true);
   lstvKeepCookies.Sort(0, false);
 }
 

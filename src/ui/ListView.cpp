@@ -134,7 +134,7 @@ int ListView::ColumnWidth(int column) const {
   return PixelsToTwipsX(static_cast<int>(Send(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0)));
 }
 
-void ListView::FitColumnsToContent() {
+void ListView::FitColumnsToContent(bool widerThanList) {
   if (!hwnd_) return;
   // Only the longest texts of a column are measured: in the list's font a
   // text of fewer characters is not wider by more than a few characters'
@@ -169,7 +169,7 @@ void ListView::FitColumnsToContent() {
       int w = textWidth(rows_[i].texts[column]) + cellPadding + (column == 0 ? firstColumnExtra : 0);
       if (w > width) width = w;
     }
-    if (widest > 0 && width > widest) width = widest;
+    if (!widerThanList && widest > 0 && width > widest) width = widest;
     Send(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0));
     columns_[column].widthTwips = PixelsToTwipsX(width);
   }

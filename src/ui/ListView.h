@@ -73,10 +73,12 @@ class ListView : public Control {
   std::wstring ColumnHeader(int column) const;
   int ColumnWidth(int column) const;  // twips, as the control shows it now
   // Gives every column the width of its header or its widest text, whichever
-  // is wider (no column wider than the list itself). Call it when a fill is
-  // done. The widest texts are looked for among the longest ones, so its cost
-  // grows with the rows only by a length comparison per cell.
-  void FitColumnsToContent();
+  // is wider (no column wider than the list itself, unless wider columns are
+  // asked for: a list too narrow for its texts then scrolls to show them
+  // whole). Call it when a fill is done. The widest texts are looked for among
+  // the longest ones, so its cost grows with the rows only by a length
+  // comparison per cell.
+  void FitColumnsToContent(bool widerThanList = false);
 
   // --- rows (index 0 is the first row shown)
   std::wstring Text(int index) const { return SubItem(index, 0); }

@@ -1,6 +1,7 @@
 // The options window driven as a real hidden window: what opening shows, what
 // Accept writes and applies, what Cancel leaves alone, and the tab editors.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
 #include <memory>
@@ -634,6 +635,16 @@ TEST_F(FrmOptionsTest, CookiesToKeep) {
   EXPECT_EQ(current.Text(0), L"a@site.txt");  // sorted by name
   EXPECT_EQ(current.SubItem(0, 3), folder + L"\\Sub\\");
   EXPECT_EQ(current.SubItem(2, 1), L"3");
+  // The list is narrower than its four columns: each column is still wide
+  // enough for its widest text, so scrolling shows every path whole.
+  ASSERT_NE(current.hwnd(), nullptr);
+  for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 3; ++row) {
+      std::wstring text = current.SubItem(row, column);
+      int needed = static_cast<int>(
+          SendMessageW(current.hwnd(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+      EXPECT_GT(SendMessageW(current.hwnd(), LVM_GETCOLUMNWIDTH, column, 0), needed) << column << L" " << text;
+    }
   // Nothing selected: the buttons do nothing.
   f.cmdAddCookie_Click();
   f.cmdDeleteCookie_Click();

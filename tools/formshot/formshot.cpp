@@ -194,10 +194,37 @@ ui::Form& ShowFrmDeletetionLarge() {
   return review;
 }
 
+// Two sample cookie files in the user's cookie folder (one in a subfolder), so
+// the Cookies tab fills its list as it does for a user, column widths included.
+void MakeSampleCookies() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  wchar_t folder[MAX_PATH] = {};
+  DWORD bytes = sizeof folder - sizeof(wchar_t);
+  LONG read = RegQueryValueExW(key, L"Cookies", nullptr, nullptr, reinterpret_cast<BYTE*>(folder), &bytes);
+  RegCloseKey(key);
+  if (read != ERROR_SUCCESS || !folder[0]) return;
+  const std::wstring root = folder;
+  const std::wstring low = root + L"\\Low";
+  CreateDirectoryW(root.c_str(), nullptr);
+  CreateDirectoryW(low.c_str(), nullptr);
+  const char text[] = "visits\n12\nexample.com/\n0\n2563223552\n31117622\n2876539248\n30180000\n*\n";
+  for (const std::wstring& file : {root + L"\\user@example[1].txt", low + L"\\user@news.example[2].txt"}) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    DWORD written = 0;
+    WriteFile(h, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(h);
+  }
+}
+
 // The options window on one of its tabs, with a few rows in its lists.
 template <int Tab>
 ui::Form& ShowFrmOptions() {
   static FrmOptions options;
+  MakeSampleCookies();
   options.Load();
   options.lstIFI.AddItem(L"thumbs.db");
   options.lstIE.AddItem(L"tmp");
@@ -207,10 +234,6 @@ ui::Form& ShowFrmOptions() {
   int row = options.lstvUnnecessaryFiles.ListItems.Add(L"*.tmp");
   options.lstvUnnecessaryFiles.SubItem(row, 1, L"Temporary files");
   options.lstvUnnecessaryFiles.Checked(row, true);
-  row = options.lstvCurrentCookies.ListItems.Add(L"user@example[1].txt");
-  options.lstvCurrentCookies.SubItem(row, 1, L"112");
-  options.lstvCurrentCookies.SubItem(row, 2, L"3/14/2024 9:26:53 AM");
-  options.lstvCurrentCookies.SubItem(row, 3, L"C:\\Cookies\\");
   row = options.lstvZip.ListItems.Add(L"3/14/2024 9:26:53 AM");
   options.lstvZip.SubItem(row, 1, L"C_1412200994512.zip");
   options.lstvZip.SubItem(row, 2, L"24576");
