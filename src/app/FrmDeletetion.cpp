@@ -185,29 +185,38 @@ void FrmDeletetion::AddToCategoryTotals(int64_t size, const std::wstring& catego
 // Every unshown row counts as ticked (an unattended run ticks them all). A row
 // whose file stays is kept, as a red row would be.
 void FrmDeletetion::RemoveUnshownRows() {
+  const size_t n = unshownRows_.size();
+  std::vector<char> named(n);
+  for (size_t i = 0; i < n; ++i) named[i] = static_cast<bool>(files::CheckPath(unshownRows_[i].path, files::PathUse::Name));
+  const auto results = RemoveFiles(
+      n,
+      [&](size_t i) {
+        const UnshownRow& row = unshownRows_[i];
+        return named[i] ? RemovalItem{&row.path, &row.seen} : RemovalItem{};
+      },
+      [&](size_t) { return IsLoaded(); }, true);
   int64_t count = 0, bytes = 0;
   bool failed = false;
-  size_t kept = 0, i = 0;
-  for (; i < unshownRows_.size() && IsLoaded(); ++i) {
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
     UnshownRow& row = unshownRows_[i];
-    RemovalOutcome outcome;
-    const bool removed = files::CheckPath(row.path, files::PathUse::Name) && RemoveFile(row.path, &row.seen, true, &outcome);
-    if (!removed && outcome.why != files::Refusal::None) NoteNotCleaned(row.path, files::RefusalText(outcome.why));
-    if (removed) {
-      const int64_t size = static_cast<int64_t>(outcome.bytes);
+    const BatchRemoval& r = results[i];
+    // A row not reached (the window was closed meanwhile) stays as it is.
+    if (r.done && r.removed) {
+      const int64_t size = static_cast<int64_t>(r.outcome.bytes);
       ++count;
       bytes += size;
       static const wchar_t* const kCategories[] = {kUnnecessary, kEmpty, kDead, L""};
       AddToCategoryTotals(size, kCategories[row.category]);
-    } else {
-      failed = true;
-      if (kept != i) unshownRows_[kept] = std::move(row);
-      ++kept;
+      continue;
     }
+    if (r.done) {
+      if (r.outcome.why != files::Refusal::None) NoteNotCleaned(row.path, files::RefusalText(r.outcome.why));
+      failed = true;
+    }
+    if (kept != i) unshownRows_[kept] = std::move(row);
+    ++kept;
   }
-  // Rows not reached (the window was closed meanwhile) stay as they are.
-  for (; i < unshownRows_.size(); ++i, ++kept)
-    if (kept != i) unshownRows_[kept] = std::move(unshownRows_[i]);
   unshownRows_.resize(kept);
   CountRemoved(count, bytes, failed);
 }
@@ -230,21 +239,38 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
   ui::ListView& list = lstvDeletion;
   const int n = list.ListItems.Count();
   if (n == 0) return;
+  // The rows to remove, each with its own folder and name; a row without a
+  // full folder never names a file relative to the current folder.
+  struct Target {
+    int row;
+    std::wstring path;
+    const files::Seen* seen;
+    bool named;
+  };
+  std::vector<Target> targets;
+  for (int i = 0; i < n; ++i) {
+    if (tickedOnly && !list.Checked(i)) continue;
+    std::wstring path = RowPath(i);
+    const LPARAM slot = list.Data(i);
+    const files::Seen* seen = slot > 0 && static_cast<size_t>(slot) <= seen_.size() ? &seen_[slot - 1] : nullptr;
+    const bool named = static_cast<bool>(files::CheckPath(path, files::PathUse::Name));
+    targets.push_back({i, std::move(path), seen, named});
+  }
+  const auto results = RemoveFiles(
+      targets.size(),
+      [&](size_t k) { return targets[k].named ? RemovalItem{&targets[k].path, targets[k].seen} : RemovalItem{}; },
+      [&](size_t) { return IsLoaded(); }, true);
   int64_t count = 0, bytes = 0;
   bool failed = false;
   list.BeginUpdate();
-  for (int i = 0; i < n && IsLoaded(); ++i) {
-    if (tickedOnly && !list.Checked(i)) continue;
-    // The row's own folder and name; a row without a full folder never names
-    // a file relative to the current folder.
-    const std::wstring path = RowPath(i);
-    const LPARAM slot = list.Data(i);
-    const files::Seen* seen = slot > 0 && static_cast<size_t>(slot) <= seen_.size() ? &seen_[slot - 1] : nullptr;
-    RemovalOutcome outcome;
-    const bool removed = files::CheckPath(path, files::PathUse::Name) && RemoveFile(path, seen, true, &outcome);
-    if (!removed && outcome.why != files::Refusal::None) NoteNotCleaned(path, files::RefusalText(outcome.why));
-    const int64_t size = static_cast<int64_t>(outcome.bytes);
-    if (removed) {
+  for (size_t k = 0; k < targets.size() && IsLoaded(); ++k) {
+    const BatchRemoval& r = results[k];
+    if (!r.done) continue;
+    const int i = targets[k].row;
+    if (!r.removed && r.outcome.why != files::Refusal::None)
+      NoteNotCleaned(targets[k].path, files::RefusalText(r.outcome.why));
+    const int64_t size = static_cast<int64_t>(r.outcome.bytes);
+    if (r.removed) {
       list.Checked(i, true);
       list.ForeColor(i, kBlack);
       ++count;

@@ -222,37 +222,49 @@ void FrmMain::deleteFiles() {
   if (!files.empty()) {
     const int count = static_cast<int>(files.size());
     pgClean.Max(count + 1);
-    // The status text is built in one buffer kept for the whole loop, and only
+    // The status text is built in one buffer kept for the whole list, and only
     // when it is shown: the first file at once, then at most every
     // kUiRefreshMs. Files in between touch no window at all.
     std::wstring status;
     ULONGLONG lastShown = 0;
-    for (int i = 0; i < count; ++i) {
+    bool first = true, stopped = false;
+    auto poll = [&](size_t next) {
       ui::DoEvents();
       ui::DoEvents();
       if (s.found.StopRequested) {
-        stopOperation(L"Aborted by user");
-        return;
+        stopped = true;
+        return false;
       }
-      const std::wstring& path = files[i];
-      const files::Seen* seen = static_cast<size_t>(i) < s.found.FoundSeen.size() ? &s.found.FoundSeen[i] : nullptr;
       const ULONGLONG now = GetTickCount64();
-      if (i == 0 || now - lastShown >= kUiRefreshMs) {
-        status.assign(kDeletingFile).append(path);
+      if (first || now - lastShown >= kUiRefreshMs) {
+        status.assign(kDeletingFile).append(files[next]);
         lblStatus.Caption(status);
-        pgClean.Value(i + 1);
+        pgClean.Value(static_cast<int>(next) + 1);
         lastShown = now;
+        first = false;
       }
-      RemovalOutcome outcome;
-      if (RemoveFile(path, seen, false, &outcome)) {
-        const double length = static_cast<double>(outcome.bytes);
+      return true;
+    };
+    const auto& seen = s.found.FoundSeen;
+    const auto results = RemoveFiles(
+        files.size(), [&](size_t i) { return RemovalItem{&files[i], i < seen.size() ? &seen[i] : nullptr}; }, poll);
+    // Whatever was removed counts, a stopped list too: the stop tells it.
+    for (size_t i = 0; i < results.size(); ++i) {
+      const BatchRemoval& r = results[i];
+      if (!r.done) continue;
+      if (r.removed) {
+        const double length = static_cast<double>(r.outcome.bytes);
         s.run.TotalFilesDeleted += 1;
         s.run.TotalSpaceGained += length;
         s.run.CategoryFilesDeleted += 1;
         s.run.CategoryBytesDeleted += length;
-      } else if (outcome.why != files::Refusal::None && outcome.why != files::Refusal::Missing) {
-        NoteNotCleaned(path, files::RefusalText(outcome.why));
+      } else if (r.outcome.why != files::Refusal::None && r.outcome.why != files::Refusal::Missing) {
+        NoteNotCleaned(files[i], files::RefusalText(r.outcome.why));
       }
+    }
+    if (stopped) {
+      stopOperation(L"Aborted by user");
+      return;
     }
   }
   pgClean.Value(0);

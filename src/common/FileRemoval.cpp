@@ -5,9 +5,12 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/AppEnv.h"
@@ -392,15 +395,19 @@ bool WipeFile(const std::wstring& path) {
   return ok;
 }
 
-bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchanged, RemovalOutcome* outcome) {
-  RemovalOutcome local;
-  RemovalOutcome& out = outcome ? *outcome : local;
+namespace {
+
+// One removal by `method`. A failure (anything but a file already gone, which
+// the backup too counts as one) sets `failed`; nothing else of the program's
+// state is touched unless the method is the backup, so plain deletes may run on
+// several threads at once.
+bool RemoveOne(uint8_t method, const std::wstring& path, const files::Seen* seen, bool unchanged,
+               RemovalOutcome& out, bool& failed) {
   out = RemovalOutcome{};
-  auto& removal = State().removal;
-  const uint8_t method = removal.DeleteMethod;
+  failed = false;
   auto fail = [&](files::Refusal why) {
     out.why = why;
-    removal.DeleteFailed = true;
+    failed = true;
     return false;
   };
   if (method < 1 || method > 4) return fail(files::Refusal::Failed);
@@ -510,6 +517,7 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
     default: {
       // The backup reads the file through this handle, which lets nobody else
       // delete, rename or write it, and then deletes it through the same handle.
+      auto& removal = State().removal;
       std::wstring letter = path.substr(0, 1);
       if (removal.BackupDrive.empty() || !SameTextNoCase(letter, removal.BackupDrive)) {
         MakeZipName(UsableBackupFolder(removal.BackupFolder), letter + L"_");
@@ -526,4 +534,117 @@ bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchange
       return true;
     }
   }
+}
+
+}  // namespace
+
+bool RemoveFile(const std::wstring& path, const files::Seen* seen, bool unchanged, RemovalOutcome* outcome) {
+  RemovalOutcome local;
+  bool failed = false;
+  const bool removed = RemoveOne(State().removal.DeleteMethod, path, seen, unchanged, outcome ? *outcome : local, failed);
+  if (failed) State().removal.DeleteFailed = true;
+  return removed;
+}
+
+namespace {
+
+// A file named twice in one list must not be removed twice at once: both
+// removals would count it. Its keys are a hash of its name in capitals and,
+// where the scan saw it, its file index; an item sharing either key with an
+// earlier one waits. Two files that only share a hash wait as well, which costs
+// nothing but their going one after the other.
+uint64_t NameKey(const std::wstring& path, std::wstring& buffer) {
+  buffer.assign(path);
+  if (!buffer.empty()) CharUpperBuffW(buffer.data(), static_cast<DWORD>(buffer.size()));
+  return std::hash<std::wstring>{}(buffer) * 2;
+}
+uint64_t IndexKey(const files::Seen* seen) {
+  return seen && seen->known && seen->fileId != 0 ? seen->fileId * 2 + 1 : 0;
+}
+
+}  // namespace
+
+std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
+                                      const std::function<bool(size_t next)>& poll, bool unchanged, int workers) {
+  std::vector<BatchRemoval> results(count);
+  // One file, on the calling thread.
+  auto removeHere = [&](size_t i) {
+    const RemovalItem it = item(i);
+    if (it.path) results[i].removed = RemoveFile(*it.path, it.seen, unchanged, &results[i].outcome);
+    results[i].done = true;
+  };
+  const bool together = State().removal.DeleteMethod == 1 && workers > 1 && count >= kRemoveTogetherFrom;
+  if (!together) {
+    for (size_t i = 0; i < count; ++i) {
+      if (!poll(i)) return results;
+      removeHere(i);
+    }
+    return results;
+  }
+
+  // A second name of a file already in the list waits for the end, in order.
+  std::vector<size_t> first, later;
+  {
+    std::unordered_set<uint64_t> keys;
+    keys.reserve(count * 2);
+    std::wstring buffer;
+    for (size_t i = 0; i < count; ++i) {
+      const RemovalItem it = item(i);
+      if (!it.path) {
+        first.push_back(i);
+        continue;
+      }
+      const uint64_t name = NameKey(*it.path, buffer), index = IndexKey(it.seen);
+      if (keys.count(name) || (index && keys.count(index))) {
+        later.push_back(i);
+        continue;
+      }
+      keys.insert(name);
+      if (index) keys.insert(index);
+      first.push_back(i);
+    }
+  }
+  if (!poll(first.empty() ? 0 : first[0])) return results;
+  // Workers take the files in list order; each finishes the file it took, so a
+  // stop leaves exactly the files no worker had begun.
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> finished{0};
+  std::atomic<bool> stop{false};
+  std::vector<char> failed(count, 0);
+  Handle allDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const uint8_t method = State().removal.DeleteMethod;
+  auto work = [&] {
+    while (!stop.load()) {
+      const size_t k = next.fetch_add(1);
+      if (k >= first.size()) break;
+      const size_t i = first[k];
+      const RemovalItem it = item(i);
+      bool f = false;
+      if (it.path) results[i].removed = RemoveOne(method, *it.path, it.seen, unchanged, results[i].outcome, f);
+      failed[i] = f;
+      results[i].done = true;
+      if (finished.fetch_add(1) + 1 == first.size() && allDone.valid()) SetEvent(allDone.get());
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < workers; ++t) threads.emplace_back(work);
+  HANDLE wake = allDone.get();
+  while (finished.load() < first.size()) {
+    if (wake) MsgWaitForMultipleObjects(1, &wake, FALSE, kPollMs, QS_ALLINPUT);
+    else Sleep(kPollMs);
+    if (finished.load() >= first.size()) break;
+    if (!poll(first[std::min(next.load(), first.size() - 1)])) {
+      stop = true;
+      break;
+    }
+  }
+  for (auto& t : threads) t.join();
+  for (size_t i = 0; i < count; ++i)
+    if (failed[i]) State().removal.DeleteFailed = true;
+  if (stop) return results;
+  for (size_t i : later) {
+    if (!poll(i)) break;
+    removeHere(i);
+  }
+  return results;
 }

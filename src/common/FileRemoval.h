@@ -16,7 +16,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/FileLayer.h"
 
@@ -32,6 +34,40 @@ struct RemovalOutcome {
 // and `unchanged` also only while its size and last write are as recorded.
 bool RemoveFile(const std::wstring& path, const files::Seen* seen = nullptr, bool unchanged = false,
                 RemovalOutcome* outcome = nullptr);
+
+// One file of a list given to RemoveFiles: whether its removal was begun (and so
+// ended), whether the file went, and the outcome.
+struct BatchRemoval {
+  bool done = false;
+  bool removed = false;
+  RemovalOutcome outcome;
+};
+
+// From this many files on, a plain delete removes several files at once.
+constexpr size_t kRemoveTogetherFrom = 256;
+// How often the caller's poll runs while files are removed together.
+constexpr DWORD kPollMs = 15;
+
+// One file of a list for RemoveFiles: its name (none: a name refused before
+// any removal, which counts as reached and not removed) and what the scan saw.
+struct RemovalItem {
+  const std::wstring* path = nullptr;
+  const files::Seen* seen = nullptr;
+};
+
+// Removes the `count` files item(0) to item(count - 1) as RemoveFile does (with
+// `unchanged`), in list order. `poll(next)` runs on the calling thread before
+// the file `next` is begun and returns false to stop: files not begun stay as
+// they are. With the plain delete method and a list of kRemoveTogetherFrom
+// files or more, `workers` threads remove files at once (each file's checks and
+// removal are RemoveFile's, on its own handle), and `poll` runs about every
+// kPollMs instead, with the latest file begun; a file named twice in the list
+// (the same name, or the same file index in its record) is removed after the
+// others, alone. Every other method removes one file after the other on the
+// calling thread. `item` may be called from several threads at once.
+std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
+                                      const std::function<bool(size_t next)>& poll, bool unchanged = false,
+                                      int workers = 4);
 
 // Overwrites the file in blocks (zeros, or WipeRandom's values 0 to 100), yielding
 // and testing StopRequested before each block, and deletes it. Its name goes

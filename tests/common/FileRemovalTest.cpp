@@ -630,3 +630,149 @@ TEST_F(FileRemovalTest, OverwriteValuesRoundTiesToEven) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------ a list at once
+
+namespace {
+
+// A tree of `count` small files in a few folders, with what a walk saw of each
+// (file index, size), in walk order.
+struct ListedFiles {
+  std::vector<std::wstring> paths;
+  std::vector<files::Seen> seen;
+};
+
+ListedFiles MakeListed(const std::wstring& root, int count) {
+  for (int i = 0; i < count; ++i)
+    WriteBytes(root + L"d" + std::to_wstring(i % 5) + L"\\f" + std::to_wstring(i) + L".tmp",
+               std::string(static_cast<size_t>(i % 7), 'x'));
+  ListedFiles out;
+  files::WalkTree(root, [&](const files::Listed& e) {
+    if (!e.IsFolder()) {
+      out.paths.push_back(e.path);
+      out.seen.push_back(e.seen);
+    }
+    return files::Visit::Continue;
+  });
+  return out;
+}
+
+std::vector<BatchRemoval> RemoveAll(const std::vector<std::wstring>& paths, const std::vector<files::Seen>& seen,
+                                    const std::function<bool(size_t)>& poll) {
+  return RemoveFiles(paths.size(), [&](size_t i) { return RemovalItem{&paths[i], &seen[i]}; }, poll);
+}
+
+}  // namespace
+
+// A long list goes on several threads: each file is removed once, by its own
+// checks, and what the results say went is exactly what left the disk.
+TEST_F(FileRemovalTest, ALongListIsRemovedTogetherAndEachFileCountsOnce) {
+  State().removal.DeleteMethod = 1;
+  const std::wstring root = Dir() + L"many\\";
+  ListedFiles list = MakeListed(root, 600);
+  ASSERT_EQ(list.paths.size(), 600u);
+  // A file held open elsewhere, a file replaced since the walk, the same name
+  // twice (once in capitals, once with the walk's record) and a name that is gone.
+  const size_t locked = 10, replaced = 20, twice = 30;
+  HANDLE other = CreateFileW(list.paths[locked].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(DeleteFileW(list.paths[replaced].c_str()));
+  WriteBytes(root + L"keep-id-apart.tmp", "x");
+  WriteBytes(list.paths[replaced], "new and precious");
+  std::wstring upper = list.paths[twice];
+  CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+  // Right after the first: were they not kept apart, threads would take all three at once.
+  list.paths.insert(list.paths.begin() + twice + 1, {upper, list.paths[twice]});
+  list.seen.insert(list.seen.begin() + twice + 1, {files::Seen{}, list.seen[twice]});
+  list.paths.push_back(root + L"never-there.tmp");
+  list.seen.push_back({});
+
+  size_t polls = 0, lastNext = 0;
+  bool ordered = true;
+  const auto results = RemoveAll(list.paths, list.seen, [&](size_t next) {
+    ++polls;
+    if (next == twice + 1 || next == twice + 2) return true;  // the second names go last, alone
+    ordered = ordered && next >= lastNext;
+    lastNext = next;
+    return true;
+  });
+  CloseHandle(other);
+  ASSERT_EQ(results.size(), list.paths.size());
+  EXPECT_GE(polls, 1u);
+  EXPECT_LT(polls, list.paths.size());  // polled by time, not per file: the files went together
+  EXPECT_TRUE(ordered);
+  uint64_t bytes = 0;
+  size_t removed = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    SCOPED_TRACE(Narrow(list.paths[i]));
+    EXPECT_TRUE(results[i].done);
+    if (results[i].removed) {
+      ++removed;
+      bytes += results[i].outcome.bytes;
+      EXPECT_FALSE(Exists(list.paths[i]));
+    }
+  }
+  EXPECT_EQ(removed, 598u);  // 600 less the locked and the replaced; the twice-named file once
+  uint64_t expected = 0;
+  for (int i = 0; i < 600; ++i) expected += static_cast<uint64_t>(i % 7);
+  uint64_t keptBytes = 0;
+  for (size_t i : {locked, replaced}) keptBytes += list.seen[i].size;
+  EXPECT_EQ(bytes, expected - keptBytes);
+  EXPECT_EQ(results[locked].outcome.why, files::Refusal::InUse);
+  EXPECT_EQ(results[replaced].outcome.why, files::Refusal::Changed);
+  EXPECT_EQ(ReadBytes(list.paths[replaced]), "new and precious");
+  EXPECT_TRUE(Exists(list.paths[locked]));
+  const size_t n = list.paths.size();
+  EXPECT_EQ(results[n - 1].outcome.why, files::Refusal::Missing);
+  EXPECT_EQ(results[twice].removed + results[twice + 1].removed + results[twice + 2].removed, 1);
+  EXPECT_TRUE(State().removal.DeleteFailed);
+}
+
+// A stop during a long list: the files no thread had begun stay, and the
+// results name exactly the files that went. Any other method goes one file
+// after the other, asked before each.
+TEST_F(FileRemovalTest, AStoppedListLeavesWhatWasNotBegunAndOtherMethodsGoOneByOne) {
+  State().removal.DeleteMethod = 1;
+  ListedFiles list = MakeListed(Dir() + L"stop\\", 2000);
+  ASSERT_EQ(list.paths.size(), 2000u);
+  int polls = 0;
+  // The first ask comes before any thread starts; the second stops them.
+  auto results = RemoveAll(list.paths, list.seen, [&](size_t) { return ++polls < 2; });
+  size_t done = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].done, results[i].removed) << i;
+    EXPECT_EQ(results[i].removed, !Exists(list.paths[i])) << i;
+    done += results[i].done;
+  }
+  EXPECT_LT(done, list.paths.size());
+  EXPECT_FALSE(State().removal.DeleteFailed);
+
+  // Stopped before the first file: nothing goes.
+  std::vector<std::wstring> left;
+  std::vector<files::Seen> leftSeen;
+  for (size_t i = 0; i < results.size(); ++i)
+    if (!results[i].done) {
+      left.push_back(list.paths[i]);
+      leftSeen.push_back(list.seen[i]);
+    }
+  ASSERT_GE(left.size(), 300u);
+  results = RemoveAll(left, leftSeen, [](size_t) { return false; });
+  for (size_t i = 0; i < left.size(); ++i) EXPECT_TRUE(!results[i].done && Exists(left[i])) << i;
+
+  // The overwrite: one file after the other, each asked for before it begins.
+  State().removal.DeleteMethod = 3;
+  left.resize(300);
+  leftSeen.resize(300);
+  std::vector<size_t> asked;
+  results = RemoveAll(left, leftSeen, [&](size_t next) {
+    asked.push_back(next);
+    return next < 250;
+  });
+  ASSERT_EQ(asked.size(), 251u);
+  for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(asked[i], i);
+  for (size_t i = 0; i < left.size(); ++i) {
+    EXPECT_EQ(results[i].removed, i < 250) << i;
+    EXPECT_EQ(Exists(left[i]), i >= 250) << i;
+  }
+}
