@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -627,10 +628,24 @@ std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalI
     }
   };
   std::vector<std::thread> threads;
-  for (int t = 0; t < workers; ++t) threads.emplace_back(work);
+  try {
+    for (int t = 0; t < workers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for do the same work, only slower.
+  }
+  if (threads.empty()) {
+    // No thread at all: one file after the other, here.
+    for (size_t k = 0; k < first.size(); ++k) {
+      if (k > 0 && !poll(first[k])) return results;
+      removeHere(first[k]);
+    }
+    finished = first.size();
+  }
   HANDLE wake = allDone.get();
   while (finished.load() < first.size()) {
-    if (wake) MsgWaitForMultipleObjects(1, &wake, FALSE, kPollMs, QS_ALLINPUT);
+    // Messages wait for the poll, which pumps them where the caller wants
+    // that: a wait that woke for them would only spin while nobody does.
+    if (wake) WaitForSingleObject(wake, kPollMs);
     else Sleep(kPollMs);
     if (finished.load() >= first.size()) break;
     if (!poll(first[std::min(next.load(), first.size() - 1)])) {
