@@ -86,7 +86,14 @@ for _ in $(seq 1 900); do
 done
 if [ -z "$rect" ]; then
   echo "formshot did not show $form" >&2
-  cat "$work/err.txt" >&2
+  # Whether it ended, and how, tells a crash from a window that never came
+  # (one still running after 90 s is stopped here: status 143).
+  kill "$wine_pid" 2>/dev/null || true
+  ended=0
+  wait "$wine_pid" 2>/dev/null || ended=$?
+  echo "formshot ended with status $ended" >&2
+  wine_pid=""
+  cat "$work/out.txt" "$work/err.txt" >&2
   exit 1
 fi
 read -r _ x y w h <<<"$rect"
