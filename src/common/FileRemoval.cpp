@@ -574,6 +574,14 @@ std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalI
     if (it.path) results[i].removed = RemoveFile(*it.path, it.seen, unchanged, &results[i].outcome);
     results[i].done = true;
   };
+  // The files of `order`, one after the other, each asked for first; false once stopped.
+  auto oneByOne = [&](const std::vector<size_t>& order) {
+    for (size_t i : order) {
+      if (!poll(i)) return false;
+      removeHere(i);
+    }
+    return true;
+  };
   const bool together = State().removal.DeleteMethod == 1 && workers > 1 && count >= kRemoveTogetherFrom;
   if (!together) {
     for (size_t i = 0; i < count; ++i) {
@@ -633,13 +641,9 @@ std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalI
   } catch (const std::system_error&) {
     // Fewer threads than asked for do the same work, only slower.
   }
-  if (threads.empty()) {
-    // No thread at all: one file after the other, here.
-    for (size_t k = 0; k < first.size(); ++k) {
-      if (k > 0 && !poll(first[k])) return results;
-      removeHere(first[k]);
-    }
-    finished = first.size();
+  if (threads.empty()) {  // not even one thread: one file after the other, here
+    if (oneByOne(first)) oneByOne(later);
+    return results;
   }
   HANDLE wake = allDone.get();
   while (finished.load() < first.size()) {
@@ -656,10 +660,6 @@ std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalI
   for (auto& t : threads) t.join();
   for (size_t i = 0; i < count; ++i)
     if (failed[i]) State().removal.DeleteFailed = true;
-  if (stop) return results;
-  for (size_t i : later) {
-    if (!poll(i)) break;
-    removeHere(i);
-  }
+  if (!stop) oneByOne(later);
   return results;
 }
