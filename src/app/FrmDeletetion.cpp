@@ -246,6 +246,7 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
     std::wstring path;
     const files::Seen* seen;
     bool named;
+    std::wstring category;
   };
   std::vector<Target> targets;
   for (int i = 0; i < n; ++i) {
@@ -254,7 +255,7 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
     const LPARAM slot = list.Data(i);
     const files::Seen* seen = slot > 0 && static_cast<size_t>(slot) <= seen_.size() ? &seen_[slot - 1] : nullptr;
     const bool named = static_cast<bool>(files::CheckPath(path, files::PathUse::Name));
-    targets.push_back({i, std::move(path), seen, named});
+    targets.push_back({i, std::move(path), seen, named, list.SubItem(i, kColCategory)});
   }
   const auto results = RemoveFiles(
       targets.size(),
@@ -262,29 +263,33 @@ void FrmDeletetion::RemoveRows(bool tickedOnly) {
       [&](size_t) { return IsLoaded(); }, true);
   int64_t count = 0, bytes = 0;
   bool failed = false;
-  list.BeginUpdate();
-  for (size_t k = 0; k < targets.size() && IsLoaded(); ++k) {
+  // Every file begun counts, also when the window was closed meanwhile (an
+  // overwrite lets messages through); only the rows need the window.
+  const bool shown = IsLoaded();
+  if (shown) list.BeginUpdate();
+  for (size_t k = 0; k < targets.size(); ++k) {
     const BatchRemoval& r = results[k];
     if (!r.done) continue;
     const int i = targets[k].row;
     if (!r.removed && r.outcome.why != files::Refusal::None)
       NoteNotCleaned(targets[k].path, files::RefusalText(r.outcome.why));
-    const int64_t size = static_cast<int64_t>(r.outcome.bytes);
     if (r.removed) {
-      list.Checked(i, true);
-      list.ForeColor(i, kBlack);
       ++count;
-      bytes += size;
-      AddToCategoryTotals(size, list.SubItem(i, kColCategory));
+      bytes += static_cast<int64_t>(r.outcome.bytes);
+      AddToCategoryTotals(static_cast<int64_t>(r.outcome.bytes), targets[k].category);
     } else {
-      list.Checked(i, false);
-      list.ForeColor(i, kRed);
       failed = true;
       ++failedRows_;
     }
+    if (shown) {
+      list.Checked(i, r.removed);
+      list.ForeColor(i, r.removed ? kBlack : kRed);
+    }
   }
-  list.RemoveChecked();
-  list.EndUpdate();
+  if (shown) {
+    list.RemoveChecked();
+    list.EndUpdate();
+  }
 
   CountRemoved(count, bytes, failed);
 }
