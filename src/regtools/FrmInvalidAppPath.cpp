@@ -39,7 +39,7 @@ void FrmInvalidAppPath::Scan() {
       f.root = key.root;
       f.keyPath = entry;
       f.kind = Finding::Kind::Key;
-      f.file = probe.file;
+      f.file = FileToDelete(probe);
       Add(std::move(f));
     }
   }

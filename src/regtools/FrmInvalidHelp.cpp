@@ -13,13 +13,14 @@ using namespace reg;
 namespace {
 // The folder a help value names, its variables expanded when it is stored
 // expandable, without quotes and with one final "\".
-std::wstring ExpandedFolder(const KeyRef& key, const std::wstring& name) {
-  auto value = ReadValue(key.root, key.path, name);
-  std::wstring folder = value ? PathTextOf(*value) : std::wstring();
-  std::erase(folder, L'"');
-  while (!folder.empty() && folder.back() == L' ') folder.pop_back();
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  return folder;
+// The folder a help value names, quotes and trailing blanks gone, ending in
+// "\" (empty when it names none). Its variables stay as they are: the probe
+// expands them as the value's own view would.
+std::wstring FolderOf(std::wstring text) {
+  std::erase(text, L'"');
+  while (!text.empty() && text.back() == L' ') text.pop_back();
+  if (!text.empty() && text.back() != L'\\') text += L'\\';
+  return text;
 }
 }  // namespace
 
@@ -51,8 +52,9 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
   const std::wstring bare = keyPath.substr(0, keyPath.size() - 1);
   for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, bare)) {
     for (const std::wstring& name : ValueNames(key.root, key.path)) {
-      std::wstring folder = ReadTextOrEmpty(key.root, key.path, name);
-      if (folder.empty()) continue;
+      const std::wstring text = ReadTextOrEmpty(key.root, key.path, name);
+      if (text.empty()) continue;
+      std::wstring folder = text;
       if (folder.back() != L'\\') folder += L'\\';
       Finding f;
       f.columns = {name, folder, key.path + L"\\"};
@@ -60,13 +62,13 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
       const bool plain = IsPlainFileName(name);
       // Quoted: the folder and name are one path, never a command line or a list.
       const Probe probe =
-          plain ? ProbeRegistryPath(L"\"" + ExpandedFolder(key, name) + name + L"\"", key.wow32) : Probe{};
+          plain ? ProbeRegistryPath(L"\"" + FolderOf(text) + name + L"\"", key.wow32) : Probe{};
       f.orphan = probe.state == PathState::Missing;
       f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
       f.root = key.root;
       f.keyPath = key.path;
       f.valueName = name;
-      f.file = probe.file;
+      f.file = FileToDelete(probe);
       Add(std::move(f));
     }
   }

@@ -65,7 +65,7 @@ void FrmOrphanedDLL::Scan() {
     f.root = e.key.root;
     f.keyPath = e.key.path;
     f.valueName = e.name;
-    f.file = probe.file;
+    f.file = FileToDelete(probe);
     if (f.orphan) ++missing_;
     Add(std::move(f));
   }

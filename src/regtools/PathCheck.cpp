@@ -135,7 +135,7 @@ Probe ProbeFull(const std::wstring& candidate, bool wow32) {
 
 // A bare name as the platform finds a program: on the search path, or under
 // App Paths. Not found is no proof of anything: Unknown.
-Probe ResolveBareName(const std::wstring& name, bool wow32) {
+Probe ResolveBareNameUnmarked(const std::wstring& name, bool wow32) {
   wchar_t found[MAX_PATH] = {};
   DWORD n = SearchPathW(nullptr, name.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (n > 0 && n < MAX_PATH) {
@@ -157,6 +157,12 @@ Probe ResolveBareName(const std::wstring& name, bool wow32) {
     }
   }
   return {};
+}
+
+Probe ResolveBareName(const std::wstring& name, bool wow32) {
+  Probe p = ResolveBareNameUnmarked(name, wow32);
+  p.searched = true;
+  return p;
 }
 
 // One candidate: a bare name, or a full path as it stands and without an index.

@@ -28,7 +28,16 @@ struct Probe {
   // entry of the 32-bit view, its system folder already mapped): the file that
   // exists, or the one found missing. Empty when Unknown.
   std::wstring file;
+  // True when the data named the file by a bare name that was looked up (the
+  // search path, App Paths): such a file is where a lookup led, not what the
+  // entry names.
+  bool searched = false;
 };
+
+// The file that "delete the file also" may take for a probe: only one the data
+// names by its full path; none for a name found by a lookup (it may well be a
+// system file that the entry merely mentions).
+inline std::wstring FileToDelete(const Probe& probe) { return probe.searched ? std::wstring() : probe.file; }
 
 // What registry data that may name a file or folder says, read the way the
 // platform and the programs reading it would:

@@ -292,10 +292,35 @@ TEST_F(ScannerWindowsTest, LiveHelpFilesInEveryFormEndWithNothingTicked) {
   SetText(HKEY_LOCAL_MACHINE, kHelp, L"Live.hlp", L"%SWEEPORA_HELP_DIR%", REG_EXPAND_SZ);
   SetText(HKEY_LOCAL_MACHINE, kHtml, L"Live.hlp", L"\"" + helpDir + L"\"");
   SetText(HKEY_LOCAL_MACHINE, kHtml, L"Other.chm", helpDir + L"\\ ");
+  // A 32-bit entry under the program-files variable: a 32-bit program reads it
+  // as the 32-bit program-files folder, where the file is.
+  wchar_t x86[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles(x86)", x86, MAX_PATH), 0u);
+  const std::wstring x86Help = std::wstring(x86) + L"\\SweeporaHelpTest";
+  testing_support::WriteBytes(x86Help + L"\\Wow.hlp", "x");
+  MakeKey(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Microsoft\\Windows\\Help");
+  SetText(HKEY_LOCAL_MACHINE, L"Software\\Wow6432Node\\Microsoft\\Windows\\Help", L"Wow.hlp",
+          L"%ProgramFiles%\\SweeporaHelpTest", REG_EXPAND_SZ);
   auto& w = OpenAndScan<FrmInvalidHelp>();
   SetEnvironmentVariableW(L"SWEEPORA_HELP_DIR", nullptr);
-  ASSERT_EQ(w.lstvInvalid.ListItems.Count(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.lstvInvalid.Checked(i)) << i;
-  EXPECT_EQ(w.lblStatus.Caption(), L"3 entries, 0 orphaned");
+  testing_support::RemoveTree(x86Help);
+  ASSERT_EQ(w.lstvInvalid.ListItems.Count(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(w.lstvInvalid.Checked(i)) << i;
+  EXPECT_EQ(w.lblStatus.Caption(), L"4 entries, 0 orphaned");
+}
+
+// "Delete the file also" takes only a file the entry names by its full path:
+// a bare name found on the search path is where a lookup led, maybe a system file.
+TEST_F(ScannerWindowsTest, ABareNameFoundByLookupIsNeverTheFileToDelete) {
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\bare.exe", L"", L"notepad.exe");
+  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\full.exe", L"", Dir() + L"full.exe");
+  testing_support::WriteBytes(Dir() + L"full.exe", "x");
+  auto& w = OpenAndScan<FrmInvalidAppPath>();
+  ASSERT_EQ(w.Model().Size(), 2u);
+  for (size_t i = 0; i < w.Model().Size(); ++i) {
+    const auto& f = w.Model().Record(i);
+    if (f.keyPath.ends_with(L"bare.exe")) EXPECT_EQ(f.file, L"");
+    else EXPECT_EQ(f.file, Dir() + L"full.exe");
+  }
 }
 }  // namespace
