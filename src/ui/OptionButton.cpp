@@ -44,8 +44,10 @@ bool OptionButton::Arrow(bool previous) {
   for (int step = 1; step < n; ++step) {
     OptionButton* next = buttons[(at + (previous ? n - step : step)) % n];
     if (next->hwnd() && IsWindowVisible(next->hwnd()) && IsWindowEnabled(next->hwnd())) {
-      next->SetFocus();
+      // Chosen before it takes the focus: a button that gets the focus unchosen
+      // may tell of a click of its own, and the choice would be told twice.
       next->Click();
+      next->SetFocus();
       return true;
     }
   }

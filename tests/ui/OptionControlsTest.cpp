@@ -175,7 +175,14 @@ TEST_F(OptionControlsTest, OptionButtonsOfAGroupExcludeEachOther) {
   EXPECT_EQ(f.optionClicks, 1);
   EXPECT_TRUE(f.optA.Value());
   EXPECT_FALSE(f.optC.Value());
-  f.optA.Value(false);
+  // An arrow chooses the next button of the group: one click, not two.
+  f.Show();
+  f.optA.SetFocus();
+  const int before = f.optionClicks;
+  EXPECT_TRUE(f.optA.Arrow(false));
+  EXPECT_TRUE(f.optB.Value());
+  EXPECT_EQ(f.optionClicks, before + 1);
+  f.optB.Value(false);
   EXPECT_EQ(f.group.Chosen(), nullptr);
 }
 
