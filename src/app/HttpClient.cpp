@@ -6,7 +6,6 @@
 #include <vector>
 
 namespace {
-HttpLimits gDefaults;
 constexpr int kMaxRedirects = 5;
 
 std::wstring LastErrorText(DWORD code) {
@@ -85,14 +84,6 @@ std::wstring SecondsText(DWORD ms) {
 bool SameServer(const std::wstring& a, const std::wstring& b) {
   UrlParts x, y;
   return Crack(a, x) && Crack(b, y) && x.scheme == y.scheme && x.host == y.host && x.port == y.port;
-}
-
-HttpLimits HttpGet::DefaultLimits() { return gDefaults; }
-
-void HttpGet::SetTimeouts(DWORD connectMs, DWORD receiveMs) {
-  gDefaults.connectMs = connectMs;
-  gDefaults.sendMs = receiveMs;
-  gDefaults.receiveMs = receiveMs;
 }
 
 HttpGet::~HttpGet() {

@@ -42,8 +42,6 @@ class HttpGet {
   // an http or https URL, the server cannot be reached or does not answer in
   // time, a redirect points elsewhere or the request was aborted.
   bool Open(const std::wstring& url, const HttpLimits& limits, std::wstring& error);
-  // The same with the default limits and no overall deadline.
-  bool Open(const std::wstring& url, std::wstring& error) { return Open(url, DefaultLimits(), error); }
   DWORD Status() const { return status_; }
   // The "Content-Length" header as a whole number, when present and readable.
   std::optional<long long> ContentLength() const { return contentLength_; }
@@ -59,11 +57,6 @@ class HttpGet {
   HttpFailure Failure() const { return failure_; }
   // Why the last call failed, in plain words (a sentence).
   const std::wstring& Error() const { return error_; }
-
-  // The limits requests get unless they are given others.
-  static HttpLimits DefaultLimits();
-  // Sets the default connect limit, and the send and receive limits.
-  static void SetTimeouts(DWORD connectMs, DWORD receiveMs);
 
  private:
   bool Fail(HttpFailure failure, const std::wstring& error);

@@ -15,6 +15,7 @@
 #include "app/FrmHelp.h"
 #include "app/FrmLog.h"
 #include "app/HttpClient.h"
+#include "app/UpdateCheck.h"
 #include "app/ProgramVersion.h"
 #include "common/ProgramState.h"
 #include "ietools/FrmFavorites.h"
@@ -101,7 +102,10 @@ class NavigationTest : public MainWindowTest {
     // Every check of the Updates page goes to this test's own server.
     app_tests::WriteSettings(L"[Updates]\r\nServer=" + server.Address() + L"\r\n");
     server.Set("/updates/swpr/latest.txt", Route{200, "6.0.1"});
-    HttpGet::SetTimeouts(5000, 5000);
+    HttpLimits quick;  // a check that cannot reach the server ends soon
+    quick.connectMs = quick.sendMs = quick.receiveMs = 5000;
+    quick.totalMs = 15000;
+    SetUpdateLimitsForTest(quick, std::nullopt);
   }
   void TearDown() override {
     if (frmMainExists()) frmMain().updates.Cancel();
@@ -119,7 +123,7 @@ class NavigationTest : public MainWindowTest {
     ReleaseFrmHelp();
     FakeBrowser::Uninstall();
     SetProgramVersionForTest(std::nullopt);
-    HttpGet::SetTimeouts(15000, 30000);
+    SetUpdateLimitsForTest(std::nullopt, std::nullopt);
     MainWindowTest::TearDown();
   }
   FrmMain& Shown() {
