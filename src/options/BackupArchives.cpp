@@ -170,14 +170,15 @@ RestoreOutcome DescribeRestore(const cUnZip& unzip) {
   const int entries = unzip.FileCount();
   std::wstring head;
   if (state == ArchiveState::Unreadable) {
-    head = std::wstring(kRestoreRefused) + L" " + unzip.StateText() + L".";
-  } else if (state == ArchiveState::Refused) {
-    head = std::wstring(kRestoreRefused) + L" " + unzip.StateText() + L".\r\n\r\n" + std::to_wstring(entries) +
-           L" file(s) were not restored.";
-    out.text = head;
-    out.success = false;
+    out.text = std::wstring(kRestoreRefused) + L" " + unzip.StateText() + L".";
     return out;
-  } else if (c.cancelled) {
+  }
+  if (state == ArchiveState::Refused) {
+    out.text = std::wstring(kRestoreRefused) + L" " + unzip.StateText() + L".\r\n\r\n" + std::to_wstring(entries) +
+               L" file(s) were not restored.";
+    return out;
+  }
+  if (c.cancelled) {
     head = kRestoreCancelled;
     if (state == ArchiveState::Rebuilt)
       head += std::wstring(L" ") + kRestoreDamaged + L" " + unzip.StateText() + L".";
@@ -189,11 +190,6 @@ RestoreOutcome DescribeRestore(const cUnZip& unzip) {
     head = kRestoreNothing;
   } else {
     head = kRestoreOk;
-  }
-  out.success = head == kRestoreOk;
-  if (state == ArchiveState::Unreadable) {
-    out.text = head;
-    return out;
   }
   std::wstring text = head + L"\r\n\r\nRestored: " + std::to_wstring(c.restored);
   if (c.skipped > 0) {

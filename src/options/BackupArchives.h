@@ -46,9 +46,8 @@ void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFold
                            ui::Form* owner, ui::CommandButton* cmdRestore = nullptr);
 
 // The overwrite question for one existing file, owned by `owner`; returns the
-// replace answer (102 yes, 100 no, 103 yes to all, 104 no to all). `cancelled`,
-// when given, tells whether the answer was Cancel (or the window was closed),
-// which a restore takes as the end of it.
+// replace answer (102 yes, 100 no, 103 yes to all, 104 no to all). Cancel, or
+// the window closed, is "no to all": this and every later existing file stay.
 int32_t AskOverwrite(const std::wstring& file, ui::Form* owner);
 
 class cUnZip;
@@ -60,7 +59,6 @@ struct RestoreFailure;
 // its reason (the first ones; moreDetails when the rest need the details list).
 struct RestoreOutcome {
   std::wstring text;
-  bool success = false;
   bool moreDetails = false;
 };
 RestoreOutcome DescribeRestore(const cUnZip& unzip);

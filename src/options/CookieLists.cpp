@@ -130,20 +130,8 @@ std::vector<CookieFileRow> ListCookieFiles(const std::wstring& folder) {
     if (e.IsFolder() || !MatchesFilePattern(L"*.txt", e.name)) return files::Visit::Continue;
     KeptCookie parts = SplitCookiePath(e.path);
     CookieFileRow row{std::move(parts.name), L"", L"", std::move(parts.path)};
-    uint64_t size = e.seen.size;
-    FILETIME written = e.seen.lastWrite;
-    bool known = e.seen.known;
-    if (!known) {
-      WIN32_FILE_ATTRIBUTE_DATA d{};
-      std::wstring literal = files::Literal(e.path);
-      known = GetFileAttributesExW(literal.empty() ? e.path.c_str() : literal.c_str(), GetFileExInfoStandard, &d);
-      size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
-      written = d.ftLastWriteTime;
-    }
-    if (known) {
-      row.bytes = std::to_wstring(size);
-      row.date = FormatGeneralDate(FileTimeToLocalSystemTime(written));
-    }
+    row.bytes = std::to_wstring(e.seen.size);
+    row.date = FormatGeneralDate(FileTimeToLocalSystemTime(e.seen.lastWrite));
     rows.push_back(std::move(row));
     return files::Visit::Continue;
   });
