@@ -209,6 +209,12 @@ int main(int argc, char** argv) {
                                    ? root + L"v" + std::to_wstring(v) + L"\\"
                                    : root + L"r" + std::to_wstring(round) + L"\\v" + std::to_wstring(v) + L"\\";
       if (premade.empty()) MakeTree(dir, count);
+      // A tree that is not all there (a bench run twice on the script's trees)
+      // would time nothing: say so.
+      const int there = FilesLeft(dir);
+      if (there != count)
+        std::printf("  round %d, %s: only %d of %d files there before the run\n", round, variants[v].label, there,
+                    count);
       std::function<void()> timed = variants[v].prepare(dir, count);
       const double t = Now();
       timed();

@@ -336,6 +336,10 @@ int main(int argc, char** argv) {
             break;
         }
       }
+      if (s.exitCode != 0 || t.exitCode != 0) {
+        std::printf("  round %d: the start ended with %d, the trivial exe with %d\n", round, s.exitCode, t.exitCode);
+        faults = true;
+      }
       cleanWall.push_back(o.wall / b.wall);
       cleanCpu.push_back(o.cpu / b.cpu);
       cleanAll.push_back((o.cpu + o.server) / (b.cpu + b.server));
