@@ -214,7 +214,8 @@ void RestoreFile::RemoveMadeFolders() {
     if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
         (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       break;
-    if (made.fileNumber != 0 && FileNumber(h.get()) != made.fileNumber) break;
+    // Without the made folder's number nothing shows it is still that folder: it stays.
+    if (made.fileNumber == 0 || FileNumber(h.get()) != made.fileNumber) break;
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition)) break;
   }
