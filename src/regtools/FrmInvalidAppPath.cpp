@@ -25,12 +25,14 @@ FrmInvalidAppPath::FrmInvalidAppPath()
 
 void FrmInvalidAppPath::Scan() {
   for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kAppPathsKey)) {
+    // 64-bit programs, 32-bit ones, or both when the views share the key.
+    const View view = ViewOfKey(key.root, key.path);
     for (const std::wstring& name : SubKeyNames(key.root, key.path)) {
       const std::wstring entry = key.path + L"\\" + name;
       auto value = ReadValue(key.root, entry, L"");
       std::wstring path = value ? TextOf(*value).value_or(std::wstring()) : std::wstring();
       if (path.empty()) continue;
-      const Probe probe = ProbeRegistryPath(path, key.wow32);
+      const Probe probe = ProbeRegistryPath(path, view, Target::File);
       std::erase(path, L'"');
       Finding f;
       f.columns = {name, path};

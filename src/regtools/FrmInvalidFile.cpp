@@ -1,5 +1,7 @@
 #include "regtools/FrmInvalidFile.h"
 
+#include <optional>
+
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "common/TextHelpers.h"
@@ -32,12 +34,17 @@ bool OnListedDrive(const std::wstring& data, const std::vector<std::wstring>& dr
 }
 }  // namespace
 
-bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives, bool wow32) {
+bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives, bool wow32,
+                        const std::function<bool()>& sharedKey) {
   if (data.size() < 3) return false;
   const std::wstring text = type == REG_EXPAND_SZ ? ExpandRegistryText(data, wow32) : data;
   // The drive test looks at the path part: a quoted program path counts too.
   if (!OnListedDrive(!text.empty() && text[0] == L'"' ? text.substr(1) : text, drives)) return false;
-  return ProbeRegistryPath(text, wow32).state == PathState::Missing;
+  // A path reference may name a folder as well as a file (the probe expands
+  // the data as the view reads it).
+  if (ProbeRegistryPath(data, wow32, Target::FileOrFolder).state != PathState::Missing) return false;
+  if (wow32 || !sharedKey || !sharedKey()) return true;
+  return ProbeRegistryPath(data, View::Both, Target::FileOrFolder).state == PathState::Missing;
 }
 
 FrmInvalidFile::FrmInvalidFile()
@@ -114,8 +121,13 @@ void FrmInvalidFile::Scan() {
 
 void FrmInvalidFile::CheckValues(HKEY key, const std::wstring& path) {
   const bool wow32 = InWow32View(path);
+  std::optional<bool> shared;
+  auto sharedKey = [&] {
+    if (!shared) shared = ViewOfKey(root_, path) == View::Both;
+    return *shared;
+  };
   ForEachTextValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
-    if (IsSearchPathValue(root_, path, name) || !IsMissingReference(data, type, DriveList, wow32)) return;
+    if (IsSearchPathValue(root_, path, name) || !IsMissingReference(data, type, DriveList, wow32, sharedKey)) return;
     Finding f;
     f.columns = {RootLabel + CurrentKeyPath, name, data};
     f.root = root_;
@@ -130,8 +142,13 @@ void FrmInvalidFile::CollectReferences(HKEY root, const std::vector<std::wstring
   WalkKeys(root, L"", [&](HKEY key, const std::wstring& path) {
     const bool wow32 = InWow32View(path);
     const std::wstring shown = path.empty() ? path : path + L"\\";
+    std::optional<bool> shared;
+    auto sharedKey = [&] {
+      if (!shared) shared = ViewOfKey(root, path) == View::Both;
+      return *shared;
+    };
     ForEachTextValue(key, [&](DWORD type, const std::wstring& name, const std::wstring& data) {
-      if (!IsSearchPathValue(root, path, name) && IsMissingReference(data, type, drives, wow32))
+      if (!IsSearchPathValue(root, path, name) && IsMissingReference(data, type, drives, wow32, sharedKey))
         out.push_back({shown, name, data});
     });
     return WalkStep::Continue;

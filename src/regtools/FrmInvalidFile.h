@@ -2,6 +2,7 @@
 // Every string value of HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE whose data
 // names a path on an existing drive that is not there. The walk yields between
 // keys, so Stop and Close work while it runs.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ class FrmInvalidFile final : public FrmScanner {
 
 // True when the data (after expanding a REG_EXPAND_SZ) begins with the
 // upper-case letter of a listed drive and a colon, and the path probe finds it
-// definitely missing (`wow32`: read from the 32-bit view).
+// definitely missing (`wow32`: read from the 32-bit view). `sharedKey`, asked
+// only for data missing in the 64-bit view: whether 32-bit programs read the
+// same key, so that the data must be missing for them too.
 bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<std::wstring>& drives,
-                        bool wow32 = false);
+                        bool wow32 = false, const std::function<bool()>& sharedKey = {});
 
 }  // namespace regtools

@@ -11,8 +11,6 @@ namespace regtools {
 using namespace reg;
 
 namespace {
-// The folder a help value names, its variables expanded when it is stored
-// expandable, without quotes and with one final "\".
 // The folder a help value names, quotes and trailing blanks gone, ending in
 // "\" (empty when it names none). Its variables stay as they are: the probe
 // expands them as the value's own view would.
@@ -51,6 +49,7 @@ void FrmInvalidHelp::Scan() {
 void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
   const std::wstring bare = keyPath.substr(0, keyPath.size() - 1);
   for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, bare)) {
+    const View view = ViewOfKey(key.root, key.path);
     for (const std::wstring& name : ValueNames(key.root, key.path)) {
       const std::wstring text = ReadTextOrEmpty(key.root, key.path, name);
       if (text.empty()) continue;
@@ -60,9 +59,10 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
       f.columns = {name, folder, key.path + L"\\"};
       // A name that could reach outside the folder is never tested or deleted as a file.
       const bool plain = IsPlainFileName(name);
-      // Quoted: the folder and name are one path, never a command line or a list.
+      // Quoted: the folder and name are one path, never a command line or a
+      // list; it names a help file, so a folder of that name proves nothing.
       const Probe probe =
-          plain ? ProbeRegistryPath(L"\"" + FolderOf(text) + name + L"\"", key.wow32) : Probe{};
+          plain ? ProbeRegistryPath(L"\"" + FolderOf(text) + name + L"\"", view, Target::File) : Probe{};
       f.orphan = probe.state == PathState::Missing;
       f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
       f.root = key.root;
@@ -75,8 +75,8 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
 }
 
 void FrmInvalidHelp::DeleteEntryFile(const Finding& f) {
-  if (f.file.empty() || !IsPlainFileName(f.valueName) || !files::CheckPath(f.file, files::PathUse::Name)) return;
-  files::DeleteFileNow(f.file);
+  if (f.file.empty() || !IsPlainFileName(f.valueName)) return;
+  DeleteNamedFile(f.file);
 }
 
 std::wstring FrmInvalidHelp::StatusAfterScan() {

@@ -57,9 +57,10 @@ void FrmOrphanedDLL::Scan() {
     if (count == 0) ++zeroUse_;
     Finding f;
     f.columns = {std::to_wstring(count), e.name};
-    // The name is read as a 32-bit program reads it when it lies in the 32-bit
-    // view: a file there that "delete the file also" reaches is the 32-bit one.
-    const Probe probe = ProbeRegistryPath(e.name, e.key.wow32);
+    // The name is read as the programs that read its key read it: a 32-bit
+    // program in the 32-bit view (a file there that "delete the file also"
+    // reaches is the 32-bit one), both kinds in a key the views share.
+    const Probe probe = ProbeRegistryPath(e.name, ViewOfKey(e.key.root, e.key.path), Target::File);
     f.orphan = probe.state == PathState::Missing;
     f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
     f.root = e.key.root;

@@ -1,8 +1,8 @@
 #include "regtools/FrmScanner.h"
 
-#include "common/FileLayer.h"
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
+#include "regtools/PathCheck.h"
 #include "ui/UiHost.h"
 
 namespace regtools {
@@ -172,7 +172,7 @@ bool FrmScanner::DeleteEntry(const Finding& f) {
 }
 
 void FrmScanner::DeleteEntryFile(const Finding& f) {
-  if (f.file.size() > 1 && files::CheckPath(f.file, files::PathUse::Name)) files::DeleteFileNow(f.file);
+  if (!f.file.empty()) DeleteNamedFile(f.file);
 }
 
 void FrmScanner::cmdDelete_Click() {

@@ -91,19 +91,41 @@ std::wstring Wow64SystemDir() {
   return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
 }
 
-// The path a 32-bit program reaches by this name: its "system32" is the 32-bit
-// system folder and "Sysnative" the real system folder. Empty when the 32-bit
-// folder is unknown and the path lies in the system folder (nothing to test).
-std::wstring ForView(const std::wstring& path, bool wow32) {
-  if (!wow32) return path;
+// The folders below the system folder that a 32-bit program reaches as they
+// are: the file system does not send them to the 32-bit system folder.
+constexpr const wchar_t* kNotRedirected[] = {L"catroot", L"catroot2", L"drivers\\etc", L"logfiles", L"spool"};
+// Sent there on some versions and not on others: a 32-bit program may reach either.
+constexpr const wchar_t* kRedirectedOnSomeVersions[] = {L"driverstore"};
+
+template <size_t N>
+bool BelowAnyOf(const std::wstring& system, const std::wstring& path, const wchar_t* const (&names)[N]) {
+  for (const wchar_t* name : names)
+    if (IsAtOrBelow(path, system + L"\\" + name)) return true;
+  return false;
+}
+
+// The places a 32-bit program may reach by this name: its "system32" is the
+// 32-bit system folder (but for the exempt folders) and "Sysnative" the real
+// system folder. Empty when the 32-bit folder is unknown and the path lies in
+// the system folder (nothing to test).
+std::vector<std::wstring> Wow32Places(const std::wstring& path) {
   const std::wstring system = GetSystemDir();
   if (IsAtOrBelow(path, system)) {
+    if (BelowAnyOf(system, path, kNotRedirected)) return {path};
     const std::wstring wow = Wow64SystemDir();
-    return wow.empty() ? std::wstring() : wow + path.substr(system.size());
+    if (wow.empty()) return {};
+    const std::wstring mapped = wow + path.substr(system.size());
+    if (BelowAnyOf(system, path, kRedirectedOnSomeVersions))
+      return {path, mapped};
+    return {mapped};
   }
   const std::wstring sysnative = GetWindowsDir() + L"\\Sysnative";
-  if (IsAtOrBelow(path, sysnative)) return system + path.substr(sysnative.size());
-  return path;
+  if (IsAtOrBelow(path, sysnative)) return {system + path.substr(sysnative.size())};
+  return {path};
+}
+
+std::vector<std::wstring> PlacesFor(const std::wstring& path, bool wow32) {
+  return wow32 ? Wow32Places(path) : std::vector<std::wstring>{path};
 }
 
 // The full path the platform makes of a full path: trailing blanks and dots
@@ -122,24 +144,73 @@ bool IsBareName(const std::wstring& text) {
   return !text.empty() && text.find_first_of(L"\\/:") == std::wstring::npos && text.find_first_not_of(L". ") != std::wstring::npos;
 }
 
-Probe ProbeFull(const std::wstring& candidate, bool wow32) {
-  if (!files::CheckPath(candidate, files::PathUse::Name)) return {};
-  std::wstring path = AsPlatformReads(candidate);
-  if (path.empty() || !files::CheckPath(path, files::PathUse::Name)) return {};
-  path = ForView(path, wow32);
+// What is at one full path: Unknown, Missing, or there (a folder or not).
+struct Look {
+  PathState state = PathState::Unknown;
+  bool folder = false;
+};
+
+// A drive that will answer the same tomorrow: a fixed (or RAM) drive that is
+// there now. A share, a removable or network drive, a letter naming no drive:
+// a file not found there may only be out of reach.
+bool OnSettledDrive(const std::wstring& path) {
+  std::wstring_view p = path;
+  if (p.starts_with(L"\\\\?\\")) p.remove_prefix(4);
+  if (p.size() < 3 || p[1] != L':' || p[2] != L'\\') return false;
+  const wchar_t letter = p[0];
+  if (!((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))) return false;
+  const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+  const UINT type = GetDriveTypeW(root);
+  return type == DRIVE_FIXED || type == DRIVE_RAMDISK;
+}
+
+Look LookAt(const std::wstring& path) {
   if (path.empty()) return {};
-  PathState state = ProbePath(path);
-  if (state == PathState::Unknown) return {};
-  return {state, path};
+  std::wstring literal = files::Literal(path);
+  const std::wstring& asked = literal.empty() ? path : literal;
+  const DWORD attributes = GetFileAttributesW(asked.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return {PathState::Exists, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
+  const DWORD error = GetLastError();
+  if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && OnSettledDrive(path))
+    return {PathState::Missing};
+  return {};
+}
+
+// One full path as the views read it. `complete`: the candidate is a whole
+// item of the data (not a prefix before a blank, not a form without its index,
+// not a lookup's answer); only a complete item may name a folder, and only when
+// the target allows it. A folder where a file must be is no file: that form is
+// missing. A complete item naming a folder where a file is wanted proves nothing.
+Probe ProbeFull(const std::wstring& candidate, bool wow32, bool complete, Target target) {
+  if (!files::CheckPath(candidate, files::PathUse::Name)) return {};
+  const std::wstring path = AsPlatformReads(candidate);
+  if (path.empty() || !files::CheckPath(path, files::PathUse::Name)) return {};
+  const std::vector<std::wstring> places = PlacesFor(path, wow32);
+  if (places.empty()) return {};
+  Probe missing;
+  bool allMissing = true;
+  for (const std::wstring& place : places) {
+    Look look = LookAt(place);
+    if (look.state == PathState::Exists && look.folder) {
+      if (!complete) look.state = PathState::Missing;
+      else if (target == Target::FileOrFolder) return {PathState::Exists, place};
+      else look.state = PathState::Unknown;
+    }
+    if (look.state == PathState::Exists) return {PathState::Exists, place};
+    if (look.state != PathState::Missing) allMissing = false;
+    else if (missing.file.empty()) missing = {PathState::Missing, place};
+  }
+  return allMissing ? missing : Probe{};
 }
 
 // A bare name as the platform finds a program: on the search path, or under
-// App Paths. Not found is no proof of anything: Unknown.
+// App Paths. What a lookup finds must be a file. Not found is no proof of
+// anything: Unknown.
 Probe ResolveBareNameUnmarked(const std::wstring& name, bool wow32) {
   wchar_t found[MAX_PATH] = {};
   DWORD n = SearchPathW(nullptr, name.c_str(), L".exe", MAX_PATH, found, nullptr);
   if (n > 0 && n < MAX_PATH) {
-    Probe p = ProbeFull(found, wow32);
+    Probe p = ProbeFull(found, wow32, /*complete*/ false, Target::File);
     if (p.state == PathState::Exists) return p;
   }
   std::vector<std::wstring> names{name};
@@ -152,7 +223,7 @@ Probe ResolveBareNameUnmarked(const std::wstring& name, bool wow32) {
         target = target.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
       }
       // Only a full path is followed: App Paths never leads on to another name.
-      Probe p = ProbeFull(target, wow32);
+      Probe p = ProbeFull(target, wow32, /*complete*/ false, Target::File);
       if (p.state == PathState::Exists) return p;
     }
   }
@@ -166,26 +237,29 @@ Probe ResolveBareName(const std::wstring& name, bool wow32) {
 }
 
 // One candidate: a bare name, or a full path as it stands and without an index.
-Probe ProbeCandidate(const std::wstring& candidate, bool wow32) {
+// `complete`: the candidate is a whole item of the data (see ProbeFull).
+Probe ProbeCandidate(const std::wstring& candidate, bool wow32, bool complete, Target target) {
   if (IsBareName(candidate)) return ResolveBareName(candidate, wow32);
-  Probe p = ProbeFull(candidate, wow32);
+  Probe p = ProbeFull(candidate, wow32, complete, target);
   if (p.state == PathState::Exists) return p;
   const std::wstring bare = WithoutIndex(candidate);
   if (bare.empty()) return p;
-  Probe q = IsBareName(bare) ? ResolveBareName(bare, wow32) : ProbeFull(bare, wow32);
+  // An index belongs to a file: the form without it must be one.
+  Probe q = IsBareName(bare) ? ResolveBareName(bare, wow32) : ProbeFull(bare, wow32, /*complete*/ false, target);
   if (q.state == PathState::Exists) return q;
   // Missing only when both forms are.
   if (p.state == PathState::Missing && q.state == PathState::Missing) return p;
   return {};
 }
 
-// One part of the data (no ";" list): a quoted path, or a command line.
-Probe ProbePart(const std::wstring& part, bool wow32) {
+// One part of the data (no ";" list): a quoted path, or a command line whose
+// leading runs before a blank count only as files.
+Probe ProbePart(const std::wstring& part, bool wow32, Target target) {
   if (part.empty()) return {};
   if (part[0] == L'"') {
     size_t close = part.find(L'"', 1);
     if (close == std::wstring::npos) return {};
-    return ProbeCandidate(part.substr(1, close - 1), wow32);
+    return ProbeCandidate(part.substr(1, close - 1), wow32, /*complete*/ true, target);
   }
   Probe firstMissing;
   bool allMissing = true;
@@ -195,7 +269,7 @@ Probe ProbePart(const std::wstring& part, bool wow32) {
       allMissing = false;
       continue;
     }
-    Probe p = ProbeCandidate(part.substr(0, end), wow32);
+    Probe p = ProbeCandidate(part.substr(0, end), wow32, /*complete*/ end == part.size(), target);
     if (p.state == PathState::Exists) return p;
     if (p.state != PathState::Missing) allMissing = false;
     else if (firstMissing.file.empty()) firstMissing = p;
@@ -203,17 +277,55 @@ Probe ProbePart(const std::wstring& part, bool wow32) {
   return allMissing && firstMissing.state == PathState::Missing ? firstMissing : Probe{};
 }
 
+// True when `file` is what the expanded text names as it stands: the whole
+// text (or the whole of an enclosing pair of quotes) a full path the platform
+// reads unchanged, reaching that one file in this view.
+bool IsEntireText(const std::wstring& expanded, bool wow32, const std::wstring& file) {
+  std::wstring own = expanded;
+  if (own.size() >= 2 && own.front() == L'"' && own.back() == L'"') own = own.substr(1, own.size() - 2);
+  if (own.empty() || own.find(L'"') != std::wstring::npos) return false;
+  if (!files::CheckPath(own, files::PathUse::Name) || AsPlatformReads(own) != own) return false;
+  const std::vector<std::wstring> places = PlacesFor(own, wow32);
+  return places.size() == 1 && places[0] == file;
+}
+
+// The data as one view reads it.
+Probe ProbeInView(const std::wstring& data, bool wow32, Target target) {
+  const std::wstring expanded = ExpandRegistryText(data, wow32);
+  const std::wstring text = Trimmed(expanded);
+  if (text.empty() || HoldsUnexpandedVariable(text)) return {};
+  Probe result;
+  if (text[0] == L'"' || text.find(L';') == std::wstring::npos) {
+    result = ProbePart(text, wow32, target);
+  } else {
+    // A list: one living part keeps the whole value.
+    Probe firstMissing;
+    bool allMissing = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(L';', start);
+      if (end == std::wstring::npos) end = text.size();
+      const std::wstring part = Trimmed(text.substr(start, end - start));
+      start = end + 1;
+      if (part.empty()) continue;
+      Probe p = ProbePart(part, wow32, target);
+      if (p.state == PathState::Exists) {
+        result = p;
+        break;
+      }
+      if (p.state != PathState::Missing) allMissing = false;
+      else if (firstMissing.file.empty()) firstMissing = p;
+    }
+    if (result.state != PathState::Exists && allMissing && firstMissing.state == PathState::Missing)
+      result = firstMissing;
+  }
+  result.entire = !result.searched && !result.file.empty() && IsEntireText(expanded, wow32, result.file);
+  return result;
+}
+
 }  // namespace
 
-PathState ProbePath(const std::wstring& path) {
-  if (path.empty()) return PathState::Unknown;
-  std::wstring literal = files::Literal(path);
-  const std::wstring& asked = literal.empty() ? path : literal;
-  if (GetFileAttributesW(asked.c_str()) != INVALID_FILE_ATTRIBUTES) return PathState::Exists;
-  DWORD error = GetLastError();
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PathState::Missing;
-  return PathState::Unknown;
-}
+PathState ProbePath(const std::wstring& path) { return LookAt(path).state; }
 
 bool OnRemovableOrRemoteDrive(const std::wstring& path) {
   if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return true;
@@ -233,26 +345,39 @@ std::wstring ExpandRegistryText(const std::wstring& data, bool wow32) {
   return reg::ExpandEnvironment(text);
 }
 
-Probe ProbeRegistryPath(const std::wstring& data, bool wow32) {
-  const std::wstring text = Trimmed(ExpandRegistryText(data, wow32));
-  if (text.empty() || HoldsUnexpandedVariable(text)) return {};
-  if (text[0] == L'"' || text.find(L';') == std::wstring::npos) return ProbePart(text, wow32);
-  // A list: one living part keeps the whole value.
-  Probe firstMissing;
-  bool allMissing = true;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find(L';', start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring part = Trimmed(text.substr(start, end - start));
-    start = end + 1;
-    if (part.empty()) continue;
-    Probe p = ProbePart(part, wow32);
-    if (p.state == PathState::Exists) return p;
-    if (p.state != PathState::Missing) allMissing = false;
-    else if (firstMissing.file.empty()) firstMissing = p;
-  }
-  return allMissing && firstMissing.state == PathState::Missing ? firstMissing : Probe{};
+Probe ProbeRegistryPath(const std::wstring& data, View view, Target target) {
+  if (view != View::Both) return ProbeInView(data, view == View::Wow32, target);
+  // A key both views share: its data is read by 64-bit and 32-bit programs
+  // alike, and is gone only when it is gone for both.
+  const Probe native = ProbeInView(data, false, target);
+  const Probe wow = ProbeInView(data, true, target);
+  const bool oneFile = native.entire && wow.entire && native.file == wow.file;
+  Probe result;
+  if (native.state == PathState::Exists) result = native;
+  else if (wow.state == PathState::Exists) result = wow;
+  else if (native.state == PathState::Missing && wow.state == PathState::Missing) result = native;
+  else return {};
+  result.searched = native.searched || wow.searched;
+  // "Delete the file also" may only take a file both readers name alike.
+  result.entire = oneFile;
+  return result;
+}
+
+View ViewOfKey(HKEY root, const std::wstring& path) {
+  if (reg::InWow32View(path)) return View::Wow32;
+  static const std::wstring kSoftware = L"Software\\";
+  if (root != HKEY_LOCAL_MACHINE || !StartsWithNoCase(path, kSoftware)) return View::Native;
+  const std::wstring twin = L"Software\\Wow6432Node\\" + path.substr(kSoftware.size());
+  return reg::SameKey(root, path, root, twin) ? View::Both : View::Native;
+}
+
+bool DeleteNamedFile(const std::wstring& fullPath) {
+  if (fullPath.size() < 3 || !files::CheckPath(fullPath, files::PathUse::Name)) return false;
+  // Only a plain file that is where its name says: never a folder, never
+  // through a link or a mount on the way.
+  const Look look = LookAt(fullPath);
+  if (look.state != PathState::Exists || look.folder || files::LeadsElsewhere(fullPath)) return false;
+  return files::DeleteFileNow(fullPath);
 }
 
 std::wstring FindProgramFile(const std::wstring& candidate) {

@@ -15,12 +15,25 @@ enum class PathState {
   Unknown,  // anything else: not a full path, access denied, a drive not ready, a bad name...
 };
 
-// Looks one full path up once, in literal form. Only a definite "not found" is Missing.
+// Looks one full path up once, in literal form. Only a definite "not found" on a
+// fixed drive that is there now is Missing: on a drive letter that names no
+// drive, a removable or network drive or a share, "not found" may only mean
+// "not here at the moment".
 PathState ProbePath(const std::wstring& path);
 
 // True for a path on a removable, optical or network drive, or a UNC path:
 // a file there may only be out of reach at the moment.
 bool OnRemovableOrRemoteDrive(const std::wstring& path);
+
+// How a program reads the key that holds the data: as a 64-bit program, as a
+// 32-bit one (a Wow6432Node key), or both (a key the two views share).
+enum class View { Native, Wow32, Both };
+
+// What the data must name to count as present.
+enum class Target {
+  File,          // a file; a folder there proves nothing
+  FileOrFolder,  // a file or a folder (folder values, path references)
+};
 
 struct Probe {
   PathState state = PathState::Unknown;
@@ -32,12 +45,24 @@ struct Probe {
   // search path, App Paths): such a file is where a lookup led, not what the
   // entry names.
   bool searched = false;
+  // True when `file` is the data's entire text, variables expanded and an
+  // enclosing pair of quotes taken off, as it stands: no index, argument, list
+  // part or trimming taken away, nothing looked up, and the same file for every
+  // view that reads it.
+  bool entire = false;
 };
 
-// The file that "delete the file also" may take for a probe: only one the data
-// names by its full path; none for a name found by a lookup (it may well be a
-// system file that the entry merely mentions).
-inline std::wstring FileToDelete(const Probe& probe) { return probe.searched ? std::wstring() : probe.file; }
+// The file that "delete the file also" may take for a probe: only the file the
+// data's entire text names; none for a name found by a lookup, a program
+// before its arguments, a file before its index, one part of a list (it may
+// well be a system file that the entry merely mentions).
+inline std::wstring FileToDelete(const Probe& probe) {
+  return probe.entire && !probe.searched ? probe.file : std::wstring();
+}
+
+// Deletes the file a row names, through the file layer, only when it is a
+// plain file reached through no link. True when it was deleted.
+bool DeleteNamedFile(const std::wstring& fullPath);
 
 // What registry data that may name a file or folder says, read the way the
 // platform and the programs reading it would:
@@ -45,15 +70,25 @@ inline std::wstring FileToDelete(const Probe& probe) { return probe.searched ? s
 //   variables as a 32-bit program sees them); one that does not expand: Unknown;
 // - data that starts with a quote: the quoted part; otherwise a ";" list is
 //   tested part by part (missing only when every part is missing), and a part
-//   as a command line: the whole text and each prefix ending before a blank;
+//   as a command line: the whole text, and each prefix ending before a blank
+//   as a file (a folder there is no program: that prefix is missing);
 // - an icon index (",N", ",-N") and a type-library suffix ("\N") taken off;
 // - trailing blanks and dots trimmed as the platform trims them;
 // - a bare name found on the search path or under App Paths;
-// - for `wow32` (data read from the 32-bit view) the system folder mapped to
-//   the 32-bit one, as the file system does for a 32-bit program.
+// - for the 32-bit view the system folder mapped to the 32-bit one, as the file
+//   system does for a 32-bit program (its exempt folders stay where they are);
+//   for a key both views share, Missing only when missing in both.
 // Exists as soon as one form exists; Missing only when every form tested is
 // definitely missing; Unknown for anything that is not a full path.
-Probe ProbeRegistryPath(const std::wstring& data, bool wow32 = false);
+Probe ProbeRegistryPath(const std::wstring& data, View view, Target target);
+inline Probe ProbeRegistryPath(const std::wstring& data, bool wow32 = false, Target target = Target::File) {
+  return ProbeRegistryPath(data, wow32 ? View::Wow32 : View::Native, target);
+}
+
+// How programs read a key: a Wow6432Node key as 32-bit programs, a machine
+// software key whose 32-bit twin is the very same key by both, any other as
+// 64-bit programs.
+View ViewOfKey(HKEY root, const std::wstring& path);
 
 // The text's environment variables expanded as the program that reads it sees
 // them (`wow32`: a 32-bit program, whose program-files variables name the
