@@ -39,11 +39,14 @@ void FrmOrphanedDLL::Scan() {
   values_ = missing_ = zeroUse_ = 0;
   struct Entry {
     KeyRef key;
+    View view;
     std::wstring name;
   };
   std::vector<Entry> entries;
-  for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kSharedDllsKey))
-    for (std::wstring& name : ValueNames(key.root, key.path)) entries.push_back({key, std::move(name)});
+  for (const KeyRef& key : KeyAndTwin(HKEY_LOCAL_MACHINE, kSharedDllsKey)) {
+    const View view = ViewOfKey(key.root, key.path);
+    for (std::wstring& name : ValueNames(key.root, key.path)) entries.push_back({key, view, std::move(name)});
+  }
   values_ = static_cast<int>(entries.size());
   pgKeys.Max(std::max(1, values_));
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -60,7 +63,7 @@ void FrmOrphanedDLL::Scan() {
     // The name is read as the programs that read its key read it: a 32-bit
     // program in the 32-bit view (a file there that "delete the file also"
     // reaches is the 32-bit one), both kinds in a key the views share.
-    const Probe probe = ProbeRegistryPath(e.name, ViewOfKey(e.key.root, e.key.path), Target::File);
+    const Probe probe = ProbeRegistryPath(e.name, e.view, Target::File);
     f.orphan = probe.state == PathState::Missing;
     f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
     f.root = e.key.root;
