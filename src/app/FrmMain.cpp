@@ -109,9 +109,10 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&chkSelectAllFolderFiles, L"chkSelectAllFolderFiles", L"Folders and Files", kCol1 - 300,
                kTop - kRow - 15, 255, kBoxH});
   d.push_back({&lblFolderFiles, L"lblFolderFiles", L"Folders and Files", kCol1, kTop - kRow, kBoxW, kBoxH});
-  d.push_back({&lblMiscellaneous, L"lblMiscellaneous", L"Miscellaneous", kCol2, kTop - kRow, kBoxW, kBoxH});
-  d.push_back({&lblInternet, L"lblInternet", L"Internet Explorer", kCol3, kTop - kRow, kBoxW, kBoxH});
-  d.push_back({&lblFirefox, L"lblFirefox", L"Firefox", kCol2, kTop + 7 * kRow, kBoxW, kBoxH});
+  // The headings with no box of their own are tab stops: Enter or Space selects as a click does.
+  d.push_back({&lblMiscellaneous, L"lblMiscellaneous", L"Miscellaneous", kCol2, kTop - kRow, kBoxW, kBoxH, WS_TABSTOP});
+  d.push_back({&lblInternet, L"lblInternet", L"Internet Explorer", kCol3, kTop - kRow, kBoxW, kBoxH, WS_TABSTOP});
+  d.push_back({&lblFirefox, L"lblFirefox", L"Firefox", kCol2, kTop + 7 * kRow, kBoxW, kBoxH, WS_TABSTOP});
   // Screen places: Folders and Files down the first column (rows 1-12),
   // Miscellaneous then Firefox in the second, Internet Explorer in the third.
   auto place = [&](int row, int left, int top) {
@@ -126,7 +127,7 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&lblTipHeading, L"lblTipHeading", L"Tip", kCol3 + 420, tipTop, 1500, kBoxH});
   d.push_back({&lblTip, L"lblTip",
                L"Tip: It is recommended that you perform a cleanup at least once every week.", kCol3 + 120,
-               tipTop + 330, 2700, 1080});
+               tipTop + 330, 2700, 1080, WS_TABSTOP});
   d.push_back({&imgTipIcon, L"imgTipIcon", L"", kCol3 + 120, tipTop + 15, 240, 240});
   d.push_back({&imgTipCornerTop, L"imgTipCornerTop", L"", kCol3 + 2880, tipTop + 30, 120, 120});
   d.push_back({&imgTipCornerBottom, L"imgTipCornerBottom", L"", kCol3 + 2880, tipTop + 1290, 120, 120});
@@ -239,6 +240,7 @@ void FrmMain::OnControlsMade() {
   SetWindowPos(shpTipBox.hwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   StackBackgrounds();
   SubclassCategoryBoxes();
+  SubclassHeadings();
   if (lastCleanedPending_) {
     lastCleanedPending_ = false;
     LoadLastCleaned();
@@ -251,6 +253,8 @@ void FrmMain::Form_Initialize() {}
 
 void FrmMain::Form_Load() {
   SetMainLink(this);
+  // F1 on any window without a Help button of its own opens the help pages over it.
+  ui::SetHelpHandler(&ShowHelpOver);
   LoadDeleteSettings();
   // The date only a shown window shows: a hidden run reads it (and with it the
   // time zone) only if its window is shown after all.
@@ -474,7 +478,9 @@ void FrmMain::ReleaseReviewWindow() { ReviewDiscard(); }
 
 // The help pages, modal over the window that asked; a help window already open
 // on its own is brought forward instead.
-void FrmMain::ShowHelp(ui::Form& over) {
+void FrmMain::ShowHelp(ui::Form& over) { ShowHelpOver(over); }
+
+void ShowHelpOver(ui::Form& over) {
   if (frmHelpExists() && frmHelp().Visible()) {
     frmHelp().Show();
     return;

@@ -293,6 +293,8 @@ class FrmMain final : public ui::Form, public IMainLink {
   void BindCategoryEvents();
   // The keyboard's way to a box's menu, on each category box's window.
   void SubclassCategoryBoxes();
+  // The group headings and the tip that the keyboard reaches show a focus frame.
+  void SubclassHeadings();
   // Ticks the rows when any is clear, else clears them; returns the value set.
   int SelectAllOrNone(int firstRow, int count);
   void ResetRunState();
@@ -319,3 +321,7 @@ class FrmMain final : public ui::Form, public IMainLink {
 
 FrmMain& frmMain();
 bool frmMainExists();
+
+// The help pages, modal over `over`; a help window already open on its own is
+// brought forward instead. What F1 does on a window without a Help button.
+void ShowHelpOver(ui::Form& over);

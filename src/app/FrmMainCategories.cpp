@@ -22,6 +22,7 @@ constexpr int kFirefoxFirst = 24, kFirefoxCount = 6;
 
 // Our own subclass ids, beside the control layer's.
 constexpr UINT_PTR kCategoryKeysSubclass = 0x43415431;
+constexpr UINT_PTR kHeadingFocusSubclass = 0x48454144;
 
 // The keyboard's way to the right-click menu of a category box: the context-menu
 // key or Shift+F10 while the box has the focus. A context-menu request the
@@ -59,7 +60,41 @@ LRESULT CALLBACK CategoryKeysProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UIN
   return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
+// A heading or the tip reached with Tab shows a dotted frame round its text,
+// as a button does: a static control draws no focus of its own.
+LRESULT CALLBACK HeadingFocusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  switch (msg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
+    case WM_PAINT: {
+      const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+      if (GetFocus() == hwnd) {
+        RECT box{};
+        GetClientRect(hwnd, &box);
+        if (HDC dc = GetDC(hwnd)) {
+          DrawFocusRect(dc, &box);
+          ReleaseDC(hwnd, dc);
+        }
+      }
+      return r;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, &HeadingFocusProc, kHeadingFocusSubclass);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
 }  // namespace
+
+void FrmMain::SubclassHeadings() {
+  for (ui::Label* heading : {&lblMiscellaneous, &lblInternet, &lblFirefox, &lblTip})
+    if (heading->hwnd()) SetWindowSubclass(heading->hwnd(), &HeadingFocusProc, kHeadingFocusSubclass, 0);
+}
 
 FrmMain::~FrmMain() {
   if (categoryMenu_) DestroyMenu(categoryMenu_);

@@ -342,6 +342,10 @@ bool FrmMain::KeyPreview(const MSG& msg) {
   else if (focus == imgTileRegistry.hwnd()) below(imgTileRegistry, mnuRegistry);
   else if (focus == imgTileIE.hwnd()) below(imgTileIE, mnuIEselector);
   else if (focus == imgTilePlugins.hwnd()) imgTilePlugins_Click();
+  else if (focus == lblMiscellaneous.hwnd()) lblMiscellaneous_Click();
+  else if (focus == lblInternet.hwnd()) lblInternet_Click();
+  else if (focus == lblFirefox.hwnd()) lblFirefox_Click();
+  else if (focus == lblTip.hwnd()) lblTip_Click();
   else return false;
   return true;
 }

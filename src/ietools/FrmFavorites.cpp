@@ -61,7 +61,7 @@ std::vector<ui::ControlDef> FrmFavorites::Layout() {
       {&lstvFavorites, L"lstvFavorites", L"", kMargin, listTop, kWidth - 2 * kMargin, listHeight},
       {&lblTotalFiles, L"lblTotalFiles", L"", kMargin, listTop + listHeight + 90, kWidth - 2 * kMargin, 255},
       {&cmdSelectAll, L"cmdSelectAll", L"&Select all", kMargin, buttonTop, kButtonW, kButtonH},
-      {&cmdDeselectAll, L"cmdDeselectAll", L"&Deselect all", kMargin + kButtonW + kGap, buttonTop, kButtonW, kButtonH},
+      {&cmdDeselectAll, L"cmdDeselectAll", L"Dese&lect all", kMargin + kButtonW + kGap, buttonTop, kButtonW, kButtonH},
       {&cmdDeleteSelected, L"cmdDeleteSelected", L"&Delete", rightButtons, buttonTop, kButtonW, kButtonH},
       {&cmdExit, L"cmdExit", L"&Close", rightButtons + kButtonW + kGap, buttonTop, kButtonW, kButtonH},
   };

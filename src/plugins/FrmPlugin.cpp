@@ -529,6 +529,14 @@ void FrmPlugin::cmdClose_Click() {
   Unload();
 }
 
+bool FrmPlugin::StepPage(bool previous) {
+  const int page = (page_ + (previous ? 2 : 1)) % 3;
+  ShowPage(page);
+  ui::CommandButton* tabs[] = {&tabFiles, &tabRegistry, &tabIni};
+  tabs[page]->SetFocus();
+  return true;
+}
+
 bool FrmPlugin::KeyPreview(const MSG& msg) {
   if (msg.message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0) return false;
   const bool previous = msg.wParam == VK_UP || msg.wParam == VK_LEFT;

@@ -107,6 +107,8 @@ class FrmPlugin final : public ui::Form {
   void OnCloseBox() override { cmdClose_Click(); }
   // The arrows within a group of options (the dialog manager's groups split them).
   bool KeyPreview(const MSG& msg) override;
+  // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous of the three pages, its button focused.
+  bool StepPage(bool previous) override;
 
  private:
   static LRESULT CALLBACK WindowHook(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);

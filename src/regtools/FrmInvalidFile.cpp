@@ -83,6 +83,7 @@ void FrmInvalidFile::BindEvents() {
   FrmScanner::BindEvents();
   cmdStop.onClick.Bind<&FrmInvalidFile::cmdStopFile_Click>(this);
   lstvInvalid.onMouseUp.Bind<&FrmInvalidFile::lstvInvalid_ItemClick>(this);
+  lstvInvalid.onSelect.Bind<&FrmInvalidFile::lstvInvalid_Select>(this);
   lstvInvalid.onColumnClick.Bind<&FrmInvalidFile::lstvInvalid_ColumnClick>(this);
 }
 
@@ -168,9 +169,11 @@ void FrmInvalidFile::cmdStopFile_Click() {
   lblStatus.Caption(StatusAfterScan());
 }
 
-void FrmInvalidFile::lstvInvalid_ItemClick(const ui::MouseArgs&) {
-  int row = lstvInvalid.SelectedIndex();
-  if (row < 0) return;
+void FrmInvalidFile::lstvInvalid_ItemClick(const ui::MouseArgs&) { lstvInvalid_Select(lstvInvalid.SelectedIndex()); }
+
+// The arrow keys select a row as a click does, and show the same data.
+void FrmInvalidFile::lstvInvalid_Select(int row) {
+  if (row < 0 || row >= lstvInvalid.ListItems.Count()) return;
   txtKey.Text(lstvInvalid.Text(row));
   txtValue.Text(lstvInvalid.SubItem(row, 1));
   txtPath.Text(lstvInvalid.SubItem(row, 2));

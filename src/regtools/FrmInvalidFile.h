@@ -23,6 +23,7 @@ class FrmInvalidFile final : public FrmScanner {
   std::vector<std::wstring> DriveList;
 
   void lstvInvalid_ItemClick(const ui::MouseArgs&);
+  void lstvInvalid_Select(int row);
   void lstvInvalid_ColumnClick(int column);
   void cmdStopFile_Click();
 

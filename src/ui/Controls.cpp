@@ -120,6 +120,9 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     case WM_MOUSEMOVE:
       c->onMouseMove(MakeMouseArgs(msg, wp, lp));
       break;
+    case WM_SETFOCUS:
+      if (c->form_) c->form_->NoteFocus(hwnd);
+      break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, &Control::SubclassProc, 1);
       c->hwnd_ = nullptr;
@@ -132,9 +135,20 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
 }
 
 bool Control::Enabled() const { return deferred_ ? enabled_ : hwnd_ && IsWindowEnabled(hwnd_); }
+// True while this control, or a window inside it (a combo box's edit), has the focus.
+static bool HoldsFocus(HWND control) {
+  HWND focus = GetFocus();
+  return control && focus && (focus == control || IsChild(control, focus));
+}
+
 void Control::Enabled(bool value) {
   if (deferred_) enabled_ = value;
-  if (hwnd_) EnableWindow(hwnd_, value);
+  if (!hwnd_) return;
+  // A disabled control cannot keep the focus: the form passes it on first,
+  // and takes it back here when the control is enabled again.
+  if (!value && form_ && HoldsFocus(hwnd_) && IsWindowEnabled(hwnd_)) form_->ControlLosingFocus(hwnd_, true);
+  EnableWindow(hwnd_, value);
+  if (value && form_) form_->ControlEnabledAgain(hwnd_);
 }
 bool Control::Visible() const {
   if (deferred_) return wantVisible_;
@@ -146,6 +160,11 @@ void Control::Visible(bool value) {
   if (!hwnd_) return;
   if (holds_) {
     wantVisible_ = value;
+    return;
+  }
+  if (!value && form_ && HoldsFocus(hwnd_) && IsWindowVisible(hwnd_)) {
+    ShowWindow(hwnd_, SW_HIDE);
+    form_->ControlLosingFocus(hwnd_, false);
     return;
   }
   ShowWindow(hwnd_, value ? SW_SHOWNA : SW_HIDE);

@@ -16,6 +16,7 @@ constexpr int kFirstControlId = 1000;
 constexpr UINT kFirstMenuId = 20000;
 int gLiveForms = 0;
 ATOM gFormAtom = 0;
+HelpHandler gHelpHandler = nullptr;
 
 // Sizes of resizable forms, by form name, as their windows last had them in
 // this session.
@@ -53,6 +54,8 @@ void RegisterFormClass() {
 }  // namespace
 
 int LiveFormCount() { return gLiveForms; }
+
+void SetHelpHandler(HelpHandler handler) { gHelpHandler = handler; }
 
 void ForgetRememberedSizes() { RememberedSizes().clear(); }
 
@@ -234,21 +237,27 @@ bool Form::FormKeys(const MSG& msg) {
   const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
   switch (msg.wParam) {
     case VK_F1:
-      if (helpButton_ && helpButton_->hwnd() && IsWindowEnabled(helpButton_->hwnd())) {
-        helpButton_->Click();
+      if (ctrl || shift) return false;
+      if (helpButton_) {
+        // A form with a Help button helps only through it (a disabled one: no help now).
+        if (helpButton_->hwnd() && IsWindowEnabled(helpButton_->hwnd())) helpButton_->Click();
         return true;
       }
-      return false;
+      if (!gHelpHandler) return false;
+      gHelpHandler(*this);
+      return true;
     case VK_TAB:
     case VK_NEXT:
-    case VK_PRIOR:
+    case VK_PRIOR: {
       if (!ctrl) return false;
+      const bool previous = msg.wParam == VK_TAB ? shift : msg.wParam == VK_PRIOR;
       for (Control* c : controls_)
         if (auto* tabs = dynamic_cast<TabStrip*>(c); tabs && tabs->hwnd() && IsWindowVisible(tabs->hwnd())) {
-          tabs->Step(msg.wParam == VK_TAB ? shift : msg.wParam == VK_PRIOR);
+          tabs->Step(previous);
           return true;
         }
-      return false;
+      return StepPage(previous);
+    }
     case VK_UP:
     case VK_DOWN:
     case VK_LEFT:
@@ -263,6 +272,55 @@ bool Form::FormKeys(const MSG& msg) {
     default:
       return false;
   }
+}
+
+// A control the focus can be given to: one of this form's, shown and enabled
+// (its window and the windows it sits in).
+static bool CanTakeFocus(HWND form, HWND control) {
+  return control && IsChild(form, control) && IsWindowVisible(control) && IsWindowEnabled(control);
+}
+
+void Form::RestoreFocus() {
+  if (!hwnd_) return;
+  HWND target = lastFocus_;
+  if (!CanTakeFocus(hwnd_, target)) {
+    // The control after the one last used (it was disabled or hidden since), else the first.
+    target = lastFocus_ && IsChild(hwnd_, lastFocus_) ? GetNextDlgTabItem(hwnd_, lastFocus_, FALSE) : nullptr;
+    if (!CanTakeFocus(hwnd_, target)) target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+  }
+  if (CanTakeFocus(hwnd_, target)) ::SetFocus(target);
+}
+
+void Form::NoteFocus(HWND control) {
+  if (!hwnd_ || !IsChild(hwnd_, control)) return;
+  lastFocus_ = control;
+  // The focus was moved on purpose since a control lost it to being disabled.
+  if (control != focusMovedTo_) focusToReturn_ = focusMovedTo_ = nullptr;
+}
+
+void Form::ControlLosingFocus(HWND control, bool disabled) {
+  if (!hwnd_) return;
+  HWND target = GetNextDlgTabItem(hwnd_, control, FALSE);
+  if (target == control || !CanTakeFocus(hwnd_, target)) target = nullptr;
+  // Noted before the move, which notes the new control: a disabled control
+  // takes the focus back when it is enabled again and nobody moved it since.
+  focusToReturn_ = disabled ? control : nullptr;
+  focusMovedTo_ = target;
+  if (target) {
+    ::SetFocus(target);
+  } else {
+    // Nothing else can take it: the form keeps it, so the keys still reach it.
+    ::SetFocus(hwnd_);
+  }
+  lastFocus_ = target ? target : lastFocus_;
+}
+
+void Form::ControlEnabledAgain(HWND control) {
+  if (!hwnd_ || control != focusToReturn_) return;
+  HWND focus = GetFocus();
+  const bool unmoved = focus == focusMovedTo_ || (!focusMovedTo_ && focus == hwnd_);
+  focusToReturn_ = focusMovedTo_ = nullptr;
+  if (unmoved && CanTakeFocus(hwnd_, control)) ::SetFocus(control);
 }
 
 void Form::FocusNext(HWND target, bool byHandle, bool previous) {
@@ -449,6 +507,13 @@ void Form::ShowModal(Form* owner) {
   modal_ = true;
   Host().ShowModal(*this, owner);
   modal_ = false;
+  // Back at the owner: the focus goes where it was before the dialog, unless
+  // it is already on a window that can be used.
+  if (owner && owner->Visible()) {
+    HWND focus = GetFocus();
+    HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+    if (!focus || !IsWindowVisible(root) || !IsWindowEnabled(focus) || !IsWindowVisible(focus)) owner->RestoreFocus();
+  }
 }
 
 LRESULT CALLBACK Form::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -545,14 +610,10 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         if (focus && IsChild(hwnd, focus)) lastFocus_ = focus;
       }
       break;
-    case WM_SETFOCUS: {
+    case WM_SETFOCUS:
       // The focus goes on to the control that had it last, or the first tab stop.
-      HWND target = lastFocus_;
-      if (!target || !IsChild(hwnd, target) || !IsWindowVisible(target) || !IsWindowEnabled(target))
-        target = GetNextDlgTabItem(hwnd, nullptr, FALSE);
-      if (target && IsChild(hwnd, target)) ::SetFocus(target);
+      RestoreFocus();
       return 0;
-    }
     case WM_SHOWWINDOW:
       // Whoever shows the window (this program or another), its controls show with it.
       if (wp) MakeDeferredControls();
@@ -589,7 +650,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       deferredDefs_.clear();
       menuItems_.clear();
       anchored_.clear();
-      lastFocus_ = nullptr;
+      lastFocus_ = focusToReturn_ = focusMovedTo_ = nullptr;
       minTrack_ = {0, 0};
       for (HMENU m : ownedMenus_)
         if (m != GetMenu(hwnd)) DestroyMenu(m);

@@ -94,12 +94,27 @@ class Form {
   // clicks the cancel button, or else closes a modal form as its close box does.
   void DefaultButton(CommandButton* button) { defaultButton_ = button; }
   void CancelButton(CommandButton* button) { cancelButton_ = button; }
-  // F1 clicks this button (a form whose help is a menu handles F1 in KeyPreview).
+  // F1 clicks this button; a form without one opens the program's help over
+  // itself (see SetHelpHandler).
   void HelpButton(CommandButton* button) { helpButton_ = button; }
   // The keys the form itself answers before the dialog manager: F1, Ctrl+Tab
-  // and Ctrl+Shift+Tab (the next and previous tab of the form's tab strip), the
-  // arrows in a group of option buttons. True when it handled the message.
+  // and Ctrl+Shift+Tab (the next and previous tab of the form's tab strip, or
+  // the form's own pages, see StepPage), the arrows in a group of option
+  // buttons. True when it handled the message.
   bool FormKeys(const MSG& msg);
+
+  // Focus. The form remembers the control that had the focus last, and gives
+  // it back when the form is active again (after a dialog or a message box),
+  // or the first tab stop when that control can no longer take it.
+  void RestoreFocus();
+  // Called by the control wrappers: a control of this form got the focus; a
+  // focused control is being disabled or hidden (the focus moves on to the
+  // next control that can take it, so the keyboard never lands nowhere); a
+  // control is enabled again (a control disabled while it had the focus takes
+  // it back, if the focus has not been moved since).
+  void NoteFocus(HWND control);
+  void ControlLosingFocus(HWND control, bool disabled);
+  void ControlEnabledAgain(HWND control);
   // Keeps `control` at its distance to the given edges when the form is resized
   // (call once the controls exist, e.g. in BindEvents). Unanchored controls
   // stay where the layout table put them.
@@ -110,6 +125,9 @@ class Form {
   // Sees every key message for this form's window or its controls before the
   // dialog manager does (window-wide shortcuts); true when it handled it.
   virtual bool KeyPreview(const MSG&) { return false; }
+  // A form whose pages are its own (not a tab strip) steps to the next page,
+  // or the one before, on Ctrl+Tab and Ctrl+Shift+Tab; true when it has pages.
+  virtual bool StepPage(bool /*previous*/) { return false; }
 
   // The controls of the loaded form, in the order of its table.
   const std::vector<Control*>& ControlList() const { return controls_; }
@@ -184,7 +202,9 @@ class Form {
   int designWidth_ = 0, designHeight_ = 0;  // client area, twips
   SIZE minTrack_{0, 0};                     // the smallest window size, pixels
   bool showMaximized_ = false;              // restored from the session: the first show maximises
-  HWND lastFocus_ = nullptr;                // the control that had the focus when the form was left
+  HWND lastFocus_ = nullptr;                // the control that had the focus last
+  HWND focusToReturn_ = nullptr;            // disabled while it had the focus...
+  HWND focusMovedTo_ = nullptr;             // ...and where the focus went then
 };
 
 // One program-wide instance of a form, created (and loaded) on first use and
@@ -214,6 +234,11 @@ class FormInstance {
     return slot;
   }
 };
+
+// What F1 does on a form without a Help button: the program's help pages over
+// that form. The program sets it once its help exists; nullptr: F1 does nothing.
+using HelpHandler = void (*)(Form& over);
+void SetHelpHandler(HelpHandler handler);
 
 // Number of forms whose windows exist (the message loop ends at 0).
 int LiveFormCount();

@@ -419,6 +419,7 @@ bool ListView::OnNotify(NMHDR* header, LRESULT& result) {
         UINT before = nm->uOldState & LVIS_STATEIMAGEMASK, after = nm->uNewState & LVIS_STATEIMAGEMASK;
         // A change from "no check box" is the control setting up a new row.
         if (before != after && before != 0) onItemCheck(nm->iItem);
+        if ((nm->uNewState & LVIS_SELECTED) && !(nm->uOldState & LVIS_SELECTED)) onSelect(nm->iItem);
       }
       return false;
     }

@@ -127,6 +127,7 @@ class ListView : public Control {
   // --- events (raised by the user only)
   Event<int> onColumnClick;  // column index
   Event<int> onItemCheck;    // row index whose check box the user changed
+  Event<int> onSelect;       // row index the user selected (a click or the arrow keys)
   Event<> onDblClick;
 
  private:
