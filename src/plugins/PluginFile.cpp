@@ -78,7 +78,21 @@ Plugin LoadPlugin(const std::wstring& path) {
   return ParsePlugin(lines);
 }
 
-bool SavePlugin(const std::wstring& path, const Plugin& plugin) { return WriteAnsiFile(path, PluginText(plugin)); }
+bool SavePlugin(const std::wstring& path, const Plugin& plugin, std::wstring* why) {
+  std::wstring reason;
+  const size_t slash = path.rfind(L'\\');
+  if (slash != std::wstring::npos && slash > 0) {
+    if (!files::MakeFolder(path.substr(0, slash), reason)) {
+      if (why) *why = reason;
+      return false;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (WriteAnsiFile(path, PluginText(plugin))) return true;
+  const DWORD error = GetLastError();
+  if (why) *why = error == ERROR_SUCCESS ? L"the file could not be written" : files::SystemReason(error);
+  return false;
+}
 
 bool IsStorableField(std::wstring_view text) {
   for (wchar_t c : text)
