@@ -65,6 +65,17 @@ std::wstring PluginText(const Plugin& plugin);
 // ignored; entries of any kind may come in any order; a later description wins.
 Plugin ParsePlugin(const std::vector<std::wstring>& lines);
 
+// The lines of a plug-in file that can be taken in, and what could not be.
+// A line longer than any path, or holding a NUL character, is skipped and the
+// lines after it are read; a file that holds NUL characters on most of its
+// lines is no ANSI text at all (a UTF-16 or binary file) and gives no lines.
+struct PluginLines {
+  bool readable = true;                // false: the file could not be opened or read
+  std::vector<std::wstring> lines;     // the lines taken in, in file order
+  std::vector<std::wstring> problems;  // one phrase for each thing refused
+};
+PluginLines ReadPluginLines(const std::wstring& path);
+
 // Loads a plug-in file; a missing, empty or unreadable file gives an empty plug-in.
 Plugin LoadPlugin(const std::wstring& path);
 
