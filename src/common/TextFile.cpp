@@ -133,3 +133,39 @@ long long FileLength(const std::wstring& path) {
   return (static_cast<long long>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
 }
 
+bool ReadLocalPage(const std::wstring& address, std::string& bytes, std::wstring& why) {
+  constexpr DWORD kMaxPageBytes = 4u << 20;
+  std::wstring path = address;
+  if (path.rfind(L"file:///", 0) == 0) {
+    path = path.substr(8);
+    for (wchar_t& c : path)
+      if (c == L'/') c = L'\\';
+  }
+  const std::wstring literal = files::Literal(path);
+  if (literal.empty()) {
+    why = L"it is not a page on this computer, and web pages need the browser engine";
+    return false;
+  }
+  HANDLE h = CreateFileW(literal.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    why = files::SystemReason(GetLastError());
+    return false;
+  }
+  bytes.clear();
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+      why = files::SystemReason(GetLastError());
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buf, got);
+    if (bytes.size() >= kMaxPageBytes) break;  // the rest of an oversized page is left out
+  }
+  CloseHandle(h);
+  return ok;
+}

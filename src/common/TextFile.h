@@ -39,3 +39,8 @@ bool PathExists(const std::wstring& path);
 // Length in bytes of an existing file; -1 when it cannot be read.
 long long FileLength(const std::wstring& path);
 
+// Reads a page for a view that shows its text: a local file by its full path
+// (or a "file:" address), at most 4 MB of it. False, with the reason in words,
+// for a file that cannot be read and for any other kind of address (a web page
+// is fetched only by the code that knows its server).
+bool ReadLocalPage(const std::wstring& address, std::string& bytes, std::wstring& why);
