@@ -7,6 +7,8 @@
 # Shipped files are refreshed each time and a shipped folder (the help pages)
 # is replaced whole, so a page dropped from data/ does not linger. Nothing
 # else in the folder is touched: the user's settings, lists and backups stay.
+# The Plugins folder, where the user's own plug-ins are saved, is made when
+# missing and never replaced; a file or link of that name is left alone.
 # Should data/ ever carry a file under one of the user's own names (a default
 # settings.ini, say), it is only put where the user has none yet.
 set -euo pipefail
@@ -43,3 +45,6 @@ for entry in "$data"/*; do
     put "$entry" "$prog/$name"
   fi
 done
+if [ ! -e "$prog/Plugins" ] && [ ! -L "$prog/Plugins" ]; then
+  mkdir "$prog/Plugins"
+fi

@@ -3,6 +3,7 @@
 #include "app/DialogKeys.h"
 #include "app/FrmMain.h"
 #include "common/AppEnv.h"
+#include "common/TextFile.h"
 
 FrmHelp& frmHelp() { return ui::FormInstance<FrmHelp>::Get(); }
 bool frmHelpExists() { return ui::FormInstance<FrmHelp>::Exists(); }
@@ -30,10 +31,13 @@ void FrmHelp::BindEvents() {
 }
 
 // A missing help file is not looked for first: the browser shows its own page.
+// Where the browser renders nothing, the pages' text is shown instead, and the
+// window's keys reach the text as they reach any other control.
 void FrmHelp::Form_Load() {
   lblHeading.Bold(true);
   CenterOn(frmMainExists() ? frmMain().hwnd() : nullptr);
-  EnableDialogKeys(hwnd(), webHelp.hwnd());
+  webHelp.SetPageSource(&ReadLocalPage);
+  EnableDialogKeys(hwnd(), webHelp.RendersPages() ? webHelp.hwnd() : nullptr);
   webHelp.Navigate(HelpStartPage());
 }
 

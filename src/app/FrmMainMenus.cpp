@@ -115,6 +115,8 @@ void FrmMain::mnuProcessPlugin_Click() {
     if (s.removal.BackedUpCount > 0) log += L"\r\nBacked Up " + std::to_wstring(s.removal.BackedUpCount) + L" file(s)";
     if (s.removal.DeleteFailed)
       log += L"\r\n\r\nSome files were not deleted because they were locked or in use.";
+    // What stayed and why (a plug-in that could not be read among them), as after a whole run.
+    for (const auto& [path, why] : s.run.NotCleaned) log += L"\r\nNot deleted: " + path + L" (" + why + L")";
     FrmLog& summary = frmLog();
     summary.txtLog.Text(log);
     summary.ShowModal(this);

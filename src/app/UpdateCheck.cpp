@@ -163,3 +163,19 @@ std::wstring UpdatePageFor(UpdateOutcome outcome) {
     default: return {};
   }
 }
+
+bool FetchUpdatePage(HttpGet& http, const std::wstring& url, std::string& body, std::wstring& error) {
+  constexpr size_t kMaxPageBody = 1u << 20;
+  body.clear();
+  if (!http.Open(url, UpdateCheckLimits(), error)) return false;
+  if (http.Status() != 200) {
+    error = L"The server answered with status " + std::to_wstring(http.Status()) + L".";
+    return false;
+  }
+  bool tooLong = false;
+  if (!http.ReadAll(body, kMaxPageBody, tooLong)) {
+    error = http.Error();
+    return false;
+  }
+  return true;
+}

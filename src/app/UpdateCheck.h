@@ -65,3 +65,7 @@ UpdateCheckResult RunUpdateCheck(HttpGet& http, const std::wstring& installed);
 
 // The page the embedded browser shows for an outcome (empty for Failed).
 std::wstring UpdatePageFor(UpdateOutcome outcome);
+// Fetches the body of an update page (at most 1 MB) for a view that shows its
+// text: nothing in it is run. False, with the reason in plain words, when the
+// server could not be used or answered with anything but 200.
+bool FetchUpdatePage(HttpGet& http, const std::wstring& url, std::string& body, std::wstring& error);

@@ -5,6 +5,25 @@
 #include "app/ProgramVersion.h"
 #include "ui/UiHost.h"
 
+namespace {
+// A page of one paragraph saying why the result page is missing, as UTF-8.
+std::string NoPageHtml(const std::wstring& why) {
+  std::wstring text = L"The page could not be fetched from the update server. " + why;
+  std::wstring html = L"<p>";
+  for (wchar_t c : text) {
+    if (c == L'&') html += L"&amp;";
+    else if (c == L'<') html += L"&lt;";
+    else if (c == L'>') html += L"&gt;";
+    else html += c;
+  }
+  html += L"</p>";
+  int n = WideCharToMultiByte(CP_UTF8, 0, html.data(), static_cast<int>(html.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, html.data(), static_cast<int>(html.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+}  // namespace
+
 std::vector<ui::ControlDef> UpdatesPanel::Controls(int left, int top) {
   return {
       {&lblUpdatesHeading, L"lblUpdatesHeading", L"Updates", left, top, 3000, 300},
@@ -38,17 +57,30 @@ void UpdatesPanel::tmrUpdateCheck_Timer() {
   job_.Cancel();
   auto shared = std::make_shared<Shared>();
   auto http = std::make_shared<HttpGet>();
+  auto page = std::make_shared<HttpGet>();
   std::wstring installed = lblInstalled.Caption();
+  // The plain view shows the page's text, so the page is fetched here with the
+  // check, off the window's thread; the browser fetches it by itself.
+  const bool fetchPage = !webUpdatePage.RendersPages();
   shared_ = shared;
-  job_.Start([shared, http, installed](BackgroundJob::Context&) { shared->result = RunUpdateCheck(*http, installed); },
-             [http] { http->Abort(); });
+  job_.Start(
+      [shared, http, page, installed, fetchPage](BackgroundJob::Context&) {
+        shared->result = RunUpdateCheck(*http, installed);
+        if (fetchPage && shared->result.outcome != UpdateOutcome::Failed)
+          shared->pageFetched = FetchUpdatePage(*page, UpdatePageFor(shared->result.outcome), shared->pageBody,
+                                                shared->pageError);
+      },
+      [http, page] {
+        http->Abort();
+        page->Abort();
+      });
 }
 
 // What was shown before stays when the check failed; the next opening tries again.
 void UpdatesPanel::Check_Finished() {
   if (!shared_) return;
-  UpdateCheckResult result = shared_->result;
-  shared_.reset();
+  std::shared_ptr<Shared> shared = std::move(shared_);
+  UpdateCheckResult result = shared->result;
   if (result.outcome == UpdateOutcome::Failed) {
     // No version was ever fetched: the placeholder would read as one.
     if (!latestShown_) lblLatest.Caption(L"");
@@ -57,7 +89,10 @@ void UpdatesPanel::Check_Finished() {
   }
   lblLatest.Caption(result.latest);
   latestShown_ = true;
-  webUpdatePage.Navigate(UpdatePageFor(result.outcome));
+  if (webUpdatePage.RendersPages() || shared->pageFetched)
+    webUpdatePage.ShowFetched(UpdatePageFor(result.outcome), shared->pageBody);
+  else
+    webUpdatePage.ShowFetched(UpdatePageFor(result.outcome), NoPageHtml(shared->pageError));
   cmdDownload.Visible(result.outcome == UpdateOutcome::Newer);
 }
 

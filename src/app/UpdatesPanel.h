@@ -41,6 +41,10 @@ class UpdatesPanel {
  private:
   struct Shared {
     UpdateCheckResult result;
+    // Where the browser renders nothing: the result page's body, fetched with the check.
+    bool pageFetched = false;
+    std::string pageBody;
+    std::wstring pageError;
   };
   BackgroundJob job_;
   std::shared_ptr<Shared> shared_;

@@ -688,6 +688,56 @@ bool LeadsElsewhere(const std::wstring& fullPath) {
   return !IsWhereNamed(h.get(), literal);
 }
 
+std::wstring SystemReason(DWORD error) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring why = text ? text : L"";
+  if (text) LocalFree(text);
+  while (!why.empty() && (why.back() == L'\n' || why.back() == L'\r' || why.back() == L' ' || why.back() == L'.'))
+    why.pop_back();
+  return why.empty() ? L"error " + std::to_wstring(error) : why;
+}
+
+bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
+  const std::wstring literal = WithoutFinalSlash(Literal(fullPath));
+  if (literal.empty()) {
+    why = RefusalText(Refusal::BadName);
+    return false;
+  }
+  if (CreateDirectoryW(literal.c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error != ERROR_ALREADY_EXISTS) {
+    why = SystemReason(error);
+    return false;
+  }
+  // Something of that name is there: it is used only as the plain folder it says it is.
+  Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    why = SystemReason(GetLastError());
+    return false;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) {
+    why = SystemReason(GetLastError());
+    return false;
+  }
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || WhereIs(h.get(), literal) == Placement::Elsewhere) {
+    why = fullPath + L" is a link to another place";
+    return false;
+  }
+  if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    why = fullPath + L" is a file, not a folder";
+    return false;
+  }
+  if (IsMountPoint(h.get(), literal)) {
+    why = fullPath + L" is a mount point";
+    return false;
+  }
+  return true;
+}
+
 bool RenameFile(const std::wstring& fromFullPath, const std::wstring& toFullPath) {
   const std::wstring from = Literal(fromFullPath), to = Literal(toFullPath);
   if (from.empty() || to.empty() || to.compare(0, 4, L"\\\\?\\") != 0) return false;

@@ -180,6 +180,16 @@ bool KeepsNameAsPlainPath(const std::wstring& fullPath);
 // cannot be looked at counts as a link; a missing one does not.
 bool LeadsElsewhere(const std::wstring& fullPath);
 
+// Makes the folder `fullPath` when it is missing (its parent must be there).
+// A name already there counts only when it is a plain folder of that name: a
+// link, a mount point or a file in its place is refused. False on failure, with
+// `why` saying why in words (the system's own reason where it gave one).
+bool MakeFolder(const std::wstring& fullPath, std::wstring& why);
+
+// The system's own text for a Windows error code, without its final full stop
+// and line end; "error N" when the system has none.
+std::wstring SystemReason(DWORD error);
+
 // Renames one plain file through a handle on the file itself: never a link or a
 // folder, never over an existing name. Both paths are full paths.
 bool RenameFile(const std::wstring& fromFullPath, const std::wstring& toFullPath);

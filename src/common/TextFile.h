@@ -21,6 +21,12 @@ std::wstring FromAnsi(const std::string& bytes);
 // the lines handed over before it stay with the caller.
 bool ReadAnsiLines(const std::wstring& path, const std::function<bool(std::wstring&& line)>& onLine);
 
+// As above, but a line longer than any path does not end the read: `onTooLong`
+// is called in its place (so a caller counting lines keeps count) and the
+// lines after it are read. For files whose lines stand each on their own.
+bool ReadAnsiLinesSkippingLong(const std::wstring& path, const std::function<bool(std::wstring&& line)>& onLine,
+                               const std::function<void()>& onTooLong);
+
 // Every line of the file; empty on failure.
 bool ReadAnsiLines(const std::wstring& path, std::vector<std::wstring>& lines);
 
@@ -32,3 +38,9 @@ bool PathExists(const std::wstring& path);
 
 // Length in bytes of an existing file; -1 when it cannot be read.
 long long FileLength(const std::wstring& path);
+
+// Reads a page for a view that shows its text: a local file by its full path
+// (or a "file:" address), at most 4 MB of it. False, with the reason in words,
+// for a file that cannot be read and for any other kind of address (a web page
+// is fetched only by the code that knows its server).
+bool ReadLocalPage(const std::wstring& address, std::string& bytes, std::wstring& why);

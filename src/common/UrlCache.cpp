@@ -53,3 +53,13 @@ void ForEachUrlCacheEntry(const std::function<void(const INTERNET_CACHE_ENTRY_IN
   }
   FindCloseUrlCache(find);
 }
+
+std::wstring CachedFileFor(const std::wstring& url) {
+  DWORD size = 0;
+  GetUrlCacheEntryInfoW(url.c_str(), nullptr, &size);
+  if (size == 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+  std::vector<unsigned long long> buffer((size + 7) / 8);  // 8-byte cells keep the record's pointers aligned
+  auto* info = reinterpret_cast<INTERNET_CACHE_ENTRY_INFOW*>(buffer.data());
+  if (!GetUrlCacheEntryInfoW(url.c_str(), info, &size) || !info->lpszLocalFileName) return {};
+  return info->lpszLocalFileName;
+}

@@ -18,6 +18,9 @@ class IPreviewBrowser {
   virtual void Offline(bool on) = 0;
   // The window the browser sits in (null when there is none).
   virtual HWND Window() const = 0;
+  // Where the system's browser renders nothing, the text of the cached copy
+  // shown in its place; empty otherwise.
+  virtual std::wstring PlainText() const { return {}; }
 };
 
 // Creates the browser inside `container`, a child window of the form that the

@@ -475,8 +475,8 @@ void FrmPlugin::cmdSave_Click() {
     return;
   }
   if (!IsNewPlugin) {
-    if (!plugins::SavePlugin(PluginFile, model)) {
-      Inform(L"The plugin could not be saved to " + PluginFile);
+    if (std::wstring why; !plugins::SavePlugin(PluginFile, model, &why)) {
+      Inform(L"The plugin could not be saved to " + PluginFile + L": " + why + L".");
       return;
     }
     if (frmPluginManagerExists()) {
@@ -500,8 +500,8 @@ void FrmPlugin::cmdSave_Click() {
                                             MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   // A plug-in that could not be written is neither listed nor counted as saved.
-  if (!plugins::SavePlugin(path, model)) {
-    Inform(L"The plugin could not be saved to " + path);
+  if (std::wstring why; !plugins::SavePlugin(path, model, &why)) {
+    Inform(L"The plugin could not be saved to " + path + L": " + why + L".");
     return;
   }
   Caption(L"Plugin: " + name);

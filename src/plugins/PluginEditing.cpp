@@ -16,7 +16,7 @@ bool AllStorable(std::initializer_list<const std::wstring*> fields) {
 std::wstring AddFileEntry(Plugin& plugin, const std::wstring& path, const std::wstring& pattern, bool recurse,
                           bool& deleteSubfolders) {
   if (path.empty()) return L"You must provide a path";
-  if (pattern.empty()) return L"You must provide a filename or file pattern";
+  if (pattern.empty()) return L"You must provide a filename or specification";
   if (!AllStorable({&path, &pattern})) return kNotStorable;
   if (pattern != L"*.*") deleteSubfolders = false;
   std::wstring location = path;

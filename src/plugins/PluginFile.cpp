@@ -72,13 +72,66 @@ Plugin ParsePlugin(const std::vector<std::wstring>& lines) {
   return p;
 }
 
-Plugin LoadPlugin(const std::wstring& path) {
-  std::vector<std::wstring> lines;
-  if (path.empty() || !PathExists(path) || !ReadAnsiLines(path, lines)) return {};
-  return ParsePlugin(lines);
+PluginLines ReadPluginLines(const std::wstring& path) {
+  PluginLines out;
+  size_t number = 0, withText = 0;
+  std::vector<size_t> withNul;
+  std::vector<std::wstring> taken;
+  out.readable = ReadAnsiLinesSkippingLong(
+      path,
+      [&](std::wstring&& line) {
+        ++number;
+        if (line.empty()) return true;
+        ++withText;
+        if (line.find(L'\0') != std::wstring::npos) {
+          withNul.push_back(number);
+          return true;
+        }
+        taken.push_back(std::move(line));
+        return true;
+      },
+      [&] {
+        ++number;
+        ++withText;
+        out.problems.push_back(L"line " + std::to_wstring(number) +
+                               L" is longer than 32,767 characters; it was skipped");
+      });
+  if (!out.readable) {
+    out.problems.push_back(L"the file could not be read");
+    return out;
+  }
+  // A file saved as UTF-16 has a NUL beside nearly every character: no line of it reads as text.
+  if (!withNul.empty() && withNul.size() * 2 > withText) {
+    out.problems.assign(1, L"it is not an ANSI text file (it holds NUL characters throughout, as a UTF-16 or "
+                           L"binary file does); nothing in it was carried out");
+    return out;
+  }
+  for (size_t n : withNul)
+    out.problems.push_back(L"line " + std::to_wstring(n) + L" holds a NUL character; it was skipped");
+  out.lines = std::move(taken);
+  return out;
 }
 
-bool SavePlugin(const std::wstring& path, const Plugin& plugin) { return WriteAnsiFile(path, PluginText(plugin)); }
+Plugin LoadPlugin(const std::wstring& path) {
+  if (path.empty() || !PathExists(path)) return {};
+  return ParsePlugin(ReadPluginLines(path).lines);
+}
+
+bool SavePlugin(const std::wstring& path, const Plugin& plugin, std::wstring* why) {
+  std::wstring reason;
+  const size_t slash = path.rfind(L'\\');
+  if (slash != std::wstring::npos && slash > 0) {
+    if (!files::MakeFolder(path.substr(0, slash), reason)) {
+      if (why) *why = reason;
+      return false;
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  if (WriteAnsiFile(path, PluginText(plugin))) return true;
+  const DWORD error = GetLastError();
+  if (why) *why = error == ERROR_SUCCESS ? L"the file could not be written" : files::SystemReason(error);
+  return false;
+}
 
 bool IsStorableField(std::wstring_view text) {
   for (wchar_t c : text)

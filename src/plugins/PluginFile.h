@@ -65,12 +65,26 @@ std::wstring PluginText(const Plugin& plugin);
 // ignored; entries of any kind may come in any order; a later description wins.
 Plugin ParsePlugin(const std::vector<std::wstring>& lines);
 
+// The lines of a plug-in file that can be taken in, and what could not be.
+// A line longer than any path, or holding a NUL character, is skipped and the
+// lines after it are read; a file that holds NUL characters on most of its
+// lines is no ANSI text at all (a UTF-16 or binary file) and gives no lines.
+struct PluginLines {
+  bool readable = true;                // false: the file could not be opened or read
+  std::vector<std::wstring> lines;     // the lines taken in, in file order
+  std::vector<std::wstring> problems;  // one phrase for each thing refused
+};
+PluginLines ReadPluginLines(const std::wstring& path);
+
 // Loads a plug-in file; a missing, empty or unreadable file gives an empty plug-in.
 Plugin LoadPlugin(const std::wstring& path);
 
 // Writes the plug-in through a temporary file beside it that then replaces it,
-// so a failed save never truncates the plug-in already there. False on failure.
-bool SavePlugin(const std::wstring& path, const Plugin& plugin);
+// so a failed save never truncates the plug-in already there. The folder that
+// holds the file is made when it is missing (a fresh program folder has no
+// Plugins folder yet); a link or a file in its place is refused. False on
+// failure, with `why` (optional) saying why.
+bool SavePlugin(const std::wstring& path, const Plugin& plugin, std::wstring* why = nullptr);
 
 // True when a field can be stored: it holds no field separator, CR, LF or NUL.
 bool IsStorableField(std::wstring_view text);

@@ -37,20 +37,17 @@ void ReportRegistryRefusals() {
 }
 
 // The entry lines of one kind, each split into fields. False when the file
-// cannot be read. A line holding a NUL is refused: the platform would cut any
-// path or name made of it at the NUL and act on something else.
+// cannot be read. Lines the reader refused (too long, holding a NUL: the
+// platform would cut any path or name made of it at the NUL and act on
+// something else) are not among them; ProcessPlugin reports them once.
 bool ReadEntries(const std::wstring& path, wchar_t kind, std::vector<std::vector<std::wstring>>& out) {
-  std::vector<std::wstring> lines;
-  if (!ReadAnsiLines(path, lines)) return false;
+  PluginLines read = ReadPluginLines(path);
+  if (!read.readable) return false;
   const wchar_t kindText[2] = {kind, 0};
-  for (const std::wstring& line : lines) {
+  for (const std::wstring& line : read.lines) {
     if (line.find(kFieldSeparator) == std::wstring::npos) continue;
     std::vector<std::wstring> fields = SplitFields(line);
     if (fields[0] != kindText) continue;
-    if (line.find(L'\0') != std::wstring::npos) {
-      ReportRefusal(path, L"an entry holds a NUL character; it was refused");
-      continue;
-    }
     out.push_back(std::move(fields));
   }
   return true;
@@ -209,6 +206,8 @@ void ProcessPluginRegistry(const std::wstring& path) {
 
 bool ProcessPlugin(const std::wstring& path) {
   if (path.empty() || !PathExists(path)) return false;
+  // What the reader refused is said once for the plug-in, whichever pass it was meant for.
+  for (const std::wstring& problem : ReadPluginLines(path).problems) ReportRefusal(path, problem);
   ProcessPluginIni(path);
   ProcessPluginFiles(path);
   ProcessPluginRegistry(path);

@@ -10,7 +10,10 @@
 // folder is empty, relative, a drive root, or a protected folder (Windows,
 // system, program files, the profile, this program's own) or above one; an INI
 // entry whose folder is empty, relative or a drive root, or whose file is not
-// text (holds a NUL byte); any entry holding a NUL character.
+// text (holds a NUL byte); any entry holding a NUL character. A line that
+// cannot be read (longer than any path, or holding a NUL) is skipped and
+// reported once for the plug-in, and the entries after it still run; a file
+// that is no ANSI text (saved as UTF-16, say) is reported and nothing in it runs.
 #include <windows.h>
 
 #include <string>

@@ -5,6 +5,9 @@
 #include <ole2.h>
 #include <oleidl.h>
 
+#include "ui/HtmlText.h"
+#include "ui/PlainPageView.h"
+
 namespace ui {
 namespace {
 
@@ -182,29 +185,109 @@ class WebBrowserEngine final : public IBrowserEngine {
 
 void SetBrowserEngineFactoryForTest(BrowserEngineFactory factory) { Factory() = std::move(factory); }
 
+// The browser control draws its pages through the system's HTML document
+// object. Where that cannot be made (no engine installed, or switched off as
+// the README's run command does under Wine) the control is still created but
+// shows nothing at all, so it is not used.
+bool HtmlEngineAvailable() {
+  OleInitialize(nullptr);
+  // CLSID_HTMLDocument
+  static const CLSID kHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
+  IUnknown* document = nullptr;
+  if (FAILED(CoCreateInstance(kHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(&document))) ||
+      !document)
+    return false;
+  document->Release();
+  return true;
+}
+
 std::unique_ptr<IBrowserEngine> CreateWebBrowserEngine(HWND container) {
+  if (!HtmlEngineAvailable()) return nullptr;
   auto engine = std::make_unique<WebBrowserEngine>();
   if (!engine->Create(container)) return nullptr;
   return engine;
 }
 
+BrowserView::BrowserView() = default;
+BrowserView::~BrowserView() = default;
+
 // The browser is made when the view is first asked to show a page: most runs
 // never show one, and the control costs a good part of the program's start.
+// Where it cannot be made, the plain view takes its place.
 IBrowserEngine* BrowserView::Engine() {
   if (!engine_ && hwnd_ && !engineTried_) {
     engineTried_ = true;
     engine_ = Factory() ? Factory()(hwnd_) : CreateWebBrowserEngine(hwnd_);
+    if (!engine_) {
+      plain_ = std::make_unique<PlainPageView>(hwnd_);
+      plain_->onFollow = [this](const std::wstring& target) { Follow(target); };
+    }
   }
   return engine_.get();
 }
 
+bool BrowserView::RendersPages() { return Engine() != nullptr; }
+
 bool BrowserView::Navigate(const std::wstring& url) {
   requested_ = url;
   IBrowserEngine* engine = Engine();
-  return engine && engine->Navigate(url);
+  if (engine) return engine->Navigate(url);
+  if (!plain_) return false;
+  history_.resize(at_ + 1);
+  history_.push_back({url, {}, false});
+  at_ = static_cast<int>(history_.size()) - 1;
+  ShowPlain(history_.back());
+  return true;
 }
 
-bool BrowserView::GoBack() { return engine_ && engine_->GoBack(); }
-bool BrowserView::GoForward() { return engine_ && engine_->GoForward(); }
+bool BrowserView::ShowFetched(const std::wstring& url, const std::string& body) {
+  requested_ = url;
+  IBrowserEngine* engine = Engine();
+  if (engine) return engine->Navigate(url);
+  if (!plain_) return false;
+  history_.resize(at_ + 1);
+  history_.push_back({url, body, true});
+  at_ = static_cast<int>(history_.size()) - 1;
+  ShowPlain(history_.back());
+  return true;
+}
+
+void BrowserView::ShowPlain(const PlainEntry& entry) {
+  if (entry.address.empty() || entry.address == L"about:blank") {
+    plain_->Clear();
+    return;
+  }
+  if (entry.fetched) {
+    plain_->ShowPage(entry.address, DecodePageBytes(entry.body));
+    return;
+  }
+  std::string bytes;
+  std::wstring why = L"no reader for this kind of address";
+  if (source_ && source_(entry.address, bytes, why)) {
+    plain_->ShowPage(entry.address, DecodePageBytes(bytes));
+    return;
+  }
+  plain_->ShowMessage(entry.address, L"The page " + entry.address + L" could not be shown: " + why + L".");
+}
+
+void BrowserView::Follow(const std::wstring& target) { Navigate(target); }
+
+bool BrowserView::GoBack() {
+  if (engine_) return engine_->GoBack();
+  if (!plain_ || at_ <= 0) return false;
+  ShowPlain(history_[--at_]);
+  return true;
+}
+
+bool BrowserView::GoForward() {
+  if (engine_) return engine_->GoForward();
+  if (!plain_ || at_ + 1 >= static_cast<int>(history_.size())) return false;
+  ShowPlain(history_[++at_]);
+  return true;
+}
+
+std::wstring BrowserView::PlainText() const { return plain_ ? plain_->Text() : std::wstring(); }
+HWND BrowserView::PlainWindow() const { return plain_ ? plain_->Window() : nullptr; }
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 // real hidden windows.
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "AppTestSupport.h"
 #include "common/AppEnv.h"
@@ -407,19 +408,55 @@ TEST_F(PluginWindowsTest, EachGroupOfOptionsIsOneTabStopWhoseArrowsChoose) {
   EXPECT_EQ(e.getRoot(), L"HKEY_DYN_DATA\\");
 }
 
-TEST_F(PluginWindowsTest, ANewPluginThatCannotBeWrittenIsNotListed) {
-  // No Plugins folder: the file cannot be written.
-  FrmPluginManager& m = frmPluginManager();
-  TestHost().modalScript.push_back([&](ui::Form& f) {
-    auto& e = dynamic_cast<FrmPlugin&>(f);
-    host.answers.push_back(L"Logs");
-    TestHost().msgBoxAnswers.push_back(IDOK);
-    e.cmdSave_Click();
-    EXPECT_TRUE(e.IsNewPlugin);
-    EXPECT_NE(TestHost().messages.back().text.find(L"could not be saved"), std::wstring::npos);
-  });
-  m.mnuCreate_Click();
-  EXPECT_EQ(m.lstvPlugin.ListItems.Count(), 0);
+// A fresh program folder has no Plugins folder: the first Save makes it. A
+// Plugins name that is a file or a link to another folder is never written
+// through; the plug-in is not listed and the message says why.
+TEST_F(PluginWindowsTest, ANewPluginMakesThePluginsFolderButNeverWritesThroughAFileOrLink) {
+  const std::wstring elsewhere = Dir() + L"elsewhere";
+  MakeDirs(elsewhere);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const wchar_t* reason;  // empty: saved
+  };
+  const std::wstring folder = Plugins().substr(0, Plugins().size() - 1);
+  const Case cases[] = {
+      {"no Plugins folder", [] {}, L""},
+      {"a file named Plugins", [&] { WriteBytes(folder, "x"); }, L"is a file, not a folder"},
+      {"a link named Plugins", [&] { ASSERT_TRUE(MakeLink(folder, elsewhere, true)); }, L"is a link to another place"},
+  };
+  auto clear = [&] {
+    if (IsReparsePoint(folder))
+      RemoveLink(folder);
+    else
+      RemoveTree(folder);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    ASSERT_FALSE(Exists(folder));
+    c.arrange();
+    FrmPluginManager& m = frmPluginManager();
+    TestHost().modalScript.push_back([&](ui::Form& f) {
+      auto& e = dynamic_cast<FrmPlugin&>(f);
+      e.txtDescription.Text(L"Logs");
+      host.answers.push_back(L"Logs");
+      if (*c.reason) TestHost().msgBoxAnswers.push_back(IDOK);
+      e.cmdSave_Click();
+      EXPECT_EQ(e.IsNewPlugin, *c.reason != 0);
+      if (*c.reason) {
+        const std::wstring said = TestHost().messages.back().text;
+        EXPECT_EQ(said.rfind(L"The plugin could not be saved to " + Plugins() + L"Logs.spg: ", 0), 0u) << Narrow(said);
+        EXPECT_NE(said.find(c.reason), std::wstring::npos) << Narrow(said);
+      }
+    });
+    m.mnuCreate_Click();
+    EXPECT_EQ(m.lstvPlugin.ListItems.Count(), *c.reason ? 0 : 1);
+    EXPECT_EQ(Exists(Plugins() + L"Logs.spg"), *c.reason == 0);
+    EXPECT_FALSE(Exists(elsewhere + L"\\Logs.spg"));
+    ui::FormInstance<FrmPluginManager>::Release();
+  }
+  clear();
 }
 
 TEST_F(PluginWindowsTest, OverwriteQuestionAndEditingAnExistingPlugin) {

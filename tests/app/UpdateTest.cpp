@@ -210,6 +210,36 @@ TEST_F(UpdateTest, CheckShowsThePageForEachAnswer) {
   }
 }
 
+// Where the browser renders nothing (the test prefix has no HTML engine), the
+// result page is fetched with the check and its text shown; nothing in it runs.
+TEST_F(UpdateTest, WithoutABrowserEngineThePagesTextIsShown) {
+  FakeBrowser::Uninstall();
+  server.Set("/updates/swpr/latest.txt", Route{200, "6.0.2"});
+  server.Set("/updates/swpr/update_v6.htm",
+             Route{200, "<html><body><h1>Version 6.0.2</h1><script>alert('x')</script>"
+                        "<p>Faster scans. <a href=\"notes.htm\">All notes</a></p></body></html>"});
+  UpdatesPanel& w = RunCheck();
+  ASSERT_FALSE(w.webUpdatePage.RendersPages()) << "this test needs a prefix without an HTML engine";
+  const std::wstring shown = w.webUpdatePage.PlainText();
+  SCOPED_TRACE(Narrow(shown));
+  EXPECT_NE(shown.find(L"Version 6.0.2\r\n============="), std::wstring::npos);
+  EXPECT_NE(shown.find(L"Faster scans. All notes [notes.htm]"), std::wstring::npos);
+  EXPECT_EQ(shown.find(L"alert"), std::wstring::npos);
+  EXPECT_EQ(w.webUpdatePage.LocationRequested(), Url(kNewerPagePath));
+  EXPECT_TRUE(w.cmdDownload.Visible());
+  EXPECT_TRUE(TestHost().messages.empty());
+
+  // A page the server does not have: the view says so instead of staying blank.
+  server.Set("/updates/swpr/latest.txt", Route{200, "6.0.1"});
+  server.Set("/updates/swpr/noupdate_v6.htm", Route{404, "gone"});
+  RunCheck();
+  EXPECT_NE(w.webUpdatePage.PlainText().find(L"The page could not be fetched from the update server. The server "
+                                             L"answered with status 404."),
+            std::wstring::npos)
+      << Narrow(w.webUpdatePage.PlainText());
+  EXPECT_TRUE(TestHost().messages.empty());
+}
+
 // A check that fails before any version was fetched shows no version at all,
 // not the label's placeholder.
 TEST_F(UpdateTest, AFailedFirstCheckShowsNoVersion) {

@@ -10,6 +10,7 @@
 #include "IETestSupport.h"
 #include "common/TextHelpers.h"
 #include "ietools/FrmIECache.h"
+#include "ui/PlainPageView.h"
 
 namespace {
 using namespace testing_support;
@@ -367,6 +368,40 @@ TEST_F(PreviewBrowserTest, SystemBrowserSitsInTheViewer) {
   w.cmdClose_Click();
   EXPECT_FALSE(w.IsLoaded());
   EXPECT_FALSE(IsWindow(browser));
+  ui::FormInstance<FrmIECache>::Release();
+}
+
+// Where the browser renders nothing, the preview shows the text of the cache's
+// own copy of the page (never fetched from the network), and says when the
+// cache holds no copy.
+TEST_F(PreviewBrowserTest, WithoutABrowserEngineThePreviewShowsTheCachedCopysText) {
+  ietools::SetPreviewBrowserFactoryForTest(nullptr);
+  const std::wstring url = L"http://ietools.test/plain-" + std::to_wstring(GetCurrentProcessId()) + L".html";
+  wchar_t file[MAX_PATH] = {};
+  ASSERT_TRUE(CreateUrlCacheEntryW(url.c_str(), 0, L"html", file, 0)) << GetLastError();
+  testing_support::WriteBytes(file, "<h1>Cached page</h1><p>Kept <b>offline</b>.</p><script>steal()</script>");
+  ASSERT_TRUE(CommitUrlCacheEntryW(url.c_str(), file, {}, {}, NORMAL_CACHE_ENTRY, nullptr, 0, nullptr, nullptr));
+  FrmIECache& w = frmIECache();
+  ASSERT_TRUE(w.wbCache);
+  const std::wstring missing = L"http://127.0.0.1:9/none.html";
+  struct Case {
+    std::wstring source;
+    std::vector<std::wstring> shown, notShown;
+  } cases[] = {
+      {url, {L"Cached page\r\n===========", L"Kept offline."}, {L"steal", L"<h1>"}},
+      {L"Visited: tester@" + url, {L"Kept offline."}, {}},
+      {missing, {L"The cache holds no copy of " + missing + L"."}, {L"Kept offline."}},
+  };
+  for (const Case& c : cases) {
+    w.lstvCache.ListItems.Clear();
+    w.lstvCache.Selected(w.lstvCache.ListItems.Add(c.source), true);
+    w.cmdView_Click();
+    const std::wstring text = w.wbCache->PlainText();
+    EXPECT_EQ(text.rfind(ui::kPlainViewNotice, 0), 0u) << testing_support::Narrow(text);
+    for (const std::wstring& t : c.shown) EXPECT_NE(text.find(t), std::wstring::npos) << testing_support::Narrow(t) << " in " << testing_support::Narrow(text);
+    for (const std::wstring& t : c.notShown) EXPECT_EQ(text.find(t), std::wstring::npos) << testing_support::Narrow(t);
+  }
+  DeleteUrlCacheEntryW(url.c_str());
   ui::FormInstance<FrmIECache>::Release();
 }
 }  // namespace

@@ -13,7 +13,7 @@ TEST_F(PluginEditingTest, FileEntries) {
   Plugin p;
   bool del = true;
   EXPECT_EQ(AddFileEntry(p, L"", L"*.log", true, del), L"You must provide a path");
-  EXPECT_EQ(AddFileEntry(p, L"C:\\Temp", L"", true, del), L"You must provide a filename or file pattern");
+  EXPECT_EQ(AddFileEntry(p, L"C:\\Temp", L"", true, del), L"You must provide a filename or specification");
   EXPECT_TRUE(p.files.empty());
   EXPECT_EQ(AddFileEntry(p, L"C:\\Temp", L"*.log", true, del), L"");
   EXPECT_FALSE(del);  // "Delete subfolders" goes only with "*.*"
