@@ -113,12 +113,12 @@ std::vector<std::wstring> TakeRefusals() {
   return out;
 }
 
-Key::Key(HKEY root, const std::wstring& path, REGSAM access) {
+Key::Key(HKEY root, const std::wstring& path, REGSAM access, DWORD options) {
   if (HoldsNul(path)) {
     Report(L"The key " + KeyText(root, path) + L" holds a NUL character in its path; it was not opened.");
     return;
   }
-  if (RegOpenKeyExW(root, path.c_str(), 0, access | kView, &key_) != ERROR_SUCCESS) key_ = nullptr;
+  if (RegOpenKeyExW(root, path.c_str(), options, access | kView, &key_) != ERROR_SUCCESS) key_ = nullptr;
 }
 
 Key::~Key() {
@@ -318,29 +318,309 @@ bool WriteText(HKEY root, const std::wstring& path, const std::wstring& name, co
   return r == ERROR_SUCCESS;
 }
 
+namespace {
+
+using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+
+NtDeleteKeyFn DeleteKeyFunction() {
+  static NtDeleteKeyFn fn = [] {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll ? reinterpret_cast<NtDeleteKeyFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtDeleteKey")))
+                 : nullptr;
+  }();
+  return fn;
+}
+
+// Deletes the open key itself. The handle was opened as itself (a link as the
+// link), so what is deleted is the key in hand, never a key a name leads to.
+bool DeleteOpenKey(HKEY key) {
+  NtDeleteKeyFn del = DeleteKeyFunction();
+  return del && del(key) == 0;
+}
+
+// Opens root\path as itself: when its last level is a registry link, the link
+// is opened, not the key it leads to (a link earlier in the path is followed;
+// the opened key's canonical name then tells where the path arrived).
+Key OpenAsItself(HKEY root, const std::wstring& path, REGSAM access) {
+  return Key(root, path, access, REG_OPTION_OPEN_LINK);
+}
+
+// The same, with the right to delete it where that is given; `canDelete` says
+// whether it was (a key that cannot be deleted may still be emptied).
+Key OpenToDelete(HKEY root, const std::wstring& path, bool& canDelete) {
+  Key key = OpenAsItself(root, path, KEY_READ | DELETE);
+  canDelete = static_cast<bool>(key);
+  if (!key) key = OpenAsItself(root, path, KEY_READ);
+  return key;
+}
+
+// True when `self`, opened as itself from root\path, is a registry link. A link
+// holds its target in the REG_LINK value SymbolicLinkValue (under this Wine and
+// on Windows alike the value can be read on a handle opened as the link). A
+// plain key may hold such a value too; a link is one whose path, followed,
+// leads to another key (or to none).
+bool IsLinkAt(HKEY root, const std::wstring& path, HKEY self) {
+  DWORD type = REG_NONE, size = 0;
+  if (RegQueryValueExW(self, L"SymbolicLinkValue", nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+      type != REG_LINK)
+    return false;
+  Key followed(root, path, KEY_QUERY_VALUE);
+  if (!followed) return true;
+  const std::wstring own = KeyIdentity(self), there = KeyIdentity(followed.get());
+  return own.empty() || there.empty() || !SameTextNoCase(own, there);
+}
+
+std::wstring LinkRefusal(HKEY root, const std::wstring& path) {
+  return L"The key " + KeyText(root, path) + L" is a registry link; nothing was deleted through it.";
+}
+
+// ------------------------------------------------------------ protected keys
+//
+// What deleting a key whole (or emptying it) would reach, judged on the levels
+// of a name: the kernel's canonical name of the opened key
+// ("\REGISTRY\Machine\Software\Classes\CLSID"), or a path below a root.
+enum class Reach { None, SystemWide, RootOrFirstLevel };
+
+using NameParts = std::vector<std::wstring>;
+
+bool Is(const std::wstring& level, const wchar_t* name) { return SameTextNoCase(level, name); }
+
+// The levels of a canonical name; a key name never holds a backslash.
+NameParts CanonicalLevels(const std::wstring& name) {
+  NameParts out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find(L'\\', start);
+    if (end == std::wstring::npos) end = name.size();
+    if (end > start) out.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// HKLM\System\CurrentControlSet, ControlSet001 and the like.
+bool IsControlSet(const std::wstring& level) {
+  if (Is(level, L"CurrentControlSet")) return true;
+  constexpr std::wstring_view kPrefix = L"ControlSet";
+  return level.size() > kPrefix.size() && StartsWithNoCase(level, kPrefix) &&
+         level.find_first_not_of(L"0123456789", kPrefix.size()) == std::wstring::npos;
+}
+
+// Below a classes root (the machine's, a user's, either view): the root
+// itself, its 32-bit view and the keys that hold every class of a kind.
+Reach BelowClassesRoot(const NameParts& l, size_t at) {
+  const size_t n = l.size() - at;
+  if (n == 0) return Reach::RootOrFirstLevel;
+  if (Is(l[at], L"Wow6432Node")) return n == 1 ? Reach::RootOrFirstLevel : BelowClassesRoot(l, at + 1);
+  return n == 1 && IsClassesContainer(l[at]) ? Reach::SystemWide : Reach::None;
+}
+
+// Below a hive's Software key: its classes and its 32-bit view.
+Reach BelowSoftware(const NameParts& l, size_t at) {
+  const size_t n = l.size() - at;
+  if (n == 0) return Reach::RootOrFirstLevel;
+  if (Is(l[at], L"Classes")) return BelowClassesRoot(l, at + 1);
+  if (Is(l[at], L"Wow6432Node")) return n == 1 ? Reach::RootOrFirstLevel : BelowSoftware(l, at + 1);
+  return Reach::None;
+}
+
+// Below a control set: its first level (Control, Services, Enum, Hardware
+// Profiles) holds the whole system's settings; a hardware profile is the root
+// HKEY_CURRENT_CONFIG shows, and its first level is that root's.
+Reach BelowControlSet(const NameParts& l, size_t at) {
+  const size_t n = l.size() - at;
+  if (n <= 1) return Reach::SystemWide;
+  if (Is(l[at], L"Hardware Profiles") && n <= 3) return Reach::RootOrFirstLevel;
+  return Reach::None;
+}
+
+// Below a hive's root (HKLM, or one user's hive).
+Reach BelowHive(const NameParts& l, size_t at, bool machine) {
+  const size_t n = l.size() - at;
+  if (n <= 1) return Reach::RootOrFirstLevel;
+  if (Is(l[at], L"Software")) return BelowSoftware(l, at + 1);
+  if (machine && Is(l[at], L"System") && IsControlSet(l[at + 1])) return BelowControlSet(l, at + 2);
+  return Reach::None;
+}
+
+// Below the root of every user's hive (HKEY_USERS): each hive and its first
+// level; a hive of per-user classes ("<SID>_Classes") is a classes root.
+Reach BelowUsers(const NameParts& l, size_t at) {
+  const size_t n = l.size() - at;
+  if (n <= 2) return Reach::RootOrFirstLevel;
+  if (EndsWithNoCase(l[at], L"_Classes")) return BelowClassesRoot(l, at + 1);
+  return BelowHive(l, at + 1, false);
+}
+
+// A key's canonical name: \REGISTRY, \REGISTRY\Machine, \REGISTRY\User\<SID>...
+Reach ReachOfCanonicalName(const std::wstring& name) {
+  const NameParts l = CanonicalLevels(name);
+  if (l.empty() || !Is(l[0], L"REGISTRY")) return Reach::None;
+  if (l.size() == 1) return Reach::RootOrFirstLevel;
+  if (Is(l[1], L"Machine")) return BelowHive(l, 2, true);
+  if (Is(l[1], L"User")) return BelowUsers(l, 2);
+  return l.size() == 2 ? Reach::RootOrFirstLevel : Reach::None;
+}
+
+// The levels below a predefined root, judged by what that root is.
+Reach BelowRoot(HKEY root, const NameParts& l) {
+  if (root == HKEY_LOCAL_MACHINE) return BelowHive(l, 0, true);
+  if (root == HKEY_CURRENT_USER) return BelowHive(l, 0, false);
+  if (root == HKEY_CLASSES_ROOT) return BelowClassesRoot(l, 0);
+  if (root == HKEY_USERS) return l.empty() ? Reach::RootOrFirstLevel : BelowUsers(l, 0);
+  return l.size() <= 1 ? Reach::RootOrFirstLevel : Reach::None;
+}
+
+// The canonical name of the key a root handle stands for. A predefined root
+// is a pseudo handle the kernel cannot name, and a test may have mapped it
+// onto a key of its own (RegOverridePredefKey): so the name is taken from a
+// key on its first level, opened as itself, less that key's own name. Empty
+// when the root has no first level that can be opened.
+std::wstring CanonicalRootName(HKEY root) {
+  std::wstring direct = KeyIdentity(root);
+  if (!direct.empty()) return direct;
+  wchar_t name[256];
+  for (DWORD index = 0; index < 16; ++index) {
+    DWORD len = 256;
+    LONG r = RegEnumKeyExW(root, index, name, &len, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r != ERROR_SUCCESS || wcsnlen(name, len) != len) continue;
+    const std::wstring child(name, len);
+    Key key = OpenAsItself(root, child, KEY_QUERY_VALUE);
+    if (!key) continue;
+    const std::wstring full = KeyIdentity(key.get());
+    if (full.size() > child.size() + 1 && EndsWithNoCase(full, L"\\" + child))
+      return full.substr(0, full.size() - child.size() - 1);
+  }
+  return {};
+}
+
+Reach Wider(Reach a, Reach b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+// What deleting root\path whole would reach. The key `opened` (opened as
+// itself from root\path; nullptr when it could not be) is judged by its
+// canonical name, so every spelling of a protected key (another root, the
+// other view, a link in the path, a mapped root) is judged alike; the path's
+// own levels below the root count as well.
+//
+// What this Wine's NtQueryKey(KeyNameInformation) answers (seen on a fresh
+// prefix): HKCR\CLSID and HKLM\Software\Classes\CLSID are both
+// "\REGISTRY\Machine\Software\Classes\CLSID"; the link
+// HKLM\Software\Wow6432Node\Classes, followed, is
+// "\REGISTRY\Machine\Software\Classes\Wow6432Node" and, opened as itself,
+// "\REGISTRY\Machine\Software\Wow6432Node\Classes"; HKCC\Software is
+// "\REGISTRY\Machine\System\CurrentControlSet\Hardware Profiles\Current\Software";
+// HKCU is "\REGISTRY\User\S-1-5-21-0-0-0-1000"; on a predefined root's
+// pseudo handle the query fails. Windows answers in the same form, in other
+// letter cases and with the control set and profile its links lead to.
+Reach ReachOf(HKEY root, const std::wstring& path, HKEY opened) {
+  Reach reach = BelowRoot(root, Levels(path));
+  if (!opened || Levels(path).empty()) return reach;
+  const std::wstring name = KeyIdentity(opened);
+  if (name.empty()) return reach;
+  reach = Wider(reach, ReachOfCanonicalName(name));
+  const std::wstring rootName = CanonicalRootName(root);
+  if (!rootName.empty() && (SameTextNoCase(name, rootName) || StartsWithNoCase(name, rootName + L"\\")))
+    reach = Wider(reach, BelowRoot(root, CanonicalLevels(name.substr(rootName.size()))));
+  return reach;
+}
+
+bool Refused(HKEY root, const std::wstring& path, HKEY opened, std::wstring* why) {
+  const Reach reach = ReachOf(root, path, opened);
+  if (reach != Reach::None && why) {
+    *why = L"The key " + KeyText(root, path) +
+           (reach == Reach::RootOrFirstLevel ? L" is a registry root or a key on its first level"
+                                             : L" holds registrations for the whole system") +
+           L"; it was left whole.";
+  }
+  return reach != Reach::None;
+}
+
+// Deletes every key below `top` and, with `withSelf`, `top` itself (when
+// `topDeletable`), each key after its subkeys. Every key is opened from its
+// parent as itself and deleted through that handle: a link below is removed as
+// a link and never entered, so nothing outside the tree is reached. True when
+// everything it was to delete is gone.
+bool DeleteTreeFrom(HKEY top, bool withSelf, bool topDeletable) {
+  struct Frame {
+    Key owned;
+    HKEY key;
+    bool canDelete;
+    std::vector<std::wstring> children;
+    size_t next = 0;
+  };
+  bool all = true;
+  std::vector<Frame> stack;
+  stack.push_back({Key(), top, topDeletable, SubKeyNames(top), 0});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next < frame.children.size()) {
+      const HKEY parent = frame.key;
+      const std::wstring name = frame.children[frame.next++];
+      bool canDelete = false;
+      Key child = OpenToDelete(parent, name, canDelete);
+      if (!child) {
+        all = false;
+        continue;
+      }
+      if (IsLinkAt(parent, name, child.get())) {
+        all = canDelete && DeleteOpenKey(child.get()) && all;
+        continue;
+      }
+      std::vector<std::wstring> below;
+      if (stack.size() < kMaxDepth) below = SubKeyNames(child.get());
+      const HKEY handle = child.get();
+      stack.push_back({std::move(child), handle, canDelete, std::move(below), 0});
+      continue;
+    }
+    if (stack.size() > 1 || withSelf) all = frame.canDelete && DeleteOpenKey(frame.key) && all;
+    stack.pop_back();
+  }
+  return all;
+}
+
+}  // namespace
+
 bool DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name) {
   if (HoldsNul(name)) {
     Report(L"The value \"" + Shown(name) + L"\" of " + KeyText(root, path) +
            L" holds a NUL character; it was not deleted.");
     return false;
   }
-  Key key(root, path, KEY_QUERY_VALUE | KEY_SET_VALUE);
+  Key key = OpenAsItself(root, path, KEY_QUERY_VALUE | KEY_SET_VALUE);
   if (!key) return !HoldsNul(path) && !KeyExists(root, path);
+  // A value named at a link would be deleted in the key the link leads to.
+  if (IsLinkAt(root, path, key.get())) {
+    Report(LinkRefusal(root, path));
+    return false;
+  }
   LONG r = RegDeleteValueW(key.get(), name.c_str());
   return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }
 
 bool DeleteKey(HKEY root, const std::wstring& path) {
   if (Levels(path).empty() || HoldsNul(path)) return false;
-  LONG r = RegDeleteKeyExW(root, path.c_str(), kView, 0);
-  return r == ERROR_SUCCESS || !KeyExists(root, path);
+  bool canDelete = false;
+  Key key = OpenToDelete(root, path, canDelete);
+  if (!key) return !KeyExists(root, path);
+  std::wstring why;
+  if (Refused(root, path, key.get(), &why)) {
+    Report(why);
+    return false;
+  }
+  return canDelete && DeleteOpenKey(key.get());
 }
 
 bool IsClassesContainer(const std::wstring& name) {
   static const wchar_t* const kContainers[] = {
-      L"CLSID",  L"Interface", L"TypeLib", L"AppID", L"Directory", L"Folder", L"Drive", L"AllFilesystemObjects",
-      L"SystemFileAssociations", L"Applications", L"Unknown", L"MIME", L"Wow6432Node", L"Installer", L"Record",
-      L"FileType", L"PROTOCOLS", L"Component Categories", L"Media Type", L"DirectShow", L"Network", L"*",
+      L"CLSID",         L"Interface",       L"TypeLib",         L"AppID",
+      L"Directory",     L"Folder",          L"Drive",           L"AllFilesystemObjects",
+      L"SystemFileAssociations",            L"Applications",    L"Unknown",
+      L"MIME",          L"Wow6432Node",     L"Installer",       L"Record",
+      L"FileType",      L"PROTOCOLS",       L"Component Categories",
+      L"Media Type",    L"DirectShow",      L"MediaFoundation", L"Filter",
+      L"Network",       L"Licenses",        L"Local Settings",  L"Extensions",
+      L"ActivatableClasses",                L"PackagedCom",     L"*",
   };
   for (const wchar_t* c : kContainers)
     if (SameTextNoCase(name, c)) return true;
@@ -348,15 +628,9 @@ bool IsClassesContainer(const std::wstring& name) {
 }
 
 bool IsProtectedKey(HKEY root, const std::wstring& path, std::wstring* why) {
-  const std::vector<std::wstring> levels = Levels(path);
-  bool refused = false;
-  if (levels.empty()) refused = true;
-  else if (root == HKEY_USERS) refused = levels.size() <= 2;  // a user's hive and its first level
-  else if (root == HKEY_CLASSES_ROOT) refused = levels.size() == 1 && IsClassesContainer(levels[0]);
-  else refused = levels.size() == 1;
-  if (refused && why)
-    *why = L"The key " + KeyText(root, path) + L" is a registry root or a key on its first level; it was left whole.";
-  return refused;
+  if (HoldsNul(path)) return Refused(root, path, nullptr, why);
+  Key key = OpenAsItself(root, path, KEY_QUERY_VALUE);
+  return Refused(root, path, key.get(), why);
 }
 
 bool WalkKeys(HKEY root, const std::wstring& path,
@@ -368,8 +642,13 @@ bool WalkKeys(HKEY root, const std::wstring& path,
     std::vector<std::wstring> children;
     size_t next = 0;
   };
-  Key start(root, path, KEY_READ);
+  Key start = OpenAsItself(root, path, KEY_READ);
   if (!start) return false;
+  // A walk that starts at a link would walk the key it leads to.
+  if (IsLinkAt(root, path, start.get())) {
+    Report(L"The key " + KeyText(root, path) + L" is a registry link; it was not walked.");
+    return false;
+  }
   std::vector<Frame> stack;
   auto enter = [&](Key key, std::wstring keyPath, std::wstring identity) {
     WalkStep step = visit(key.get(), keyPath);
@@ -388,11 +667,13 @@ bool WalkKeys(HKEY root, const std::wstring& path,
       continue;
     }
     const std::wstring& name = top.children[top.next++];
-    Key child(top.key.get(), name, KEY_READ);
+    Key child = OpenAsItself(top.key.get(), name, KEY_READ);
     if (!child) continue;
+    // A link is another key: that key is walked where it is, or not at all.
+    if (IsLinkAt(top.key.get(), name, child.get())) continue;
     std::wstring identity = KeyIdentity(child.get());
-    // A subkey whose real name is not its parent's name and its own is a link
-    // to a key elsewhere: that key is walked where it is, or not at all.
+    // A subkey whose real name is not its parent's name and its own is not
+    // where the walk thinks it is either.
     if (!top.identity.empty() && !identity.empty() && !SameTextNoCase(identity, top.identity + L"\\" + name)) continue;
     std::wstring childPath = top.path.empty() ? name : top.path + L"\\" + name;
     if (!enter(std::move(child), std::move(childPath), std::move(identity))) return true;
@@ -400,44 +681,42 @@ bool WalkKeys(HKEY root, const std::wstring& path,
   return true;
 }
 
-namespace {
-// Every key below root\path (the key itself first when `withSelf`), parents before children.
-std::vector<std::wstring> TreeOf(HKEY root, const std::wstring& path, bool withSelf, bool& opened) {
-  std::vector<std::wstring> keys;
-  opened = WalkKeys(root, path, [&](HKEY, const std::wstring& keyPath) {
-    if (withSelf || keyPath != path) keys.push_back(keyPath);
-    return WalkStep::Continue;
-  });
-  return keys;
-}
-}  // namespace
-
 bool DeleteKeyTree(HKEY root, const std::wstring& path) {
   std::wstring why;
-  if (IsProtectedKey(root, path, &why)) {
+  if (HoldsNul(path)) {
+    if (Refused(root, path, nullptr, &why)) Report(why);
+    return false;
+  }
+  bool canDelete = false;
+  Key start = OpenToDelete(root, path, canDelete);
+  if (Refused(root, path, start.get(), &why)) {
     Report(why);
     return false;
   }
-  if (HoldsNul(path)) return false;
-  if (!KeyExists(root, path)) return true;
-  bool opened = false;
-  std::vector<std::wstring> keys = TreeOf(root, path, true, opened);
-  // Children come after their parents: deleting from the end takes each key
-  // once it has no subkeys left.
-  for (size_t i = keys.size(); i-- > 0;) RegDeleteKeyExW(root, keys[i].c_str(), kView, 0);
-  return !KeyExists(root, path);
+  if (!start) return !KeyExists(root, path);
+  // A link goes as itself; the key it leads to stays.
+  if (IsLinkAt(root, path, start.get())) return canDelete && DeleteOpenKey(start.get());
+  return DeleteTreeFrom(start.get(), true, canDelete);
 }
 
 bool DeleteBelow(HKEY root, const std::wstring& path) {
   std::wstring why;
-  if (IsProtectedKey(root, path, &why)) {
+  if (HoldsNul(path)) {
+    if (Refused(root, path, nullptr, &why)) Report(why);
+    return false;
+  }
+  Key start = OpenAsItself(root, path, KEY_READ);
+  if (Refused(root, path, start.get(), &why)) {
     Report(why);
     return false;
   }
-  bool opened = false;
-  std::vector<std::wstring> keys = TreeOf(root, path, false, opened);
-  if (!opened) return false;
-  for (size_t i = keys.size(); i-- > 0;) RegDeleteKeyExW(root, keys[i].c_str(), kView, 0);
+  if (!start) return false;
+  // Emptying a link would empty the key it leads to.
+  if (IsLinkAt(root, path, start.get())) {
+    Report(LinkRefusal(root, path));
+    return false;
+  }
+  DeleteTreeFrom(start.get(), false, false);
   return true;
 }
 
@@ -510,8 +789,13 @@ std::wstring RegEnumValueNames(HKEY root, const std::wstring& subkey) {
 }
 
 void RegDeleteValues(HKEY root, const std::wstring& names, const std::wstring& subkey) {
-  reg::Key key(root, subkey, KEY_WRITE);
+  reg::Key key(root, subkey, KEY_WRITE | KEY_QUERY_VALUE, REG_OPTION_OPEN_LINK);
   if (!key) return;
+  // Named at a link, the values would go from the key the link leads to.
+  if (reg::IsLinkAt(root, subkey, key.get())) {
+    reg::Report(reg::LinkRefusal(root, subkey));
+    return;
+  }
   size_t start = 0;
   for (;;) {
     size_t nul = names.find(L'\0', start);

@@ -9,8 +9,14 @@
 // - Walks are iterative and depth-bounded; a subkey that is really another key
 //   (a registry link, such as a 32-bit twin that is the 64-bit key itself) is
 //   never walked into, so no key is visited twice and no walk can loop.
-// - A root, or a key on a root's first level (HKCU\Software, HKLM\System, ...),
-//   is never deleted whole nor emptied of its subkeys; the refusal is reported.
+// - No delete acts through a registry link: the key a walk or a delete starts
+//   from is opened as itself. A link may be deleted (the link alone goes), but
+//   nothing is deleted below it and no value is deleted at it.
+// - A root, a key on a root's first level (HKCU\Software, HKLM\System, ...) and
+//   the keys that hold registrations for the whole system (the classes roots
+//   and their CLSID, Interface, TypeLib, ..., both registry views) are never
+//   deleted whole nor emptied of their subkeys, whichever spelling reaches
+//   them: the key is judged by its canonical name. The refusal is reported.
 // - A path or name holding a NUL is refused: the platform would cut it there and
 //   act on another key or value.
 #include <windows.h>
@@ -31,14 +37,15 @@ std::wstring RegReadString(HKEY root, const std::wstring& subkey, const std::wst
 // Value names separated by single NUL characters (no NUL after the last). A
 // name that itself holds a NUL is left out.
 std::wstring RegEnumValueNames(HKEY root, const std::wstring& subkey);
-// One value name, or a NUL-separated list of names.
+// One value name, or a NUL-separated list of names. Nothing is deleted when
+// the key is a link (reported): the values would go from its target.
 void RegDeleteValues(HKEY root, const std::wstring& names, const std::wstring& subkey);
 void RegDeleteSubKey(HKEY root, const std::wstring& subkey);
 // Writes REG_SZ into an existing key; a missing key is not created.
 void RegWriteString(HKEY root, const std::wstring& subkey, const std::wstring& name, const std::wstring& text);
 // Deletes every subkey below the key, deepest first; keeps the key and its
-// values. False when the key could not be opened or was refused (a root or a
-// root's first level).
+// values. False when the key could not be opened or was refused (a protected
+// key, or a link; see reg::DeleteBelow).
 bool DeleteSubKeysTree(HKEY root, const std::wstring& path);
 // "HKEY_CLASSES_ROOT" .. "HKEY_DYN_DATA" to the predefined root; nullptr otherwise.
 HKEY RegRootFromName(const std::wstring& name);
@@ -49,8 +56,9 @@ namespace reg {
 class Key {
  public:
   Key() = default;
-  // A path holding a NUL is never opened.
-  Key(HKEY root, const std::wstring& path, REGSAM access);
+  // A path holding a NUL is never opened. With REG_OPTION_OPEN_LINK in
+  // `options` a link at the path's last level is opened as itself.
+  Key(HKEY root, const std::wstring& path, REGSAM access, DWORD options = 0);
   ~Key();
   Key(Key&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
   Key& operator=(Key&& other) noexcept;
@@ -123,24 +131,34 @@ bool WriteTextKeepingType(HKEY root, const std::wstring& path, const std::wstrin
 // refused.
 bool WriteText(HKEY root, const std::wstring& path, const std::wstring& name, const std::wstring& text);
 
-// True when the value is gone afterwards (also when it was not there).
+// True when the value is gone afterwards (also when it was not there). A key
+// that is a link is refused (reported): the value would go from its target.
 bool DeleteValue(HKEY root, const std::wstring& path, const std::wstring& name);
-// Deletes the key when it has no subkeys; true when it is gone afterwards.
+// Deletes the key when it has no subkeys (a link: the link itself); true when
+// it is gone afterwards. A protected key (see IsProtectedKey) is refused.
 bool DeleteKey(HKEY root, const std::wstring& path);
-// Deletes the key with everything below it, deepest first; true when it is
-// gone afterwards. A root or a root's first level is refused (and reported).
+// Deletes the key with everything below it, deepest first, each key through a
+// handle of its own opened as itself; true when it is gone afterwards. A link,
+// the key itself or one below it, goes as a link: what it leads to stays. A
+// protected key is refused (and reported).
 bool DeleteKeyTree(HKEY root, const std::wstring& path);
 // Deletes everything below the key and keeps the key with its values; false
-// when it could not be opened or was refused (a root or a root's first level).
+// when it could not be opened or was refused (a protected key, or a link:
+// emptying it would empty its target).
 bool DeleteBelow(HKEY root, const std::wstring& path);
 
-// True when deleting the whole key would reach too far: the root itself or a
-// key on its first level (for HKEY_USERS a user's hive and its first level;
-// for HKEY_CLASSES_ROOT, whose first level is the file types, the class-wide
-// keys such as CLSID). `why` gets the sentence to report.
+// True when deleting the whole key would reach too far: a root, a key on a
+// root's first level (a user's hive and its first level), a classes root (the
+// machine's, a user's, either view) and the keys below it that hold every
+// class of a kind, a Software key's 32-bit view, a control set and its first
+// level, a hardware profile and its first level. Judged by the canonical name
+// of the key the path opens (a link at its end opened as itself), so every
+// spelling of such a key counts, and by the path's own levels below `root`
+// (a root a test has mapped onto a key of its own counts as that root). `why`
+// gets the sentence to report.
 bool IsProtectedKey(HKEY root, const std::wstring& path, std::wstring* why = nullptr);
-// The first-level keys of HKEY_CLASSES_ROOT that hold every class of a kind
-// (CLSID, Interface, TypeLib, ...), not one file type.
+// The first-level keys of a classes root that hold every class of a kind
+// (CLSID, Interface, TypeLib, MediaFoundation, ...), not one file type.
 bool IsClassesContainer(const std::wstring& name);
 
 // Calls `each(type, name, text)` for every REG_SZ and REG_EXPAND_SZ value of an
@@ -155,7 +173,8 @@ enum class WalkStep { Continue, SkipBelow, Stop };
 // enumeration order, without recursion. `visit` is handed each open key and its
 // path below the root ("" for the root itself when the path is empty). Names
 // holding a NUL, subkeys that are really another key (links) and keys deeper
-// than the registry allows are passed over. False when the start key cannot be opened.
+// than the registry allows are passed over. False when the start key cannot be
+// opened or is itself a link (reported).
 bool WalkKeys(HKEY root, const std::wstring& path,
               const std::function<WalkStep(HKEY key, const std::wstring& path)>& visit);
 
