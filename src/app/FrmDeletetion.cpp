@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "app/FrmMain.h"
 #include "common/FileLayer.h"
 #include "common/FileRemoval.h"
@@ -28,6 +30,9 @@ constexpr int kListTop = 420;
 constexpr int kListHeight = 3900;
 constexpr int kButtonW = 1335, kButtonH = 375, kButtonGap = 120;
 
+// Rows ticked between two yields while the list is made ready to be shown.
+constexpr int kTickBatch = 256;
+
 std::wstring SizeText(int64_t bytes) { return FormatByteSize(static_cast<double>(bytes), 2, true); }
 
 void AppendCategoryLine(const wchar_t* label, int64_t count, int64_t bytes) {
@@ -43,6 +48,22 @@ int ReviewRowCount() { return frmDeletetionExists() ? frmDeletetion().RowCount()
 
 void ReviewAddRow(const ReviewRow& row) { frmDeletetion().AddRow(row); }
 void ReviewDiscard() { ui::FormInstance<FrmDeletetion>::Release(); }
+
+bool ReviewPrepareToShow(const std::wstring& countLabel) {
+  if (!frmDeletetionExists()) return false;
+  frmDeletetion().lblTotalFiles.Caption(countLabel);
+  frmDeletetion().GiveIcons();
+  // The window is looked up again after every yield: nothing may act on one
+  // that went meanwhile.
+  for (int first = 0;; first += kTickBatch) {
+    if (State().found.StopRequested || !frmDeletetionExists()) return false;
+    if (first >= frmDeletetion().lstvDeletion.ListItems.Count()) break;
+    frmDeletetion().TickRows(first, kTickBatch);
+    ui::DoEvents();
+  }
+  frmDeletetion().EndHiddenFill();
+  return true;
+}
 
 // ------------------------------------------------------------------ layout
 ui::FormSpec FrmDeletetion::Spec() {
@@ -97,6 +118,7 @@ void FrmDeletetion::BindEvents() {
   cmdExit.onClick.Bind<&FrmDeletetion::cmdExit_Click>(this);
   lstvDeletion.onColumnClick.Bind<&FrmDeletetion::lstvDeletion_ColumnClick>(this);
   lstvDeletion.onDblClick.Bind<&FrmDeletetion::lstvDeletion_DblClick>(this);
+  lstvDeletion.onIconNeeded.Bind<&FrmDeletetion::lstvDeletion_IconNeeded>(this);
   // The list takes what a larger window gains; the texts and buttons under it keep to the bottom.
   Anchor(lstvDeletion, ui::kAnchorAll);
   Anchor(lblTotalFiles, ui::kAnchorLeft | ui::kAnchorRight | ui::kAnchorBottom);
@@ -345,24 +367,39 @@ void FrmDeletetion::mnuProperties_Click() {
 void FrmDeletetion::lstvDeletion_ColumnClick(int column) { lstvDeletion.SortByHeaderClick(column); }
 
 void FrmDeletetion::addIcons() {
+  if (lstvDeletion.ListItems.Count() == 0) return;
+  GiveIcons();
+  TickRows(0, lstvDeletion.ListItems.Count());
+}
+
+void FrmDeletetion::GiveIcons() {
   ui::ListView& list = lstvDeletion;
-  const int n = list.ListItems.Count();
-  if (n == 0) return;
+  if (list.ListItems.Count() == 0) return;
   // The system's small-icon list: every file shows the icon the shell gives
   // it, and files of one kind share one image.
   SHFILEINFOW info{};
   auto system = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoW(L"C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
-  if (system) list.SmallIcons(system);
-  list.BeginUpdate();
-  if (system) {
-    for (int i = 0; i < n; ++i) {
-      SHFILEINFOW fi{};
-      if (SHGetFileInfoW(RowPath(i).c_str(), 0, &fi, sizeof fi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
-        list.Icon(i, fi.iIcon);
-    }
+  if (!system) return;
+  list.SmallIcons(system);
+  list.IconsOnDemand();
+}
+
+void FrmDeletetion::lstvDeletion_IconNeeded(int row, int& image) {
+  SHFILEINFOW fi{};
+  if (SHGetFileInfoW(RowPath(row).c_str(), 0, &fi, sizeof fi, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+    image = fi.iIcon;
+}
+
+void FrmDeletetion::TickRows(int first, int count) {
+  ui::ListView& list = lstvDeletion;
+  const int end = std::min(list.ListItems.Count(), first + std::max(0, count));
+  if (first <= 0 && end >= list.ListItems.Count()) {
+    list.CheckAll(true);
+    return;
   }
-  list.CheckAll(true);
+  list.BeginUpdate();
+  for (int i = std::max(0, first); i < end; ++i) list.Checked(i, true);
   list.EndUpdate();
 }
 

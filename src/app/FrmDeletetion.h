@@ -55,8 +55,16 @@ class FrmDeletetion final : public ui::Form {
   void cmdExit_Click() { mnuExit_Click(); }
   void lstvDeletion_ColumnClick(int column);
   void lstvDeletion_DblClick() { mnuProperties_Click(); }
+  // A row's icon: the small shell icon of its file.
+  void lstvDeletion_IconNeeded(int row, int& image);
   // Gives every row its file's small shell icon and ticks every row.
   void addIcons();
+  // The two halves of addIcons. The icons are asked for as rows are drawn (the
+  // shell's answer costs milliseconds per file; a list of tens of thousands
+  // would otherwise hold the window for minutes before it is shown) ...
+  void GiveIcons();
+  // ... and the ticks go to `count` rows from `first` on, as many as there are.
+  void TickRows(int first, int count);
   // The window fills its list while hidden without drawing it; call this
   // before showing the window, so the list draws from then on.
   void EndHiddenFill();
@@ -117,6 +125,14 @@ void ReviewAddRow(const ReviewRow& row);
 // ... and drops the window with its rows, without its unload handler, so no
 // log line is written.
 void ReviewDiscard();
+
+// Makes the hidden review list ready to be shown, as the drive scans do before
+// they show it: its count label, every row's icon and tick (addIcons), and
+// columns fitted to their texts. The rows are ticked in batches with a yield to
+// the message loop after each, so the main window answers meanwhile and its
+// Stop is honoured. False when a stop was asked for meanwhile (or the window
+// went away): the caller drops the window.
+bool ReviewPrepareToShow(const std::wstring& countLabel);
 
 // The drive roots the review scans walk: from line 1 of the program folder's
 // "srch.txt" (the drive items with their type texts), or the Windows drive

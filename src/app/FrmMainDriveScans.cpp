@@ -138,15 +138,20 @@ void RunDriveScan(FrmMain& m, DriveScan scan, bool single, ui::CheckBox& box) {
           review.mnuDeleteAll_Click();
           review.Unload();  // writes the category lines for the run's summary
         } else {
-          FrmDeletetion& review = frmDeletetion();
-          review.lblTotalFiles.Caption(CountLabel(scan, rows));
-          review.addIcons();
-          review.EndHiddenFill();
           m.lblStatus.Caption(L"");  // the scan has ended: its last folder is no news
-          review.ShowModal(&m);
+          // Made ready with a yield after every batch of rows: the main window
+          // answers meanwhile, and its Stop ends the scan here as it would
+          // between two drives.
+          if (ReviewPrepareToShow(CountLabel(scan, rows))) {
+            frmDeletetion().ShowModal(&m);
+          } else {
+            ReviewDiscard();
+            step.Stop(info.stopText);
+            ended = true;
+          }
         }
       }
-      step.Done();  // the review window writes the category's lines
+      if (!ended) step.Done();  // the review window writes the category's lines
     }
   } catch (const ScanFailure& e) {
     failure = e.description;

@@ -162,11 +162,16 @@ std::wstring FrmInvalidFile::StatusAfterScan() {
   return std::to_wstring(lstvInvalid.ListItems.Count()) + L" invalid references";
 }
 
+// A partial list must not read like a finished one.
+std::wstring FrmInvalidFile::StatusAfterStop() {
+  return StoppedStatus(std::to_wstring(lstvInvalid.ListItems.Count()) + L" invalid references found so far");
+}
+
 void FrmInvalidFile::cmdStopFile_Click() {
   StopScan = true;
   cmdStop.Enabled(false);
   cmdDelete.Enabled(false);
-  lblStatus.Caption(StatusAfterScan());
+  lblStatus.Caption(StatusAfterStop());
 }
 
 void FrmInvalidFile::lstvInvalid_ItemClick(const ui::MouseArgs&) { lstvInvalid_Select(lstvInvalid.SelectedIndex()); }

@@ -38,7 +38,7 @@ class FrmInvalidFile final : public FrmScanner {
   void Scan() override;
   void AfterScan(bool stopped) override;
   std::wstring StatusAfterScan() override;
-  std::wstring StatusAfterStop() override { return StatusAfterScan(); }
+  std::wstring StatusAfterStop() override;
   void ExtraLayout(std::vector<ui::ControlDef>& defs) override;
   void ArrangeExtra(int width, int listBottom, int& extraTop) override;
   int ExtraHeight() override { return 1500; }

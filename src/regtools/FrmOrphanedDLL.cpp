@@ -36,7 +36,7 @@ void FrmOrphanedDLL::AfterScan(bool stopped) {
 }
 
 void FrmOrphanedDLL::Scan() {
-  values_ = missing_ = zeroUse_ = 0;
+  values_ = examined_ = missing_ = zeroUse_ = 0;
   struct Entry {
     KeyRef key;
     View view;
@@ -51,7 +51,8 @@ void FrmOrphanedDLL::Scan() {
   pgKeys.Max(std::max(1, values_));
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!KeepScanning()) return;
-    pgKeys.Value(static_cast<int>(i + 1));
+    examined_ = static_cast<int>(i + 1);
+    pgKeys.Value(examined_);
     const Entry& e = entries[i];
     auto value = ReadValue(e.key.root, e.key.path, e.name);
     if (!value || value->type != REG_DWORD || value->data.size() != sizeof(DWORD)) continue;
@@ -81,6 +82,13 @@ std::wstring FrmOrphanedDLL::Status(int entries) const {
 }
 
 std::wstring FrmOrphanedDLL::StatusAfterScan() { return Status(values_); }
+
+// The counts of a stopped scan cover only the entries it looked at.
+std::wstring FrmOrphanedDLL::StatusAfterStop() {
+  return StoppedStatus(std::to_wstring(examined_) + L" of " + std::to_wstring(values_) + L" entries examined, " +
+                       std::to_wstring(missing_) + L" with missing files, " + std::to_wstring(zeroUse_) +
+                       L" with zero usage count");
+}
 
 std::wstring FrmOrphanedDLL::StatusAfterDelete() {
   missing_ = zeroUse_ = 0;

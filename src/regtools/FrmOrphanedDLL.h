@@ -22,10 +22,11 @@ class FrmOrphanedDLL final : public FrmScanner {
   void AfterScan(bool stopped) override;
   std::wstring StatusAfterScan() override;
   std::wstring StatusAfterDelete() override;
+  std::wstring StatusAfterStop() override;
 
  private:
   std::wstring Status(int entries) const;
-  int values_ = 0, missing_ = 0, zeroUse_ = 0;
+  int values_ = 0, examined_ = 0, missing_ = 0, zeroUse_ = 0;
 };
 
 }  // namespace regtools

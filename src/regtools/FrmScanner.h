@@ -60,8 +60,10 @@ class FrmScanner : public ToolForm {
   // scanner calls KeepScanning(), which answers false once it must stop.
   virtual void Scan() = 0;
   virtual std::wstring StatusAfterScan() = 0;
-  // The status after a stop (default: the empty text).
+  // The status after a stop: a scanner that can be stopped says so, with what
+  // it had found by then (StoppedStatus); the default is the empty text.
   virtual std::wstring StatusAfterStop() { return L""; }
+  static std::wstring StoppedStatus(const std::wstring& soFar) { return L"Scan stopped: " + soFar; }
   virtual std::wstring StatusAfterDelete() { return StatusAfterScan(); }
   // Hooks around the scan (progress bar, sorting).
   virtual void BeforeScan() {}

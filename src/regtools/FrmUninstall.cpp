@@ -15,6 +15,27 @@ using namespace reg;
 namespace {
 constexpr int kMargin = 120, kButtonW = 1215, kButtonH = 375, kGap = 120;
 
+// The program an uninstall command names when no part of it names an existing
+// file: a quoted program is the text inside its quotes; otherwise the shortest
+// part before a blank whose last name has an extension ("C:\Gone\un.exe" of
+// "C:\Gone\un.exe /x"), or the whole command when no part has one.
+std::wstring NamedProgram(const std::wstring& command) {
+  const size_t start = command.find_first_not_of(L' ');
+  if (start == std::wstring::npos) return {};
+  const std::wstring text = command.substr(start);
+  if (text[0] == L'"') {
+    const size_t close = text.find(L'"', 1);
+    return text.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
+  }
+  for (size_t end = text.find(L' '); end != std::wstring::npos; end = text.find(L' ', end + 1)) {
+    const std::wstring part = text.substr(0, end);
+    const size_t slash = part.find_last_of(L"\\/");
+    if (part.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) != std::wstring::npos) return part;
+  }
+  const size_t last = text.find_last_not_of(L' ');
+  return text.substr(0, last + 1);
+}
+
 }  // namespace
 
 ui::FormSpec FrmUninstall::Spec() { return {L"Uninstall Programs", 9600, 5400, WS_OVERLAPPEDWINDOW}; }
@@ -116,10 +137,29 @@ void FrmUninstall::cmdUnInstall_Click() {
   // view it was found in sees it) before it is split and started.
   std::wstring command = lstvUninstall.SubItem(row, 2);
   if (e->expandable) command = ExpandRegistryText(command, e->wow32);
+  const std::wstring app = lstvUninstall.Text(row);
+  if (command.find_first_not_of(L' ') == std::wstring::npos) {
+    ui::Host().MsgBox(hwnd(), app + L" has no uninstall command.", ui::kAppTitle, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   CommandSplit split = SplitCommandLine(command, &FindProgramFile);
-  if (split.program.empty()) return;
+  if (split.program.empty()) {
+    // Clicking Uninstall must never do nothing without a word: the program
+    // that would remove it is gone (often the program itself was removed by hand).
+    ui::Host().MsgBox(hwnd(),
+                      L"The uninstall program of " + app + L" was not found:\r\n" + NamedProgram(command) +
+                          L"\r\n\r\nIf the program is gone, Delete removes its entry from this list.",
+                      ui::kAppTitle, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
   // Started directly, never through a command interpreter.
-  if (EndsWithNoCase(split.program, L".bat") || EndsWithNoCase(split.program, L".cmd")) return;
+  if (EndsWithNoCase(split.program, L".bat") || EndsWithNoCase(split.program, L".cmd")) {
+    ui::Host().MsgBox(hwnd(),
+                      L"The uninstall command of " + app + L" runs a batch file, which is not started from here:\r\n" +
+                          split.program,
+                      ui::kAppTitle, MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   ui::Host().ShellRun(hwnd(), L"open", split.program, split.parameters, L"", SW_SHOWNORMAL);
 }
 

@@ -253,7 +253,12 @@ void ListView::Checked(int index, bool on) {
 }
 
 void ListView::CheckAll(bool on) {
-  if (Count() > 0) SetState(-1, on ? kChecked : kUnchecked, kCheckMask);
+  if (Count() == 0) return;
+  // Drawn once when all are set: a shown list repaints each row as it changes,
+  // which for tens of thousands of rows holds the window for seconds.
+  BeginUpdate();
+  SetState(-1, on ? kChecked : kUnchecked, kCheckMask);
+  EndUpdate();
 }
 
 COLORREF ListView::ForeColor(int index) const { return ValidRow(index) ? rows_[index].color : CLR_DEFAULT; }
@@ -270,7 +275,27 @@ void ListView::Data(int index, LPARAM value) {
   if (ValidRow(index)) rows_[index].data = value;
 }
 
-int ListView::Icon(int index) const { return ValidRow(index) ? rows_[index].image : I_IMAGENONE; }
+int ListView::Icon(int index) const {
+  return ValidRow(index) ? ResolvedIcon(static_cast<size_t>(index)) : I_IMAGENONE;
+}
+
+int ListView::ResolvedIcon(size_t index) const {
+  const Row& row = rows_[index];
+  if (row.image == kIconOnDemand) {
+    int image = I_IMAGENONE;
+    onIconNeeded(static_cast<int>(index), image);
+    // The handler may have changed the rows (it should not): the row is looked up again.
+    if (index < rows_.size() && rows_[index].image == kIconOnDemand) rows_[index].image = image;
+    return index < rows_.size() ? rows_[index].image : I_IMAGENONE;
+  }
+  return row.image;
+}
+
+void ListView::IconsOnDemand() {
+  for (Row& row : rows_)
+    if (row.image == I_IMAGENONE) row.image = kIconOnDemand;
+  RedrawAll();
+}
 
 void ListView::Icon(int index, int image) {
   if (!ValidRow(index)) return;
@@ -387,7 +412,7 @@ bool ListView::OnNotify(NMHDR* header, LRESULT& result) {
         wmemcpy(it.pszText, text.data(), n);
         it.pszText[n] = L'\0';
       }
-      if ((it.mask & LVIF_IMAGE) && it.iSubItem == 0) it.iImage = row.image;
+      if ((it.mask & LVIF_IMAGE) && it.iSubItem == 0) it.iImage = ResolvedIcon(static_cast<size_t>(it.iItem));
       result = 0;
       return true;
     }

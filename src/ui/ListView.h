@@ -96,8 +96,15 @@ class ListView : public Control {
   // the row when the list is sorted, so it can name the row's own record.
   LPARAM Data(int index) const;
   void Data(int index, LPARAM value);
-  int Icon(int index) const;  // image index in SmallIcons(), or I_IMAGENONE
+  // Image index in SmallIcons(), or I_IMAGENONE. A row whose icon is given on
+  // demand gets it here, or when it is drawn, whichever comes first.
+  int Icon(int index) const;
   void Icon(int index, int image);
+  // Every row without an icon gets its icon on demand: onIconNeeded is raised
+  // for it once, when the row is first drawn or its icon first read. For icons
+  // that cost a query each (the shell's icon of a file): only the rows that
+  // are looked at pay for theirs, however many rows the list holds.
+  void IconsOnDemand();
   bool Selected(int index) const;
   void Selected(int index, bool on);
   int SelectedIndex() const;  // first selected row, or -1
@@ -129,12 +136,14 @@ class ListView : public Control {
   Event<int> onItemCheck;    // row index whose check box the user changed
   Event<int> onSelect;       // row index the user selected (a click or the arrow keys)
   Event<> onDblClick;
+  // Row index and its image (I_IMAGENONE on entry): see IconsOnDemand().
+  Event<int, int&> onIconNeeded;
 
  private:
   struct Row {
     std::vector<std::wstring> texts;  // column 0 first; missing columns are empty
     COLORREF color = CLR_DEFAULT;
-    int image = I_IMAGENONE;
+    mutable int image = I_IMAGENONE;  // kIconOnDemand until asked for
     LPARAM data = 0;
     UINT state = 0;  // check and selection, kept only while rows are reordered
   };
@@ -142,6 +151,11 @@ class ListView : public Control {
     std::wstring header;
     int widthTwips;
   };
+
+  // A row's image not yet asked for (I_IMAGECALLBACK and I_IMAGENONE are the
+  // control's own values).
+  static constexpr int kIconOnDemand = -100;
+  int ResolvedIcon(size_t index) const;
 
   int Count() const { return hwnd_ ? static_cast<int>(rows_.size()) : 0; }
   bool ValidRow(int index) const { return index >= 0 && index < Count(); }

@@ -122,16 +122,23 @@ TEST_F(InvalidFileTest, AFailedDeleteStaysRedAndTheCountSaysSo) {
   EXPECT_EQ(w.lblStatus.Caption(), L"1 invalid references");
 }
 
+// A stopped walk says it was stopped, from the click on, with what it had
+// listed; a partial list never reads like a finished one.
 TEST_F(InvalidFileTest, StopEndsTheWalkAndReportsWhatWasListed) {
   for (int i = 0; i < 6; ++i) SetText(HKEY_CURRENT_USER, L"K" + std::to_wstring(i), L"Doc", Dir() + L"gone.txt");
   FrmInvalidFile& w = ui::FormInstance<FrmInvalidFile>::Get();
+  std::wstring statusAtStop;
   TestHost().onDoEvents = [&] {
-    if (w.lstvInvalid.ListItems.Count() == 2 && w.cmdStop.Enabled()) w.cmdStop.Click();
+    if (w.lstvInvalid.ListItems.Count() == 2 && w.cmdStop.Enabled()) {
+      w.cmdStop.Click();
+      statusAtStop = w.lblStatus.Caption();
+    }
   };
   w.tmrScan_Timer();
   TestHost().onDoEvents = nullptr;
   EXPECT_EQ(w.lstvInvalid.ListItems.Count(), 2);
-  EXPECT_EQ(w.lblStatus.Caption(), L"2 invalid references");
+  EXPECT_EQ(statusAtStop, L"Scan stopped: 2 invalid references found so far");
+  EXPECT_EQ(w.lblStatus.Caption(), L"Scan stopped: 2 invalid references found so far");
   EXPECT_TRUE(w.cmdDelete.Enabled());
   EXPECT_FALSE(w.cmdStop.Enabled());
 }

@@ -132,7 +132,9 @@ TEST_F(OrphanedDllTest, StopKeepsRowsFoundSoFarAndCloseDuringTheScanWaitsForIt) 
   w.tmrScan_Timer();
   TestHost().onDoEvents = nullptr;
   EXPECT_EQ(w.lstvOrphanedDLL.ListItems.Count(), 3);
-  EXPECT_EQ(w.lblStatus.Caption(), L"");
+  // The counts cover what the scan looked at, and the status says it stopped.
+  EXPECT_EQ(w.lblStatus.Caption(),
+            L"Scan stopped: 3 of 10 entries examined, 3 with missing files, 0 with zero usage count");
   EXPECT_FALSE(w.pgKeys.Visible());
   EXPECT_TRUE(w.cmdDelete.Enabled());
   EXPECT_FALSE(w.cmdStop.Enabled());

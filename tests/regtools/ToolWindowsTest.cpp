@@ -208,7 +208,8 @@ TEST_F(ToolWindowsTest, UninstallListsBothViewsAndStartsTheProgramWithoutAnInter
   w.cmdUnInstall_Click();
   w.lstvUninstall.Selected(1, false);
   w.lstvUninstall.Selected(0, true);
-  w.cmdUnInstall_Click();  // a batch file would need the command interpreter
+  TestHost().msgBoxAnswers.push_back(IDOK);  // a batch file would need the command interpreter: not started
+  w.cmdUnInstall_Click();
   ui::SetHost(&TestHost());
   EXPECT_EQ(recorder.started,
             (std::vector<std::wstring>{L"open|" + dir + L"un install.exe|/quiet||" + std::to_wstring(SW_SHOWNORMAL)}));
@@ -243,6 +244,7 @@ TEST_F(ToolWindowsTest, AnExpandableUninstallCommandIsExpandedBeforeItIsSplitAnd
   EXPECT_EQ(w.lstvUninstall.SubItem(0, 2), L"%SWEEPORA_UN_DIR%\\unq.exe /x") << "shown as stored";
   StartRecorder recorder;
   ui::SetHost(&recorder);
+  TestHost().msgBoxAnswers.push_back(IDOK);  // the plain one names no program
   for (int row : {0, 1}) {
     w.lstvUninstall.Selected(row, true);
     w.cmdUnInstall_Click();
