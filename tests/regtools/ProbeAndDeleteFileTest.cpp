@@ -324,9 +324,10 @@ TEST_F(ProbeAndDeleteFileTest, DeleteTheFileAlsoTakesOnlyTheFileTheEntireTextNam
     testing_support::WriteBytes(d + name, "live");
     return d + name;
   };
-  // A bare name that the lookup (App Paths) leads to a canary.
+  // A bare name that the lookup (the user's App Paths, not a row of the
+  // scanner) leads to a canary.
   const std::wstring looked = canary(L"looked.exe");
-  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\" + tag_ + L"-look.exe", L"", looked);
+  SetText(HKEY_CURRENT_USER, kApp + L"\\" + tag_ + L"-look.exe", L"", looked);
   const std::wstring bare = tag_ + L"-look.exe";
 
   // Shared DLLs: the value name is the reference.
