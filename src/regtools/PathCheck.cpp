@@ -373,10 +373,13 @@ View ViewOfKey(HKEY root, const std::wstring& path) {
 
 bool DeleteNamedFile(const std::wstring& fullPath) {
   if (fullPath.size() < 3 || !files::CheckPath(fullPath, files::PathUse::Name)) return false;
-  // Only a plain file that is where its name says: never a folder, never
-  // through a link or a mount on the way.
+  // Only a plain file that is where its name says: never a folder, never a
+  // link, never reached through a folder link on the way (the file layer's own
+  // check on the handle does not see every such link under Wine).
   const Look look = LookAt(fullPath);
   if (look.state != PathState::Exists || look.folder || files::LeadsElsewhere(fullPath)) return false;
+  for (size_t slash = fullPath.find(L'\\', 3); slash != std::wstring::npos; slash = fullPath.find(L'\\', slash + 1))
+    if (files::LeadsElsewhere(fullPath.substr(0, slash))) return false;
   return files::DeleteFileNow(fullPath);
 }
 

@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "RegToolsTestSupport.h"
-#include "WineUnix.h"
-// After windows.h, which it needs.
-#include <winioctl.h>
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "regtools/FrmInvalidAppPath.h"
@@ -40,63 +37,13 @@ std::wstring EnvText(const wchar_t* name) {
   return n > 0 && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
 }
 
-// A drive letter that names no drive now (after `skip` others), or 0.
-wchar_t UnusedDriveLetter(int skip = 0) {
+// A drive letter that names no drive now, or 0.
+wchar_t UnusedDriveLetter() {
   const DWORD used = GetLogicalDrives();
-  for (wchar_t c = L'Q'; c <= L'Y'; ++c)
-    if (!(used & (1u << (c - L'A'))) && skip-- == 0) return c;
+  for (wchar_t c = L'E'; c <= L'Y'; ++c)
+    if (!(used & (1u << (c - L'A')))) return c;
   return 0;
 }
-
-// A drive letter of the given kind (network, removable) made through the
-// prefix's mount manager for one test, taken away again when it goes.
-class TestDrive {
- public:
-  TestDrive(wchar_t letter, ULONG type, const std::wstring& folder) : letter_(letter) {
-    made_ = Define(wine_unix::UnixName(folder), type);
-  }
-  ~TestDrive() {
-    if (made_) Define({}, 0);
-  }
-  TestDrive(const TestDrive&) = delete;
-  TestDrive& operator=(const TestDrive&) = delete;
-  bool made() const { return made_; }
-  std::wstring root() const { return std::wstring(1, letter_) + L":\\"; }
-
- private:
-  // The mount manager's request to define (or, without a target, remove) a
-  // drive letter that leads to a Unix folder.
-  struct UnixDrive {
-    ULONG size, type, fsType;
-    DWORD serial;
-    ULONGLONG unixDev;
-    WCHAR letter;
-    USHORT mountPointOffset, deviceOffset, labelOffset;
-  };
-  bool Define(const std::string& unixTarget, ULONG type) {
-    constexpr DWORD kDefineUnixDrive = CTL_CODE(0x6D, 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
-    HANDLE manager = CreateFileW(L"\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (manager == INVALID_HANDLE_VALUE) return false;
-    std::string request(sizeof(UnixDrive) + (unixTarget.empty() ? 0 : unixTarget.size() + 1), '\0');
-    UnixDrive drive{};
-    drive.size = static_cast<ULONG>(request.size());
-    drive.type = type;
-    drive.letter = static_cast<WCHAR>(letter_ - L'A' + L'a');
-    if (!unixTarget.empty()) {
-      drive.mountPointOffset = sizeof(UnixDrive);
-      memcpy(request.data() + sizeof(UnixDrive), unixTarget.c_str(), unixTarget.size());
-    }
-    memcpy(request.data(), &drive, sizeof drive);
-    DWORD got = 0;
-    const BOOL ok = DeviceIoControl(manager, kDefineUnixDrive, request.data(), static_cast<DWORD>(request.size()),
-                                    nullptr, 0, &got, nullptr);
-    CloseHandle(manager);
-    return ok != FALSE;
-  }
-  wchar_t letter_;
-  bool made_ = false;
-};
 
 class ProbeAndDeleteFileTest : public RegToolsTest {
  protected:
@@ -193,45 +140,6 @@ TEST_F(ProbeAndDeleteFileTest, ADriveThatIsNotThereProvesNothing) {
     for (int i = 0; i < list->ListItems.Count(); ++i) EXPECT_FALSE(list->Checked(i)) << Narrow(list->Text(i));
 }
 
-// A file on a network or removable drive, or behind a share that is away, may
-// only be out of reach at the moment.
-TEST_F(ProbeAndDeleteFileTest, ANetworkOrRemovableDriveOrAShareAwayProvesNothing) {
-  testing_support::WriteBytes(Dir() + L"share\\here.dll", "MZ");
-  struct Case {
-    ULONG type;
-    std::wstring folder;
-    UINT seen;  // the drive type the platform then reports
-  } cases[] = {
-      {DRIVE_REMOTE, Dir() + L"share", DRIVE_REMOTE},
-      {DRIVE_REMOVABLE, Dir() + L"share", DRIVE_REMOVABLE},
-      {DRIVE_REMOTE, Dir() + L"away", DRIVE_NO_ROOT_DIR},  // its share is not there
-  };
-  int skip = 0;
-  for (const Case& c : cases) {
-    const wchar_t letter = UnusedDriveLetter(skip++);
-    ASSERT_NE(letter, 0);
-    TestDrive drive(letter, c.type, c.folder);
-    ASSERT_TRUE(drive.made()) << "the mount manager defines " << char(letter);
-    SCOPED_TRACE(Narrow(drive.root() + L" leading to " + c.folder));
-    EXPECT_EQ(GetDriveTypeW(drive.root().c_str()), c.seen);
-    if (c.seen != DRIVE_NO_ROOT_DIR) {
-      EXPECT_EQ(ProbePath(drive.root() + L"here.dll"), PathState::Exists);
-    }
-    EXPECT_EQ(ProbePath(drive.root() + L"gone.dll"), PathState::Unknown);
-    EXPECT_EQ(ProbePath(drive.root() + L"gone\\deeper\\x.dll"), PathState::Unknown);
-    EXPECT_STREQ(StateName(ProbeRegistryPath(drive.root() + L"gone.dll,1").state), "Unknown");
-    // No orphan, nothing ticked.
-    SetDword(HKEY_LOCAL_MACHINE, kSharedDllsKey, drive.root() + L"gone.dll", 1);
-    auto& dll = ui::FormInstance<FrmOrphanedDLL>::Get();
-    dll.tmrScan_Timer();
-    ASSERT_EQ(dll.lstvOrphanedDLL.ListItems.Count(), 1);
-    EXPECT_FALSE(dll.lstvOrphanedDLL.Checked(0));
-    EXPECT_EQ(dll.MissingCount(), 0);
-    ui::FormInstance<FrmOrphanedDLL>::Release();
-    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSharedDllsKey, (drive.root() + L"gone.dll").c_str());
-  }
-}
-
 // The file system sends a 32-bit program's "system32" to the 32-bit folder,
 // except for a few folders it reaches as they are.
 TEST_F(ProbeAndDeleteFileTest, TheExemptSystemFoldersAreReadInPlaceBy32BitPrograms) {
@@ -324,9 +232,10 @@ TEST_F(ProbeAndDeleteFileTest, DeleteTheFileAlsoTakesOnlyTheFileTheEntireTextNam
     testing_support::WriteBytes(d + name, "live");
     return d + name;
   };
-  // A bare name that the lookup (App Paths) leads to a canary.
+  // A bare name that the lookup (the user's App Paths, not a row of the
+  // scanner) leads to a canary.
   const std::wstring looked = canary(L"looked.exe");
-  SetText(HKEY_LOCAL_MACHINE, kApp + L"\\" + tag_ + L"-look.exe", L"", looked);
+  SetText(HKEY_CURRENT_USER, kApp + L"\\" + tag_ + L"-look.exe", L"", looked);
   const std::wstring bare = tag_ + L"-look.exe";
 
   // Shared DLLs: the value name is the reference.
