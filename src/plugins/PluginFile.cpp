@@ -118,10 +118,13 @@ Plugin LoadPlugin(const std::wstring& path) {
 }
 
 bool SavePlugin(const std::wstring& path, const Plugin& plugin, std::wstring* why) {
-  std::wstring reason;
-  const size_t slash = path.rfind(L'\\');
-  if (slash != std::wstring::npos && slash > 0) {
-    if (!files::MakeFolder(path.substr(0, slash), reason)) {
+  // The Plugins folder is the one folder made here (a fresh program folder lacks
+  // it); a plug-in is never written into a folder made up along the way.
+  const std::wstring plugins = PluginsFolder();
+  if (path.size() > plugins.size() && SameTextNoCase(std::wstring_view(path).substr(0, plugins.size()), plugins) &&
+      path.find(L'\\', plugins.size()) == std::wstring::npos) {
+    std::wstring reason;
+    if (!files::MakeFolder(plugins.substr(0, plugins.size() - 1), reason)) {
       if (why) *why = reason;
       return false;
     }

@@ -80,10 +80,10 @@ PluginLines ReadPluginLines(const std::wstring& path);
 Plugin LoadPlugin(const std::wstring& path);
 
 // Writes the plug-in through a temporary file beside it that then replaces it,
-// so a failed save never truncates the plug-in already there. The folder that
-// holds the file is made when it is missing (a fresh program folder has no
-// Plugins folder yet); a link or a file in its place is refused. False on
-// failure, with `why` (optional) saying why.
+// so a failed save never truncates the plug-in already there. The Plugins
+// folder is made when a file of it is saved and the folder is missing (a fresh
+// program folder has none); a link or a file in its place is refused. Any other
+// missing folder fails the save. False on failure, with `why` (optional) saying why.
 bool SavePlugin(const std::wstring& path, const Plugin& plugin, std::wstring* why = nullptr);
 
 // True when a field can be stored: it holds no field separator, CR, LF or NUL.

@@ -100,7 +100,9 @@ PlainPageView::~PlainPageView() {
 void PlainPageView::ShowPage(const std::wstring& address, const std::wstring& html) {
   HtmlPage page = HtmlToText(html);
   std::wstring head = std::wstring(kPlainViewNotice) + kRule;
-  if (!page.title.empty()) head += page.title + L"\r\n" + std::wstring(page.title.size(), L'=') + kRule;
+  // The title stands first, unless the page itself begins with it.
+  if (!page.title.empty() && page.text.rfind(page.title, 0) != 0)
+    head += page.title + L"\r\n" + std::wstring(page.title.size(), L'=') + kRule;
   SetText(address, head + page.text, std::move(page.links), head.size());
 }
 

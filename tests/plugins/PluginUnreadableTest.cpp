@@ -74,7 +74,7 @@ TEST_F(PluginUnreadableTest, ALineThatCannotBeReadIsSkippedAndNamedAndTheEntries
 // A NUL in a file entry's folder would cut the path there: the platform would
 // walk the shorter folder and the plug-in would take files it never named.
 TEST_F(PluginUnreadableTest, AFileEntryHoldingANulTakesNothingFromTheFolderItWouldBeCutTo) {
-  const std::wstring path = Dir() + L"nul.spg";
+  const std::wstring path = Dir() + L"cut.spg";  // not "nul": that names a device
   const std::string cut = Narrow(Dir()) + "victim";
   WriteBytes(Dir() + L"victim\\keep.txt", "mine");
   WriteBytes(path, std::string("D\x01\r\nF\x01No\x01No\x01") + cut + Raw("\0\\x\\*.*\r\n"));
