@@ -44,7 +44,7 @@ std::vector<ui::ControlDef> FrmScanner::Layout() {
   ExtraLayout(d);
   d.push_back({&chkDelete, L"chkDelete", L"When deleting a reference whose file exists, delete the file also", kMargin,
                0, kWidth - 2 * kMargin, kRowH, 0, config_.hasDeleteFile});
-  d.push_back({&lblStatus, L"lblStatus", L"", kMargin, 0, kWidth - 2 * kMargin, 255});
+  d.push_back({&lblStatus, L"lblStatus", L"", kMargin, 0, kWidth - 2 * kMargin, 255, SS_ENDELLIPSIS});  // one line
   d.push_back({&pgKeys, L"pgKeys", L"", kMargin, 0, 3000, 240, 0, false});
   d.push_back({&cmdEdit, L"cmdEdit", L"&Edit", kMargin, 0, kButtonW, kButtonH, 0, config_.hasEdit});
   d.push_back({&cmdStop, L"cmdStop", L"&Stop", 0, 0, kButtonW, kButtonH});
