@@ -114,12 +114,12 @@ TEST_F(RecycleMethodTest, CaseTwinsBothStayAndAreReportedAsTwins) {
 }
 
 // The host's trash cannot take a name whose index entry would be longer than a
-// file name may be (the name and ".trashinfo" past 255 bytes): the shell then
-// deletes the file for good, and the second name must give it back. A file
-// that has another hard link elsewhere still has a name after such a delete,
-// which must not pass for the bin's copy: it is counted only when it went into
-// the bin, so here it stays, under its own name, with both names and nothing else.
-TEST_F(RecycleMethodTest, AFileTheBinCouldNotTakeComesBackWhateverOtherNamesItHas) {
+// file name may be (the name and ".trashinfo" past 255 bytes). Under Wine the
+// shell then answers success and leaves the file where it was: what counts is
+// where the file is, not the answer. With one name or with another hard link
+// elsewhere, the file stays under its own name, is reported, and nothing else
+// appears beside it or beside its other name.
+TEST_F(RecycleMethodTest, AFileTheBinDidNotTakeIsReportedWhateverTheShellAnswered) {
   // 83 characters of three bytes each and ".tm": 252 bytes, a short path.
   const std::wstring name = std::wstring(83, L'\u6771') + L".tm";
   for (bool otherName : {false, true}) {
