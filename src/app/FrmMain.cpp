@@ -145,7 +145,9 @@ std::vector<ui::ControlDef> FrmMain::Layout() {
   d.push_back({&pgClean, L"pgClean", L"", kCol1 - 300, optTop + 2 * kRow + 120, 6600, 240, 0, false});
   d.push_back({&lblStatusCaption, L"lblStatusCaption", L"Status:", kCol1 - 300, optTop + 3 * kRow + 240, 900,
                kBoxH});
-  d.push_back({&lblStatus, L"lblStatus", L"", kCol1 + 600, optTop + 3 * kRow + 240, 9000, kBoxH});
+  // One line whatever the text: a long status (a deep file's path) ends in "..."
+  // instead of wrapping onto the "Last cleaned on" row below.
+  d.push_back({&lblStatus, L"lblStatus", L"", kCol1 + 600, optTop + 3 * kRow + 240, 9000, kBoxH, SS_ENDELLIPSIS});
   d.push_back({&lblLastCleaned, L"lblLastCleaned", L"Last cleaned on", kCol1 - 300, optTop + 4 * kRow + 240, 1500,
                kBoxH});
   d.push_back({&lblCleanDate, L"lblCleanDate", L"", kCol1 + 1260, optTop + 4 * kRow + 240, 4000, kBoxH});

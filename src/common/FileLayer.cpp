@@ -370,6 +370,9 @@ const wchar_t* RefusalText(Refusal why) {
     case Refusal::BadName: return L"its name cannot be addressed";
     case Refusal::NoBackup: return L"the backup failed (the backup folder is missing or not writable)";
     case Refusal::NotRecycled: return L"the recycle bin could not take it";
+    case Refusal::TooLongForBin: return L"its path is too long for the recycle bin";
+    case Refusal::CaseTwin:
+      return L"another file in its folder has the same name in other letter case, so the recycle bin could not tell them apart";
     case Refusal::Stopped: return L"the overwrite was stopped";
     case Refusal::MountPoint: return L"a mount point left in place";
     case Refusal::Failed: break;

@@ -121,6 +121,8 @@ enum class Refusal {
   BadName,      // a name that cannot be addressed literally
   NoBackup,     // the backup failed (folder missing or not writable)
   NotRecycled,  // the recycle bin could not take it
+  TooLongForBin,  // a path longer than the recycle bin's shell operation takes
+  CaseTwin,     // another name in its folder differs only in letter case (recycle bin)
   Stopped,      // the user stopped the overwrite
   MountPoint,   // a mount point (under Wine a Linux mount looks like a plain folder or file)
   Failed,       // any other failure

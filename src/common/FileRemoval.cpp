@@ -39,13 +39,78 @@ std::wstring FullPath(const std::wstring& path) {
   return out;
 }
 
+// What a file is, whatever its name: its volume and file index.
+struct FileIdentity {
+  DWORD volume = 0;
+  uint64_t index = 0;
+  bool known = false;
+  bool operator==(const FileIdentity& o) const { return known && o.known && volume == o.volume && index == o.index; }
+};
+
+FileIdentity IdentityOf(HANDLE h) {
+  FileIdentity id;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(h, &info)) return id;
+  id.volume = info.dwVolumeSerialNumber;
+  id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  id.known = id.index != 0;
+  return id;
+}
+
+// The file that the literal name opens now (never through a link), or none.
+FileIdentity IdentityAt(const std::wstring& literal) {
+  Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  return h.valid() ? IdentityOf(h.get()) : FileIdentity{};
+}
+
+// True when the folder also holds a name that differs from the file's own only
+// in letter case (a case-sensitive folder can). A lookup by name may then answer
+// with either, and a name deleted for good could not be given back while its
+// twin stands. The name itself asks only for the exact file, so one character
+// of it becomes a wildcard: the listing then compares every entry.
+bool HasCaseTwin(const std::wstring& literal) {
+  const size_t slash = literal.find_last_of(L'\\');
+  const std::wstring name = literal.substr(slash + 1);
+  std::wstring pattern = name;
+  bool cased = false;
+  for (wchar_t& c : pattern) {
+    wchar_t upper = c, lower = c;
+    CharUpperBuffW(&upper, 1);
+    CharLowerBuffW(&lower, 1);
+    if (upper != lower) {
+      c = L'?';
+      cased = true;
+      break;
+    }
+  }
+  if (!cased) return false;  // no letter that has another case: no twin possible
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileExW((literal.substr(0, slash + 1) + pattern).c_str(), FindExInfoBasic, &fd,
+                                 FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  bool twin = false;
+  do {
+    const std::wstring_view other = fd.cFileName;
+    if (other != name && other.size() == name.size() &&
+        CompareStringOrdinal(other.data(), static_cast<int>(other.size()), name.data(), static_cast<int>(name.size()),
+                             TRUE) == CSTR_EQUAL)
+      twin = true;
+  } while (!twin && FindNextFileW(find, &fd));
+  FindClose(find);
+  return twin;
+}
+
 // The recycle bin keeps its promise: a file the bin cannot take (a drive without
 // a bin, a bin that is full or missing) must stay where it is, never be deleted
 // for good. The shell reports both outcomes alike, so a second name (a hard link
-// beside the file) keeps the data while the shell works: afterwards the bin has
-// the file when that name still shares it with another (the bin's copy), and
-// otherwise the second name is put back under the old one.
-bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, files::Refusal& why) {
+// beside the file) keeps the data while the shell works. Afterwards the file is
+// looked for by what it is, not by its name: when its name no longer opens that
+// same file, the bin has it if the second name still shares it with another (the
+// bin's copy), and otherwise the second name is put back under the old one. The
+// second name goes again in every outcome.
+bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, const FileIdentity& identity,
+                      files::Refusal& why) {
   // The shell takes plain paths and would drop a trailing dot or blank of any
   // part, which then names the look-alike: such a name is never handed to it.
   for (size_t i = 0; i < path.size(); ++i) {
@@ -56,6 +121,20 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, fil
       return false;
     }
   }
+  // The shell's file operation takes no path past MAX_PATH (under Wine a longer
+  // one crashes it); such a file stays where it is.
+  if (path.size() >= MAX_PATH) {
+    why = files::Refusal::TooLongForBin;
+    return false;
+  }
+  if (!identity.known) {
+    why = files::Refusal::NotRecycled;  // nothing to tell afterwards whether it went
+    return false;
+  }
+  if (HasCaseTwin(literal)) {
+    why = files::Refusal::CaseTwin;
+    return false;
+  }
   const size_t slash = literal.find_last_of(L'\\');
   const std::wstring guard = literal.substr(0, slash + 1) + L"~swpr" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                              std::to_wstring(GetTickCount64()) + L".keep";
@@ -63,6 +142,19 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, fil
     why = files::Refusal::NotRecycled;  // no second name possible: not safe to hand to the shell
     return false;
   }
+  // The file's names, the second one included: a move into the bin keeps
+  // their number, a delete for good takes one away. (A file with other hard
+  // links elsewhere would otherwise look as if the bin held it.)
+  auto linksNow = [&]() -> DWORD {
+    Handle g(CreateFileW(guard.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_STANDARD_INFO standard{};
+    if (g.valid() && IdentityOf(g.get()) == identity &&
+        GetFileInformationByHandleEx(g.get(), FileStandardInfo, &standard, sizeof standard))
+      return standard.NumberOfLinks;
+    return 0;
+  };
+  const DWORD linksBefore = linksNow();
   std::wstring from = path;
   from.push_back(L'\0');  // the list of names ends in a second NUL (c_str adds it)
   SHFILEOPSTRUCTW op{};
@@ -70,21 +162,17 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, fil
   op.pFrom = from.c_str();
   // No dialog of any kind, error messages included: nothing here may wait for a person.
   op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI;
-  const bool shellOk = SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
-  DWORD links = 0;
-  {
-    Handle g(CreateFileW(guard.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    FILE_STANDARD_INFO standard{};
-    if (g.valid() && GetFileInformationByHandleEx(g.get(), FileStandardInfo, &standard, sizeof standard))
-      links = standard.NumberOfLinks;
-  }
-  const bool stillThere = GetFileAttributesW(literal.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (shellOk && !stillThere && links >= 2) {
+  SHFileOperationW(&op);
+  const DWORD links = linksNow();
+  // Whatever the shell answered: the file went when its own name no longer opens it.
+  const bool stillThere = IdentityAt(literal) == identity;
+  if (!stillThere && linksBefore >= 2 && links == linksBefore) {
     files::DeleteFileNow(guard);  // the bin holds the data under its own name
     return true;
   }
-  if (!stillThere) MoveFileExW(guard.c_str(), literal.c_str(), 0);  // deleted for good: put it back
+  // Deleted for good: the second name takes the old one back. Should even that
+  // fail (a new file took the name meanwhile), the data is kept under it.
+  if (!stillThere) MoveFileExW(guard.c_str(), literal.c_str(), 0);
   else files::DeleteFileNow(guard);
   why = files::Refusal::NotRecycled;
   return false;
@@ -498,9 +586,10 @@ bool RemoveOne(uint8_t method, const std::wstring& path, const files::Seen* seen
       return true;
     case 2: {
       if (!ClearReadOnly(h.get(), attributes)) return fail(files::Refusal::InUse);
-      h.Close();
+      const FileIdentity identity = IdentityOf(h.get());
+      h.Close();  // the shell must find the file open nowhere
       files::Refusal why = files::Refusal::None;
-      if (!MoveToRecycleBin(path, literal, why)) return fail(why);
+      if (!MoveToRecycleBin(path, literal, identity, why)) return fail(why);
       return true;
     }
     case 3: {

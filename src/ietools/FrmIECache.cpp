@@ -35,6 +35,13 @@ void SplitLocalFile(const wchar_t* local, std::wstring& name, std::wstring& fold
   name = path.substr(slash + 1);
   folder = path.substr(0, slash);
 }
+
+// A time the entry does not have (zero: no expiry, never modified) shows as an
+// empty cell, not as the first day of 1601.
+std::wstring CacheTimeText(const FILETIME& ft) {
+  if (ft.dwLowDateTime == 0 && ft.dwHighDateTime == 0) return {};
+  return FormatFileTime(ft);
+}
 }  // namespace
 
 FrmIECache& frmIECache() { return ui::FormInstance<FrmIECache>::Get(); }
@@ -160,9 +167,9 @@ void FrmIECache::ListCacheEntries(DWORD mask) {
     const ULONGLONG size = (static_cast<ULONGLONG>(entry.dwSizeHigh) << 32) | entry.dwSizeLow;
     lstvCache.SubItem(i, kColSize, std::to_wstring(size));
     lstvCache.SubItem(i, kColHitRate, std::to_wstring(entry.dwHitRate));
-    lstvCache.SubItem(i, kColAccessed, FormatFileTime(entry.LastAccessTime));
-    lstvCache.SubItem(i, kColModified, FormatFileTime(entry.LastModifiedTime));
-    lstvCache.SubItem(i, kColExpires, FormatFileTime(entry.ExpireTime));
+    lstvCache.SubItem(i, kColAccessed, CacheTimeText(entry.LastAccessTime));
+    lstvCache.SubItem(i, kColModified, CacheTimeText(entry.LastModifiedTime));
+    lstvCache.SubItem(i, kColExpires, CacheTimeText(entry.ExpireTime));
   });
   lstvCache.EndUpdate();
 }

@@ -61,8 +61,8 @@ void FrmPlugin::Arrange(int widthPx, int heightPx) {
   dirFileAlternate.Move(120, altTop + 420, 2400, bottom - altTop - 540);
   flFileAlternate.Move(2640, altTop, w - 2640 - kButtonW - 240, bottom - altTop - 120);
   cmdFileAddAlternate.Move(w - kButtonW - 120, altTop, kButtonW, kButtonH);
-  txtRegistrySubkey.Move(4400, 1020, w - 4520, 315);
-  txtRegistryValue.Move(4400, 1440, w - 4520, 315);
+  txtRegistrySubkey.Move(4560, 1020, w - 4680, 315);
+  txtRegistryValue.Move(4560, 1440, w - 4680, 315);
   fmRegistryMethod.Move(3300, 1860, w - 3420, 1000);
   lstvRegistry.Move(120, 4080, listW, bottom - 4200);
   txtINIFileName.Move(1200, 1020, w - 1920, 315);
@@ -106,9 +106,9 @@ std::vector<ui::ControlDef> FrmPlugin::Layout() {
       {&optCurrentConfig, L"optCurrentConfig", L"HKEY_CURRENT_CONFIG", 240, 2760, 2760, 285, 0, false},
       {&optDynData, L"optDynData", L"HKEY_DYN_DATA", 240, 3060, 2760, 285, 0, false},
       {&lblSubkey, L"lblSubkey", L"Subkey:", 3300, 1080, 1000, 255, 0, false},
-      {&txtRegistrySubkey, L"txtRegistrySubkey", L"", 4400, 1020, 4480, 315, 0, false},
-      {&lblValue, L"lblValue", L"String Value:", 3300, 1500, 1100, 255, 0, false},
-      {&txtRegistryValue, L"txtRegistryValue", L"", 4400, 1440, 4480, 315, 0, false},
+      {&txtRegistrySubkey, L"txtRegistrySubkey", L"", 4560, 1020, 4320, 315, 0, false},
+      {&lblValue, L"lblValue", L"String Value:", 3300, 1500, 1230, 255, 0, false},
+      {&txtRegistryValue, L"txtRegistryValue", L"", 4560, 1440, 4320, 315, 0, false},
       {&fmRegistryMethod, L"fmRegistryMethod", L"Method", 3300, 1860, 5580, 1000, 0, false},
       {&optEntireSubkey, L"optEntireSubkey", L"Delete entire subkey", 3420, 2100, 2600, 285, WS_GROUP, false},
       {&chkDeleteAllSubkeys, L"chkDeleteAllSubkeys", L"Delete all subkeys", 6100, 2100, 2600, 285, 0, false},

@@ -1,5 +1,7 @@
 #include "regtools/FrmScanner.h"
 
+#include <algorithm>
+
 #include "common/RegistryHelpers.h"
 #include "common/ShellHelpers.h"
 #include "regtools/PathCheck.h"
@@ -17,15 +19,61 @@ constexpr int kButtonW = 1215, kButtonH = 375, kGap = 120;
 constexpr int kRowH = 285;
 }  // namespace
 
+namespace {
+// The icon drawn `margin` pixels from the left of an image `margin` wider than
+// it, the rest transparent: the list view puts a row's small image right
+// after its check box, and without a margin the two touch (at 144 DPI the
+// icon's edge lies over the box).
+HICON WithLeftMargin(HICON icon, int cx, int cy, int margin) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return nullptr;
+  HICON out = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof bi.bmiHeader, cx + margin, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP color = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP mask = CreateBitmap(cx + margin, cy, 1, 1, nullptr);
+  if (color && mask && info.hbmColor && info.hbmMask) {
+    HGDIOBJ oldTo = SelectObject(to, mask);
+    PatBlt(to, 0, 0, cx + margin, cy, WHITENESS);  // transparent everywhere...
+    HGDIOBJ oldFrom = SelectObject(from, info.hbmMask);
+    BitBlt(to, margin, 0, cx, cy, from, 0, 0, SRCCOPY);  // ...but where the icon is
+    SelectObject(to, color);  // the DIB starts as zeros: no colour, no alpha
+    SelectObject(from, info.hbmColor);
+    BitBlt(to, margin, 0, cx, cy, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    ICONINFO made{TRUE, 0, 0, mask, color};
+    out = CreateIconIndirect(&made);
+  }
+  if (color) DeleteObject(color);
+  if (mask) DeleteObject(mask);
+  DeleteDC(from);
+  DeleteDC(to);
+  ReleaseDC(nullptr, screen);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return out;
+}
+}  // namespace
+
 HIMAGELIST OrphanedImages() {
   // Made once and kept for the life of the program: list views never destroy it.
   static HIMAGELIST images = [] {
     const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
-    HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR32 | ILC_MASK, 2, 0);
+    const int margin = std::max(2, cx / 5);  // 3 pixels at 16, 4 at 24
+    HIMAGELIST list = ImageList_Create(cx + margin, cy, ILC_COLOR32 | ILC_MASK, 2, 0);
     if (list) {
       for (LPCWSTR id : {IDI_WARNING, IDI_INFORMATION}) {
-        auto icon = static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, cx, cy, LR_SHARED));
-        ImageList_AddIcon(list, icon);
+        auto shared = static_cast<HICON>(LoadImageW(nullptr, id, IMAGE_ICON, cx, cy, LR_SHARED));
+        // A shared icon may come at its own size: one of the list's size first.
+        auto sized = static_cast<HICON>(CopyImage(shared, IMAGE_ICON, cx, cy, 0));
+        HICON padded = WithLeftMargin(sized, cx, cy, margin);
+        ImageList_AddIcon(list, padded ? padded : sized);
+        if (padded) DestroyIcon(padded);
+        if (sized) DestroyIcon(sized);
       }
     }
     return list;
@@ -44,7 +92,7 @@ std::vector<ui::ControlDef> FrmScanner::Layout() {
   ExtraLayout(d);
   d.push_back({&chkDelete, L"chkDelete", L"When deleting a reference whose file exists, delete the file also", kMargin,
                0, kWidth - 2 * kMargin, kRowH, 0, config_.hasDeleteFile});
-  d.push_back({&lblStatus, L"lblStatus", L"", kMargin, 0, kWidth - 2 * kMargin, 255});
+  d.push_back({&lblStatus, L"lblStatus", L"", kMargin, 0, kWidth - 2 * kMargin, 255, SS_ENDELLIPSIS});  // one line
   d.push_back({&pgKeys, L"pgKeys", L"", kMargin, 0, 3000, 240, 0, false});
   d.push_back({&cmdEdit, L"cmdEdit", L"&Edit", kMargin, 0, kButtonW, kButtonH, 0, config_.hasEdit});
   d.push_back({&cmdStop, L"cmdStop", L"&Stop", 0, 0, kButtonW, kButtonH});

@@ -203,6 +203,13 @@ for method in D R W B; do
       [ "$(cat "$f" 2>/dev/null)" = junk ] || [ ! -e "$f" ] || fail "changed: ${#f}-character path"
       continue
     fi
+    # The shell's file operation takes no path of 260 characters or more (the
+    # deep folder's files have far longer ones): the recycle method leaves
+    # such a file exactly as it was.
+    if [ "$method" = R ] && [ "$f" != "$tmp/$name255" ]; then
+      [ "$(cat "$f" 2>/dev/null)" = junk ] || fail "changed or lost: ${#f}-character path"
+      continue
+    fi
     [ ! -e "$f" ] || fail "not removed: ${#f}-character path ($(basename "$f" | cut -c1-20)...)"
   done
   [ "$(hashes "$out")" = "$outside_before" ] || fail "outside files changed"

@@ -206,6 +206,19 @@ TEST_F(IECacheTest, RowShowsTheEntrysFileSizeHitRateAndTimes) {
   for (int c = 0; c < 8; ++c) EXPECT_EQ(w.lstvCache.ColumnHeader(c), headers[c]);
 }
 
+// An entry without an expiry or a modification time has zero there: its cells
+// stay empty, while the times it has are shown.
+TEST_F(IECacheTest, ATimeAnEntryDoesNotHaveShowsAsAnEmptyCell) {
+  const std::wstring page = Page(L"timeless.html");
+  Add(page, NORMAL_CACHE_ENTRY, true);  // zero expiry and modification times
+  FrmIECache& w = frmIECache();
+  const int i = RowOf(w, page);
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(w.lstvCache.SubItem(i, FrmIECache::kColModified), L"");
+  EXPECT_EQ(w.lstvCache.SubItem(i, FrmIECache::kColExpires), L"");
+  EXPECT_NE(w.lstvCache.SubItem(i, FrmIECache::kColAccessed), L"");  // the cache sets it when the entry is added
+}
+
 TEST_F(IECacheTest, DeleteSelectedAndDeleteAllKeepTheRowsThatFail) {
   const std::wstring a = Page(L"a.html"), b = Page(L"b.html"), c = Page(L"c.html"), d = Page(L"d.html");
   for (const std::wstring& url : {a, b, c, d}) Add(url, NORMAL_CACHE_ENTRY, true);
