@@ -285,12 +285,15 @@ std::wstring Comparable(const std::wstring& path) {
   return p;
 }
 
-// The folders no cleaner may empty, nor any folder above them.
+// The folders no cleaner may empty, nor any folder above them: the Windows
+// folder, both system folders (the 32-bit one where the platform has it), the
+// profile, the program-files folders and this program's own folder.
 std::vector<std::wstring> ProtectedFolders() {
   std::vector<std::wstring> out;
   wchar_t buf[MAX_PATH + 1] = {};
   if (UINT n = GetWindowsDirectoryW(buf, MAX_PATH); n > 0 && n < MAX_PATH) out.emplace_back(buf, n);
   if (UINT n = GetSystemDirectoryW(buf, MAX_PATH); n > 0 && n < MAX_PATH) out.emplace_back(buf, n);
+  if (UINT n = GetSystemWow64DirectoryW(buf, MAX_PATH); n > 0 && n < MAX_PATH) out.emplace_back(buf, n);
   for (int csidl : {CSIDL_PROFILE, CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON}) {
     buf[0] = L'\0';
     if (SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf)) && buf[0]) out.emplace_back(buf);
@@ -299,18 +302,134 @@ std::vector<std::wstring> ProtectedFolders() {
   return out;
 }
 
+// What a folder is, whatever path reached it: the file index, and the volume
+// where the volume tells file systems apart.
+//
+// What Wine gives (Wine 8): the file index is the Unix inode, the same through
+// every drive letter, link and bind mount that leads to the folder. The volume
+// serial is not the file system's: it follows the drive letter Wine names the
+// folder under (C: gives 0x43000000; the profile gives 0x46000000 by every
+// spelling once F: maps onto it), one folder reached through two letters may
+// show two serials, and a folder on a file system that is not its drive's own
+// (a tmpfs mounted inside drive C:) gives 0. Wine hands out no Unix device number.
+// So under Wine only the index is compared. Every tmpfs numbers its inodes from
+// 1, so a folder on another file system can share an index with a protected
+// folder: the rule then refuses a folder it could have emptied, never the other
+// way round, and no folder that is a protected one goes unrecognised. The mount
+// table (FileLayerMounts) could tell file systems apart only by Unix paths,
+// which an open handle under Wine does not give; the few refusals too many are
+// not worth that.
+// On Windows the serial belongs to the volume (a substituted or mapped drive
+// letter, a junction and a mounted folder all show the one volume's serial),
+// so the serial and the 128-bit file id are compared, or the serial and the
+// 64-bit index where the file system gives no 128-bit id.
+struct FolderIdentity {
+  uint64_t volume = 0;
+  uint64_t high = 0;
+  uint64_t low = 0;
+  bool operator==(const FolderIdentity&) const = default;
+};
+
+// True under Wine, where the serial follows the drive letter (above).
+bool VolumeSerialFollowsDriveLetter() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
+// The identity of what `literal` (no final "\" but at a root) opens, through a
+// link at its end as a folder to empty is walked. False when it cannot be
+// opened or gives no index.
+bool IdentityOf(const std::wstring& literal, FolderIdentity& out) {
+  Handle h(CreateFileW(literal.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return false;
+  out = {};
+  if (VolumeSerialFollowsDriveLetter()) return QueryFileIndex(h.get(), out.low) && out.low != 0;
+  // FileIdInfo (Windows 8 and later; the headers for Windows 7 do not name it).
+  constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+  struct {
+    ULONGLONG volumeSerialNumber;
+    BYTE fileId[16];
+  } id{};
+  if (GetFileInformationByHandleEx(h.get(), kFileIdInfo, &id, sizeof id)) {
+    out.volume = id.volumeSerialNumber;
+    std::memcpy(&out.low, id.fileId, sizeof out.low);
+    std::memcpy(&out.high, id.fileId + sizeof out.low, sizeof out.high);
+  } else {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h.get(), &info)) return false;
+    out.volume = info.dwVolumeSerialNumber;
+    out.low = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  return out.low != 0 || out.high != 0;
+}
+
+// `path` and every folder above it up to its drive or share root, as literal
+// paths (without a final "\", but a root keeps it).
+std::vector<std::wstring> LevelsOf(const std::wstring& path) {
+  std::vector<std::wstring> out;
+  std::wstring p = Literal(path);
+  const PathRoot r = SplitRoot(p);
+  if (p.empty() || !IsFull(r)) return out;
+  const size_t rootEnd = r.rest + 1;  // the root's length with its "\"
+  for (;;) {
+    while (p.size() > rootEnd && IsSep(p.back())) p.pop_back();
+    if (p.size() <= rootEnd) break;
+    out.push_back(p);
+    p.resize(p.find_last_of(L"\\/") + 1);
+  }
+  out.push_back(p.substr(0, r.rest) + L'\\');
+  return out;
+}
+
+// What the rule holds: the comparable form of each protected folder, and the
+// identities of each protected folder and of every folder above it. The levels
+// are those of the folder's own spelling and of its final path: a drive letter
+// mapped onto the profile makes Wine give the profile's final path as "F:\",
+// which shows nothing above it, so the spelling is walked too.
+struct ProtectedSet {
+  std::vector<std::wstring> comparable;
+  std::vector<FolderIdentity> identities;
+};
+
+ProtectedSet CurrentProtectedSet() {
+  ProtectedSet set;
+  std::vector<std::wstring> levels;
+  for (const std::wstring& folder : ProtectedFolders()) {
+    const std::wstring c = Comparable(folder);
+    if (!c.empty()) set.comparable.push_back(c);
+    const std::wstring finalSpelling = c.empty() ? c : c + L'\\';
+    for (const std::wstring* spelling : {&folder, &finalSpelling})
+      for (std::wstring& level : LevelsOf(*spelling))
+        if (std::none_of(levels.begin(), levels.end(), [&](const std::wstring& l) { return SameTextNoCase(l, level); }))
+          levels.push_back(std::move(level));
+  }
+  for (const std::wstring& level : levels) {
+    FolderIdentity id;
+    if (IdentityOf(level, id) && std::find(set.identities.begin(), set.identities.end(), id) == set.identities.end())
+      set.identities.push_back(id);
+  }
+  return set;
+}
+
 }  // namespace
 
 bool HoldsProtectedFolder(const std::wstring& folder) {
   const std::wstring outer = Comparable(folder);
   if (outer.empty()) return false;
-  for (const std::wstring& p : ProtectedFolders()) {
-    const std::wstring inner = Comparable(p);
+  const ProtectedSet set = CurrentProtectedSet();
+  // By spelling: a folder that does not exist yet, or whose identity cannot be
+  // read, is still judged by where its path leads.
+  for (const std::wstring& inner : set.comparable) {
     if (inner.size() >= outer.size() && SameTextNoCase(std::wstring_view(inner).substr(0, outer.size()), outer) &&
         (inner.size() == outer.size() || inner[outer.size()] == L'\\'))
       return true;
   }
-  return false;
+  // By what it is: another drive letter, a mount or a link onto a protected
+  // folder or a folder above one is that folder.
+  FolderIdentity id;
+  return IdentityOf(WithoutFinalSlash(Literal(folder)), id) &&
+         std::find(set.identities.begin(), set.identities.end(), id) != set.identities.end();
 }
 
 PathCheck CheckPath(const std::wstring& path, PathUse use) {

@@ -29,9 +29,9 @@ enum class PathUse {
   Name,   // names one file or folder to act on
   List,   // a folder to walk; a drive or share root may be walked
   Clean,  // a folder to clean by a pattern; never a drive or share root
-  Empty,  // a folder to empty of everything: as Clean, and never the Windows,
-          // system, program-files, profile or this program's own folder, nor
-          // any folder that holds one of them
+  Empty,  // a folder to empty of everything: as Clean, and never the Windows
+          // folder, either system folder, a program-files folder, the profile or
+          // this program's own folder, nor any folder that holds one of them
 };
 
 // The one check of a path before it is used. Every use needs a full path: a
@@ -53,7 +53,11 @@ struct PathCheck {
 PathCheck CheckPath(const std::wstring& path, PathUse use);
 
 // True when the full path names one of the folders a folder to empty may not be
-// (see PathUse::Empty), or a folder above one of them.
+// (see PathUse::Empty), or a folder above one of them. A folder is judged by
+// what it is, not by its spelling: another drive letter, a mount or a link that
+// leads to a protected folder or to a folder above one is refused as well (its
+// identity is compared with that of each protected folder and of every folder
+// its path passes on the way down from the drive root).
 bool HoldsProtectedFolder(const std::wstring& folder);
 
 // The literal form of a full path: "C:\a" -> "\\?\C:\a", "\\server\share\a" ->
