@@ -42,7 +42,7 @@ undo_mounts() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" 2>/dev/null; done
   mounted=()
 }
-trap 'undo_mounts; wineserver -k >/dev/null 2>&1; rm -rf "$ix" "$b"' EXIT
+trap 'undo_mounts; wineserver -k >/dev/null 2>&1; rm -rf "$ix" "$b"; rm -f "$WINEPREFIX/dosdevices/t:"' EXIT
 fail() { echo "FAIL [$label]: $*"; failures=$((failures + 1)); }
 
 can_mount=0
@@ -122,6 +122,7 @@ grep -q "^refused 1: a mount point left in place$" <<<"$answer" || fail "the mou
 for method in 1 3 4; do
   label="a file mount, no record, method $method"
   echo "== $label"
+  echo "junk 009" >"$a/sub/f009.tmp"
   mount --bind "$b/sub/f009.tmp" "$a/sub/f009.tmp" && mounted+=("$a/sub/f009.tmp") || fail "bind mount of a file"
   answer="$(cd "$ix"; wine 'C:\idx\prog\identity_tool.exe' bare $method 'C:\idx\case\tmp\sub\f009.tmp' </dev/null 2>/dev/null | tr -d '\r')"
   echo "  $answer"
@@ -131,7 +132,8 @@ for method in 1 3 4; do
 done
 undo_mounts
 
-# A restore with a mount made on its target folder after 300 entries. The
+# A restore with a mount made on its target folder after 300 entries. A is the
+# whole drive T: (a folder below a mount point is never restored into), its
 # target folder and B's folder are each their file system's first folder, so
 # both carry the same number.
 label="restore with a mount made mid-restore"
@@ -140,23 +142,25 @@ undo_mounts
 rm -rf "$case_dir" "$gate"
 mkdir -p "$case_dir/rst" "$gate" "$b"
 mount -t tmpfs idA "$case_dir/rst" && mounted+=("$case_dir/rst") || fail "tmpfs A"
+ln -sfn "$case_dir/rst" "$WINEPREFIX/dosdevices/t:"
 mount -t tmpfs idB "$b" && mounted+=("$b") || fail "tmpfs B"
 mkdir "$case_dir/rst/target" "$b/outside"
 for i in 1 2 3; do echo "kept $i" >"$b/outside/keep$i.txt"; done
 [ "$(stat -c %i "$case_dir/rst/target")" = "$(stat -c %i "$b/outside")" ] || echo "  (the two folders do not share a number here)"
-python3 - "$case_dir/C_15122026123456.zip" <<'PY'
+python3 - "$case_dir/T_15122026123456.zip" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     for i in range(1000):
-        z.writestr("idx/case/rst/target/f%04d.txt" % i, "restored %d\n" % i)
+        z.writestr("target/f%04d.txt" % i, "restored %d\n" % i)
 PY
 outside_before="$(hashes "$b")"
 race 'mount --bind "$b/outside" "$case_dir/rst/target" && mounted+=("$case_dir/rst/target")' \
-  restore 'C:\idx\case\C_15122026123456.zip' 300 'C:\idx\gate'
+  restore 'C:\idx\case\T_15122026123456.zip' 300 'C:\idx\gate'
 [ "$(hashes "$b")" = "$outside_before" ] || fail "the restore wrote into the mounted folder: $(ls "$b/outside" | wc -l) files there"
 grep -q "^Files restored successfully.$" <<<"$answer" && fail "the restore said it succeeded"
 grep -q "^restored 300 of 1000$" <<<"$answer" || fail "not exactly the entries before the mount were restored"
 undo_mounts
+rm -f "$WINEPREFIX/dosdevices/t:"
 
 echo "volume identity: $failures failure(s) in $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]
