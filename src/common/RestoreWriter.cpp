@@ -216,8 +216,13 @@ void RestoreFile::RemoveMadeFolders() {
     if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
         (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       break;
-    // Without the made folder's number nothing shows it is still that folder: it stays.
+    // Without the made folder's number nothing shows it is still that folder: it
+    // stays. The same number on another file system (a mount made over it since;
+    // every tmpfs numbers from 1) is another folder.
+    const uint64_t openedAt = files::MountClock();
     if (made.fileNumber == 0 || FileNumber(h.get()) != made.fileNumber) break;
+    bool mountPoint = false;
+    if (files::VolumeOf(h.get(), FinalPathOf(h.get()), openedAt, &mountPoint) != made.volume || mountPoint) break;
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition)) break;
   }
@@ -471,7 +476,7 @@ bool RestoreFile::Begin(Refusal* why) {
       bool missing = false;
       if (!CheckFolder(next, part, folderFinal_, folderVolume_, missing, r, &current) || missing)
         return stop(missing ? Refusal::NoFolder : r);
-      if (made) madeFolders_.push_back({next, FileNumber(current)});
+      if (made) madeFolders_.push_back({next, FileNumber(current), folderVolume_});
       folderLiteral_ = next;
       ++existingFolders_;
     }

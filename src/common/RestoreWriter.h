@@ -145,6 +145,7 @@ class RestoreFile {
   struct MadeFolder {
     std::wstring literal;
     int64_t fileNumber = 0;
+    uint64_t volume = 0;  // the file system and mount holding it (files::VolumeOf)
   };
   std::vector<MadeFolder> madeFolders_;  // made by Begin, outermost first
   uint64_t written_ = 0;
