@@ -64,12 +64,6 @@ std::wstring FinalPathOf(HANDLE h, DWORD flags, bool* tooLong = nullptr) {
   return {};
 }
 
-// True for the final path of an object outside every drive ("\\?\unix\...").
-bool OutsideEveryDrive(const std::wstring& finalPath) {
-  return finalPath.size() >= 9 && finalPath.compare(0, 4, L"\\\\?\\") == 0 &&
-         SameTextNoCase(std::wstring_view(finalPath).substr(4, 5), L"unix\\");
-}
-
 void Say(Refusal* why, Refusal value) {
   if (why) *why = value;
 }
@@ -122,8 +116,6 @@ Placement WhereIs(HANDLE h, const std::wstring& literal, std::wstring* finalOut)
   std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS, &tooLong);
   if (finalOut) *finalOut = finalPath;
   if (!finalPath.empty() && SameTextNoCase(finalPath, literal)) return Placement::Named;
-  // Named through a drive, yet outside every drive: only a link leads there.
-  if (OutsideEveryDrive(finalPath) && !OutsideEveryDrive(literal)) return Placement::Elsewhere;
   if (!finalPath.empty()) {
     // Wine reports final paths without trailing dots and blanks. Such a name is its
     // own object only when the look-alike without them is not that same object

@@ -156,8 +156,7 @@ bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len);
 bool WriteAll(HANDLE h, const void* buffer, size_t len);
 
 // Where the handle opened by the literal path is: the object of that name in its
-// folder, something a link the platform does not mark leads to (an object named
-// through a drive whose final path lies outside every drive is one), or unknown:
+// folder, something a link the platform does not mark leads to, or unknown:
 // the platform gives no final path for it (TooLong: it refused only for the
 // path's length, so the identity a scan recorded may stand in; Unknown: none at
 // all, and nothing acts on it). Neither is taken for a link. `finalPath`
