@@ -32,16 +32,23 @@ std::wstring NativeNameOf(HANDLE h) {
   return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
 }
 
-// The path a handle really refers to, in literal DOS form ("\\?\C:\..."), or the
-// NT form for a volume without a drive letter. Empty on failure. Where the
-// platform's final-path query fails for a long path (Wine: past about 260
-// characters, whatever the buffer), the native object name gives the same path
-// when it is in DOS form.
-std::wstring FinalPathOf(HANDLE h, DWORD flags) {
+// The path a handle really refers to, in literal DOS form ("\\?\C:\..."; Wine
+// gives "\\?\unix\..." for an object outside every drive), or the NT form for a
+// volume without a drive letter. Empty on failure. Where the platform's
+// final-path query fails for a long path (Wine: past about 260 characters,
+// whatever the buffer), the native object name gives the same path when it is in
+// one of those forms; `tooLong` (optional) tells that the query refused only for
+// the length.
+std::wstring FinalPathOf(HANDLE h, DWORD flags, bool* tooLong = nullptr) {
+  if (tooLong) *tooLong = false;
   std::wstring buf(MAX_PATH, L'\0');
+  DWORD error = 0;
   for (int tries = 0; tries < 3; ++tries) {
     DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), flags);
-    if (n == 0) break;
+    if (n == 0) {
+      error = GetLastError();
+      break;
+    }
     if (n < buf.size()) {
       buf.resize(n);
       return buf;
@@ -52,6 +59,8 @@ std::wstring FinalPathOf(HANDLE h, DWORD flags) {
   std::wstring native = NativeNameOf(h);
   if (native.size() > 6 && native.compare(0, 4, L"\\??\\") == 0 && native[5] == L':') return L"\\\\?\\" + native.substr(4);
   if (native.size() > 8 && native.compare(0, 8, L"\\??\\UNC\\") == 0) return L"\\\\?\\" + native.substr(4);
+  if (native.size() > 9 && native.compare(0, 9, L"\\??\\unix\\") == 0) return L"\\\\?\\" + native.substr(4);
+  if (tooLong) *tooLong = error == ERROR_MORE_DATA || error == ERROR_NOT_ENOUGH_MEMORY;
   return {};
 }
 
@@ -102,8 +111,10 @@ bool SameObject(HANDLE a, HANDLE b) {
 // folder, not something a link leads to.
 }  // namespace
 
-Placement WhereIs(HANDLE h, const std::wstring& literal) {
-  std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS);
+Placement WhereIs(HANDLE h, const std::wstring& literal, std::wstring* finalOut) {
+  bool tooLong = false;
+  std::wstring finalPath = FinalPathOf(h, VOLUME_NAME_DOS, &tooLong);
+  if (finalOut) *finalOut = finalPath;
   if (!finalPath.empty() && SameTextNoCase(finalPath, literal)) return Placement::Named;
   if (!finalPath.empty()) {
     // Wine reports final paths without trailing dots and blanks. Such a name is its
@@ -126,7 +137,7 @@ Placement WhereIs(HANDLE h, const std::wstring& literal) {
   if (slash == std::wstring::npos || slash + 1 >= literal.size()) return Placement::Elsewhere;
   DWORD flags = finalPath.empty() ? VOLUME_NAME_NT : VOLUME_NAME_DOS;
   if (finalPath.empty()) finalPath = FinalPathOf(h, flags);
-  if (finalPath.empty()) return Placement::Unknown;
+  if (finalPath.empty()) return tooLong ? Placement::TooLong : Placement::Unknown;
   Handle folder(CreateFileW(literal.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -140,6 +151,22 @@ Placement WhereIs(HANDLE h, const std::wstring& literal) {
 bool IsWhereNamed(HANDLE h, const std::wstring& literal) { return WhereIs(h, literal) == Placement::Named; }
 
 std::wstring FinalPath(HANDLE h) { return FinalPathOf(h, VOLUME_NAME_DOS); }
+
+uint64_t VolumeOf(HANDLE h, const std::wstring& finalPath, uint64_t openedAt, bool* mountPoint) {
+  if (mountPoint) *mountPoint = false;
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  if (wine) {
+    // Wine's volume serial is the drive letter's, and 0 for every file system
+    // that is not its drive's own: the mount table tells them apart.
+    if (finalPath.empty()) return 0;
+    const MountPlace place = PlaceOf(finalPath, openedAt);
+    if (mountPoint) *mountPoint = place.mountPoint;
+    return place.volume;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return 0;
+  return (1ull << 32) | info.dwVolumeSerialNumber;
+}
 
 namespace {
 
@@ -517,13 +544,17 @@ bool RemoveName(const std::wstring& literal, bool folder, Refusal* why) {
   const bool isLink = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (folder ? !isFolder : isFolder && !isLink) return Say(why, Refusal::Failed), false;
   if (!isLink) {
+    const uint64_t openedAt = MountClock();
     // A Unix link that the platform does not mark: the handle is the target,
     // and deleting through it would remove the target.
-    const Placement where = WhereIs(h.get(), literal);
+    std::wstring finalPath;
+    const Placement where = WhereIs(h.get(), literal, &finalPath);
     if (where == Placement::Elsewhere) return Say(why, Refusal::Link), false;
-    if (where == Placement::Unknown) return Say(why, Refusal::Failed), false;
+    if (where != Placement::Named) return Say(why, Refusal::Failed), false;
     // A mount the platform does not mark: what is mounted there is not ours.
-    if (IsMountPoint(h.get(), literal)) return Say(why, Refusal::MountPoint), false;
+    bool mountPoint = false;
+    VolumeOf(h.get(), finalPath, openedAt, &mountPoint);
+    if (mountPoint) return Say(why, Refusal::MountPoint), false;
     if (!ClearReadOnly(h.get(), tag.FileAttributes)) return Say(why, Refusal::InUse), false;
   }
   // A folder that still holds anything refuses the delete itself.
@@ -663,8 +694,8 @@ struct Entry {
 // unjoinable names counted).
 // The walk's root may lie behind a link (a junction on the way to a profile
 // folder is common); every folder met during the walk may not.
-bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index, std::vector<Entry>& files,
-                std::vector<Entry>& folders, size_t& unjoinable) {
+bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index, uint64_t& volume,
+                std::vector<Entry>& files, std::vector<Entry>& folders, size_t& unjoinable) {
   const std::wstring name = WithoutFinalSlash(folderLiteral);
   Handle h(CreateFileW(name.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -673,8 +704,14 @@ bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index,
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(h.get(), FileAttributeTagInfo, &tag, sizeof tag)) return false;
   if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  if (!isRoot && ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsWhereNamed(h.get(), name))) return false;
+  std::wstring finalPath;
+  if (!isRoot && ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || WhereIs(h.get(), name, &finalPath) != Placement::Named))
+    return false;
+  if (isRoot) finalPath = FinalPathOf(h.get(), VOLUME_NAME_DOS);
   if (!QueryFileIndex(h.get(), index)) index = 0;
+  // Every entry is on the folder's own volume: a mount point among them is an
+  // edge the walk never hands on.
+  volume = VolumeOf(h.get(), finalPath, 0);
 
   std::vector<unsigned char> buf(64 * 1024);
   FILE_INFO_BY_HANDLE_CLASS cls = FileIdBothDirectoryRestartInfo;
@@ -695,6 +732,7 @@ bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index,
           Entry e;
           e.name.assign(entryName);
           e.seen.fileId = static_cast<uint64_t>(info->FileId.QuadPart);
+          e.seen.volume = volume;
           e.seen.size = static_cast<uint64_t>(info->EndOfFile.QuadPart);
           e.seen.lastWrite.dwLowDateTime = info->LastWriteTime.LowPart;
           e.seen.lastWrite.dwHighDateTime = static_cast<DWORD>(info->LastWriteTime.HighPart);
@@ -738,15 +776,16 @@ bool WalkTree(const std::wstring& root, const std::function<Visit(const Listed&)
     size_t next = 0;
   };
   std::vector<Frame> stack;
-  std::vector<uint64_t> visited;  // kept sorted
+  std::vector<std::pair<uint64_t, uint64_t>> visited;  // (volume, index), kept sorted
   auto enter = [&](const std::wstring& folderLiteral, bool isRoot) -> int {  // 1 entered, 0 not walkable, -1 stopped
-    uint64_t index = 0;
+    uint64_t index = 0, volume = 0;
     std::vector<Entry> files, folders;
-    if (!ListFolder(folderLiteral, isRoot, index, files, folders, badNames)) return 0;
+    if (!ListFolder(folderLiteral, isRoot, index, volume, files, folders, badNames)) return 0;
     if (index != 0) {
-      auto it = std::lower_bound(visited.begin(), visited.end(), index);
-      if (it != visited.end() && *it == index) return 0;
-      visited.insert(it, index);
+      const std::pair<uint64_t, uint64_t> id{volume, index};
+      auto it = std::lower_bound(visited.begin(), visited.end(), id);
+      if (it != visited.end() && *it == id) return 0;
+      visited.insert(it, id);
     }
     std::wstring path;
     // A mount point is an edge like a link: never handed on, never walked into.

@@ -80,6 +80,7 @@ bool IsJoinableName(std::wstring_view name);
 // last-write time.
 struct Seen {
   uint64_t fileId = 0;  // file index on its volume; 0 when the platform gives none
+  uint64_t volume = 0;  // the file system (and under Wine the mount) holding it; 0 when not known
   uint64_t size = 0;
   FILETIME lastWrite{};
   DWORD attributes = 0;
@@ -106,7 +107,8 @@ enum class Visit {
 // each folder's own entries in the order the file system lists them, each folder
 // entry handed to `visit` before it is walked into. Never walks into a reparse
 // point, a folder whose handle leads elsewhere than its name, or a folder already
-// walked in this walk (by file index). Names that cannot be joined into a path
+// walked in this walk (by volume and file index). Each entry's record holds the
+// volume of the folder that lists it. Names that cannot be joined into a path
 // are passed over and counted in `unjoinable` (optional). False when the root
 // itself is not a folder (empty, relative, missing). The root itself may lie
 // behind a link; nothing below it is reached through one. A mount point below
@@ -160,10 +162,13 @@ bool ReadAt(HANDLE h, uint64_t pos, void* buffer, size_t len);
 bool WriteAll(HANDLE h, const void* buffer, size_t len);
 
 // Where the handle opened by the literal path is: the object of that name in its
-// folder, something a link the platform does not mark leads to, or unknown (the
-// platform gives no final path for it). Unknown is never taken for a link.
-enum class Placement { Named, Elsewhere, Unknown };
-Placement WhereIs(HANDLE h, const std::wstring& literal);
+// folder, something a link the platform does not mark leads to, or unknown:
+// the platform gives no final path for it (TooLong: it refused only for the
+// path's length, so the identity a scan recorded may stand in; Unknown: none at
+// all, and nothing acts on it). Neither is taken for a link. `finalPath`
+// (optional) receives the final path when there is one.
+enum class Placement { Named, Elsewhere, TooLong, Unknown };
+Placement WhereIs(HANDLE h, const std::wstring& literal, std::wstring* finalPath = nullptr);
 // WhereIs answers Named.
 bool IsWhereNamed(HANDLE h, const std::wstring& literal);
 
@@ -171,11 +176,13 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal);
 // length where the platform's own query gives up; empty when there is none.
 std::wstring FinalPath(HANDLE h);
 
-// True when the handle, opened by the literal path, is a mount point the
-// platform does not mark as a reparse point (a Linux mount under Wine). A walk
-// never enters one and nothing acts on one. `index`, when not 0, is the
-// handle's file index already read.
-bool IsMountPoint(HANDLE h, const std::wstring& literal, uint64_t index = 0);
+// The volume of the object open as `h` whose final path is `finalPath` (see
+// Seen::volume), judged after `openedAt` (MountClock, taken when the handle
+// opened; 0 for a walk), and whether it is itself a mount point the platform
+// does not mark as a reparse point (a Linux mount under Wine): a walk never
+// enters one and nothing acts on one. Under Wine the volume comes from the mount
+// table, by the final path (none: 0); elsewhere from the handle.
+uint64_t VolumeOf(HANDLE h, const std::wstring& finalPath, uint64_t openedAt, bool* mountPoint = nullptr);
 
 // True when a plain (not literal) use of the full path reaches the same name:
 // no part of it ends in a dot or blank, which the platform would drop.

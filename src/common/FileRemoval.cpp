@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -19,6 +20,7 @@
 #include "common/TextHelpers.h"
 #include "common/ZipArchive.h"
 #include "common/FileLayer.h"
+#include "common/FileLayerMounts.h"
 #include "ui/UiHost.h"
 
 namespace {
@@ -486,22 +488,78 @@ bool WipeFile(const std::wstring& path) {
 
 namespace {
 
-// One removal by `method`. A failure (anything but a file already gone, which
-// the backup too counts as one) sets `failed`; nothing else of the program's
-// state is touched unless the method is the backup, so plain deletes may run on
-// several threads at once.
-bool RemoveOne(uint8_t method, const std::wstring& path, const files::Seen* seen, bool unchanged,
-               RemovalOutcome& out, bool& failed) {
-  out = RemovalOutcome{};
-  failed = false;
+// One file on its way out: opened on its literal name and checked by
+// everything but the mount table, which is read once the handle is open (one
+// reading serves every file opened before it began), then removed.
+struct Opened {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  uint64_t openedAt = 0;  // files::MountClock() once the handle was open
+  std::wstring literal;
+  std::wstring finalPath;
+  DWORD attributes = 0;
+  FILE_STANDARD_INFO standard{};
+  bool listed = false;
+  uint64_t seenVolume = 0;
+  RemovalOutcome out;
+  bool failed = false;
+  bool removed = false;
+  bool ready = false;  // waits for Finish; otherwise removed/out/failed are final
+
+  Opened() = default;
+  Opened(const Opened&) = delete;
+  Opened& operator=(const Opened&) = delete;
+  Opened(Opened&& o) noexcept { *this = std::move(o); }
+  Opened& operator=(Opened&& o) noexcept {
+    if (this != &o) {
+      Close();
+      h = o.h;
+      o.h = INVALID_HANDLE_VALUE;
+      openedAt = o.openedAt;
+      literal = std::move(o.literal);
+      finalPath = std::move(o.finalPath);
+      attributes = o.attributes;
+      standard = o.standard;
+      listed = o.listed;
+      seenVolume = o.seenVolume;
+      out = o.out;
+      failed = o.failed;
+      removed = o.removed;
+      ready = o.ready;
+    }
+    return *this;
+  }
+  ~Opened() { Close(); }
+  void Close() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+};
+
+// What a file that goes frees: nothing while another name still holds its data
+// (a hard link elsewhere), and no more than its allocation (a sparse or
+// compressed file holds less than its length).
+uint64_t FreedBytes(const FILE_STANDARD_INFO& standard) {
+  if (standard.NumberOfLinks > 1) return 0;
+  const uint64_t length = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+  const uint64_t allocated = static_cast<uint64_t>(std::max<LONGLONG>(standard.AllocationSize.QuadPart, 0));
+  return std::min(length, allocated);
+}
+
+// The first stage of a removal by `method`: opens the file and makes every check
+// but the mount table's. A failure (anything but a file already gone, which the
+// backup too counts as one) sets `failed`; nothing else of the program's state
+// is touched, so plain deletes may run on several threads at once.
+Opened OpenChecked(uint8_t method, const std::wstring& path, const files::Seen* seen, bool unchanged) {
+  Opened o;
   auto fail = [&](files::Refusal why) {
-    out.why = why;
-    failed = true;
-    return false;
+    o.out.why = why;
+    o.failed = true;
+    o.Close();
+    return std::move(o);
   };
   if (method < 1 || method > 4) return fail(files::Refusal::Failed);
-  const std::wstring literal = files::Literal(path);
-  if (literal.empty()) return fail(files::Refusal::BadName);
+  o.literal = files::Literal(path);
+  if (o.literal.empty()) return fail(files::Refusal::BadName);
 
   // One handle on the name itself, never through a link. The overwrite is alone on
   // the file; the backup lets only readers (its own reader) share it; the others
@@ -515,94 +573,122 @@ bool RemoveOne(uint8_t method, const std::wstring& path, const files::Seen* seen
     access |= FILE_READ_DATA;  // the backup reads the file through this handle
     share = FILE_SHARE_READ;
   }
-  Handle h(CreateFileW(literal.c_str(), access, share, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) {
+  o.h = CreateFileW(o.literal.c_str(), access, share, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (o.h == INVALID_HANDLE_VALUE) {
     files::Refusal why = FromOpenError(GetLastError());
     // A file that is already gone is no failed removal, except for the backup,
     // which fails like any file it cannot read.
     if (why == files::Refusal::Missing && method != 4) {
-      out.why = why;
-      return false;
+      o.out.why = why;
+      return o;
     }
     return fail(why);
   }
+  o.openedAt = files::MountClock();
   // What the scan listed stands for the handle's attributes once the handle is
   // shown to be that same file: one query of the handle instead of two.
-  const bool listed = seen && seen->known && seen->fileId != 0;
-  FILE_STANDARD_INFO standard{};
-  if (!GetFileInformationByHandleEx(h.get(), FileStandardInfo, &standard, sizeof standard))
+  o.listed = seen && seen->known && seen->fileId != 0;
+  o.seenVolume = o.listed ? seen->volume : 0;
+  if (!GetFileInformationByHandleEx(o.h, FileStandardInfo, &o.standard, sizeof o.standard))
     return fail(files::Refusal::Failed);
   uint64_t index = 0;
-  DWORD attributes = 0;
   FILE_BASIC_INFO basic{};
-  if (listed) {
-    if (!files::QueryFileIndex(h.get(), index)) return fail(files::Refusal::Failed);
-    // The file the scan found, not one put in its place since.
+  if (o.listed) {
+    if (!files::QueryFileIndex(o.h, index)) return fail(files::Refusal::Failed);
+    // The file the scan found, not one put in its place since (its volume is
+    // compared once the mount table is read).
     if (index != 0 && index != seen->fileId) return fail(files::Refusal::Changed);
-    attributes = seen->attributes;
+    o.attributes = seen->attributes;
     // A link is asked again on the handle: only a handle on the link itself may
     // take the link's way out (its own name goes, nothing else is touched).
-    if ((unchanged || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) &&
-        !GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic))
+    if ((unchanged || (o.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        !GetFileInformationByHandleEx(o.h, FileBasicInfo, &basic, sizeof basic))
       return fail(files::Refusal::Failed);
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) attributes = basic.FileAttributes;
+    if (o.attributes & FILE_ATTRIBUTE_REPARSE_POINT) o.attributes = basic.FileAttributes;
   } else {
-    if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return fail(files::Refusal::Failed);
-    attributes = basic.FileAttributes;
+    if (!GetFileInformationByHandleEx(o.h, FileBasicInfo, &basic, sizeof basic)) return fail(files::Refusal::Failed);
+    o.attributes = basic.FileAttributes;
   }
-  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  if (o.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
     // A link loses only its own name, by every method: nothing of its target is
     // touched, not even its attributes.
-    if (!MarkForDelete(h.get())) return fail(files::Refusal::InUse);
-    return true;
+    if (!MarkForDelete(o.h)) return fail(files::Refusal::InUse);
+    o.removed = true;
+    o.Close();
+    return o;
   }
-  if (standard.Directory) return fail(files::Refusal::Failed);
-  const uint64_t length = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-  if (listed && unchanged &&
+  if (o.standard.Directory) return fail(files::Refusal::Failed);
+  const uint64_t length = static_cast<uint64_t>(o.standard.EndOfFile.QuadPart);
+  if (o.listed && unchanged &&
       (length != seen->size ||
        (static_cast<uint64_t>(basic.LastWriteTime.QuadPart) !=
         ((static_cast<uint64_t>(seen->lastWrite.dwHighDateTime) << 32) | seen->lastWrite.dwLowDateTime))))
     return fail(files::Refusal::Changed);
-  switch (files::WhereIs(h.get(), literal)) {
+  switch (files::WhereIs(o.h, o.literal, &o.finalPath)) {
     case files::Placement::Named:
       break;
     case files::Placement::Elsewhere:
       return fail(files::Refusal::Link);
-    case files::Placement::Unknown:
-      // No final path to compare: the identity the scan recorded must stand in
-      // for it; without one the file stays (it is not taken for a link).
-      if (!listed || index == 0) return fail(files::Refusal::Failed);
+    case files::Placement::TooLong:
+      // The platform refused the final path for its length only: the identity
+      // the scan recorded must stand in for it (volume included, below).
+      if (!o.listed || index == 0) return fail(files::Refusal::Failed);
       break;
+    case files::Placement::Unknown:
+      return fail(files::Refusal::Failed);  // no final path at all: nothing shows where it is
   }
+  o.ready = true;
+  return o;
+}
+
+// The second stage: the mount checks, by a reading of the table begun after the
+// handle opened, and the removal through the same handle.
+void Finish(uint8_t method, const std::wstring& path, Opened& o) {
+  auto fail = [&](files::Refusal why) {
+    o.out.why = why;
+    o.failed = true;
+    o.Close();
+  };
+  o.ready = false;
+  HANDLE h = o.h;
+  bool mountPoint = false;
+  const uint64_t volume = files::VolumeOf(h, o.finalPath, o.openedAt, &mountPoint);
   // A mount the platform does not mark (a Linux mount under Wine): what is
   // mounted there belongs elsewhere, by every method.
-  if (files::IsMountPoint(h.get(), literal, index)) return fail(files::Refusal::MountPoint);
-  out.bytes = length;
+  if (mountPoint) return fail(files::Refusal::MountPoint);
+  // The file system the scan found the file on. A mount made since on any
+  // folder between the scanned folder and the file changes it, whatever the
+  // file numbers on the other side (every tmpfs numbers from 1).
+  if (o.listed && (volume == 0 || volume != o.seenVolume)) return fail(files::Refusal::MountPoint);
+  const uint64_t length = static_cast<uint64_t>(o.standard.EndOfFile.QuadPart);
+  const DWORD attributes = o.attributes;
+  const std::wstring& literal = o.literal;
+  o.out.bytes = FreedBytes(o.standard);
 
   switch (method) {
     case 1:
-      if (!ClearReadOnly(h.get(), attributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
-      return true;
+      if (!ClearReadOnly(h, attributes) || !MarkForDelete(h)) return fail(files::Refusal::InUse);
+      break;
     case 2: {
-      if (!ClearReadOnly(h.get(), attributes)) return fail(files::Refusal::InUse);
-      const FileIdentity identity = IdentityOf(h.get());
-      h.Close();  // the shell must find the file open nowhere
+      if (!ClearReadOnly(h, attributes)) return fail(files::Refusal::InUse);
+      const FileIdentity identity = IdentityOf(h);
+      o.Close();  // the shell must find the file open nowhere
       files::Refusal why = files::Refusal::None;
       if (!MoveToRecycleBin(path, literal, identity, why)) return fail(why);
-      return true;
+      break;
     }
     case 3: {
       // The data belongs to the other names as well: only this name goes.
-      if (standard.NumberOfLinks > 1) {
-        if (!ClearReadOnly(h.get(), attributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
-        return true;
+      if (o.standard.NumberOfLinks > 1) {
+        if (!ClearReadOnly(h, attributes) || !MarkForDelete(h)) return fail(files::Refusal::InUse);
+        break;
       }
-      if (!ClearReadOnly(h.get(), attributes)) return fail(files::Refusal::InUse);
+      if (!ClearReadOnly(h, attributes)) return fail(files::Refusal::InUse);
       files::Refusal why = files::Refusal::None;
-      if (!WipeThroughHandle(h.get(), literal, length, static_cast<uint64_t>(standard.AllocationSize.QuadPart), why))
+      if (!WipeThroughHandle(h, literal, length, static_cast<uint64_t>(o.standard.AllocationSize.QuadPart), why))
         return fail(why);
-      return true;
+      break;
     }
     default: {
       // The backup reads the file through this handle, which lets nobody else
@@ -618,12 +704,24 @@ bool RemoveOne(uint8_t method, const std::wstring& path, const files::Seen* seen
       // A name the archive could not give back as it is (a part ending in a dot
       // or blank) is not backed up, so the file stays.
       if (entry.empty() || !ZipArchive::SafeRelativePath(entry, restored)) return fail(files::Refusal::BadName);
-      if (archive.empty() || !AddToRunArchive(archive, h.get(), entry)) return fail(files::Refusal::NoBackup);
+      if (archive.empty() || !AddToRunArchive(archive, h, entry)) return fail(files::Refusal::NoBackup);
       ++removal.BackedUpCount;
-      if (!ClearReadOnly(h.get(), attributes) || !MarkForDelete(h.get())) return fail(files::Refusal::InUse);
-      return true;
+      if (!ClearReadOnly(h, attributes) || !MarkForDelete(h)) return fail(files::Refusal::InUse);
+      break;
     }
   }
+  o.removed = true;
+  o.Close();
+}
+
+// One removal by `method`, both stages.
+bool RemoveOne(uint8_t method, const std::wstring& path, const files::Seen* seen, bool unchanged,
+               RemovalOutcome& out, bool& failed) {
+  Opened o = OpenChecked(method, path, seen, unchanged);
+  if (o.ready) Finish(method, path, o);
+  out = o.out;
+  failed = o.failed;
+  return o.removed;
 }
 
 }  // namespace
@@ -649,8 +747,24 @@ uint64_t NameKey(const std::wstring& path, std::wstring& buffer) {
   return std::hash<std::wstring>{}(buffer) * 2;
 }
 uint64_t IndexKey(const files::Seen* seen) {
-  return seen && seen->known && seen->fileId != 0 ? seen->fileId * 2 + 1 : 0;
+  if (!seen || !seen->known || seen->fileId == 0) return 0;
+  return ((seen->fileId ^ (seen->volume * 0x9E3779B97F4A7C15ull)) << 1) | 1;
 }
+
+// Files a thread opens and checks before one reading of the mount table serves
+// them all, and it removes them.
+constexpr size_t kOpenTogether = 16;
+
+ListHook& TestListHook() {
+  static ListHook hook;
+  return hook;
+}
+
+}  // namespace
+
+void SetListHookForTest(ListHook hook) { TestListHook() = std::move(hook); }
+
+namespace {
 
 }  // namespace
 
@@ -711,18 +825,51 @@ std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalI
   std::vector<char> failed(count, 0);
   Handle allDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   const uint8_t method = State().removal.DeleteMethod;
+  const ListHook& hook = TestListHook();
+  std::mutex hookLock;
   auto work = [&] {
+    // Each thread opens and checks a few files, has the mount table read once
+    // for them all (after the last of them opened), then removes them.
+    std::vector<std::pair<size_t, Opened>> pending;
+    uint64_t latestOpen = 0;
+    auto removePending = [&] {
+      if (pending.empty()) return;
+      files::ReadMountsSince(latestOpen);
+      if (hook) {
+        std::vector<size_t> items;
+        for (const auto& p : pending) items.push_back(p.first);
+        hook(ListStage::Checked, items);
+      }
+      for (auto& [i, o] : pending) {
+        if (o.ready) Finish(method, *item(i).path, o);
+        results[i].removed = o.removed;
+        results[i].outcome = o.out;
+        failed[i] = o.failed;
+        results[i].done = true;
+        if (finished.fetch_add(1) + 1 == first.size() && allDone.valid()) SetEvent(allDone.get());
+      }
+      pending.clear();
+    };
     while (!stop.load()) {
-      const size_t k = next.fetch_add(1);
+      size_t k = 0;
+      if (hook) {
+        // A test sees the files taken in the order they were taken.
+        std::lock_guard<std::mutex> guard(hookLock);
+        k = next.fetch_add(1);
+        if (k < first.size()) hook(ListStage::Taken, {first[k]});
+      } else {
+        k = next.fetch_add(1);
+      }
       if (k >= first.size()) break;
       const size_t i = first[k];
       const RemovalItem it = item(i);
-      bool f = false;
-      if (it.path) results[i].removed = RemoveOne(method, *it.path, it.seen, unchanged, results[i].outcome, f);
-      failed[i] = f;
-      results[i].done = true;
-      if (finished.fetch_add(1) + 1 == first.size() && allDone.valid()) SetEvent(allDone.get());
+      Opened o;
+      if (it.path) o = OpenChecked(method, *it.path, it.seen, unchanged);
+      latestOpen = std::max(latestOpen, o.openedAt);
+      pending.emplace_back(i, std::move(o));
+      if (pending.size() >= kOpenTogether) removePending();
     }
+    removePending();
   };
   std::vector<std::thread> threads;
   try {

@@ -12,7 +12,9 @@
 // target) is left alone and fails. A file with more than one hard link is not
 // overwritten; only its own name goes. A file that cannot be deleted because it is
 // open elsewhere is neither overwritten nor backed up. A mount point the platform
-// does not mark (a Linux mount under Wine) is left in place by every method.
+// does not mark (a Linux mount under Wine) is left in place by every method, and
+// so is a file the scan recorded that now lies on another file system or below
+// a mount point made since (its volume is part of its identity).
 #include <windows.h>
 
 #include <cstdint>
@@ -22,7 +24,9 @@
 
 #include "common/FileLayer.h"
 
-// What one removal did: why a file stayed, and the length of a file that went.
+// What one removal did: why a file stayed, and the space a file that went
+// freed: its length, or its allocation where that is less (a sparse or
+// compressed file), and nothing while another name still holds its data.
 struct RemovalOutcome {
   files::Refusal why = files::Refusal::None;
   uint64_t bytes = 0;
@@ -65,6 +69,13 @@ struct RemovalItem {
 // (the same name, or the same file index in its record) is removed after the
 // others, alone. Every other method removes one file after the other on the
 // calling thread. `item` may be called from several threads at once.
+// Test seam for the threads of RemoveFiles: Taken with the one file a thread
+// has just taken, Checked with the files a thread has opened and checked and is
+// about to remove (their handles are open). It may hold the thread. Empty: none.
+enum class ListStage { Taken, Checked };
+using ListHook = std::function<void(ListStage, const std::vector<size_t>& items)>;
+void SetListHookForTest(ListHook hook);
+
 std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
                                       const std::function<bool(size_t next)>& poll, bool unchanged = false,
                                       int workers = 4);

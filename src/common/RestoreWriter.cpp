@@ -9,6 +9,7 @@
 #include <cwctype>
 
 #include "common/FileLayer.h"
+#include "common/FileLayerMounts.h"
 #include "common/Handle.h"
 #include "common/TextHelpers.h"
 #include "common/ZipArchive.h"
@@ -149,6 +150,7 @@ const wchar_t* RefusalText(Refusal why) {
     case Refusal::Write: return L"it cannot be written";
     case Refusal::Data: return L"its data in the archive is damaged";
     case Refusal::Replace: return L"the existing file cannot be replaced";
+    case Refusal::MountPoint: return L"a mount point lies on its way";
   }
   return L"it could not be restored";
 }
@@ -214,8 +216,13 @@ void RestoreFile::RemoveMadeFolders() {
     if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic) ||
         (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       break;
-    // Without the made folder's number nothing shows it is still that folder: it stays.
+    // Without the made folder's number nothing shows it is still that folder: it
+    // stays. The same number on another file system (a mount made over it since;
+    // every tmpfs numbers from 1) is another folder.
+    const uint64_t openedAt = files::MountClock();
     if (made.fileNumber == 0 || FileNumber(h.get()) != made.fileNumber) break;
+    bool mountPoint = false;
+    if (files::VolumeOf(h.get(), FinalPathOf(h.get()), openedAt, &mountPoint) != made.volume || mountPoint) break;
     FILE_DISPOSITION_INFO disposition{TRUE};
     if (!SetFileInformationByHandle(h.get(), FileDispositionInfo, &disposition, sizeof disposition)) break;
   }
@@ -228,7 +235,7 @@ void RestoreFile::RemoveMadeFolders() {
 // folder where its parent's final path and its own name say. `keep` receives
 // the open folder.
 bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath,
-                              bool& missing, Refusal& why, HANDLE* keep) {
+                              uint64_t& volume, bool& missing, Refusal& why, HANDLE* keep) {
   missing = false;
   Owned h(OpenNoFollow(literal, kFolderAccess));
   if (!h.valid()) {
@@ -252,14 +259,21 @@ bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& n
     why = Refusal::NotAFile;
     return false;
   }
+  const uint64_t openedAt = files::MountClock();
   std::wstring actual = FinalPathOf(h.get());
-  // A mount point is an edge like a link: nothing is written through one.
-  if (actual.empty() || !SameTextNoCase(actual, finalPath + L"\\" + name) || files::IsMountPoint(h.get(), literal)) {
+  if (actual.empty() || !SameTextNoCase(actual, finalPath + L"\\" + name)) {
     why = Refusal::Link;
     return false;
   }
+  // A mount point is an edge like a link: nothing is written through one.
+  bool mountPoint = false;
+  const uint64_t folderVolume = files::VolumeOf(h.get(), actual, openedAt, &mountPoint);
+  if (mountPoint || folderVolume == 0 || folderVolume != volume) {
+    why = Refusal::MountPoint;
+    return false;
+  }
   finalPath = actual;
-  if (cache_) cache_->Put(literal, {actual, FileNumber(h.get())});
+  if (cache_) cache_->Put(literal, {actual, FileNumber(h.get()), folderVolume});
   if (keep) {
     if (*keep) CloseHandle(*keep);
     *keep = h.release();
@@ -277,6 +291,9 @@ HANDLE RestoreFile::Confirm(const std::wstring& literal, const WayCache::Folder&
   if (!GetFileInformationByHandleEx(h.get(), FileBasicInfo, &basic, sizeof basic)) return nullptr;
   if ((basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return nullptr;
+  // The same number on another file system (a mount made on the way since:
+  // every tmpfs numbers from 1) is another folder.
+  if (files::VolumeOf(h.get(), FinalPathOf(h.get()), 0) != known.volume) return nullptr;
   if (known.fileNumber != 0) {
     if (FileNumber(h.get()) != known.fileNumber) return nullptr;
   } else {
@@ -311,10 +328,15 @@ bool RestoreFile::CheckTarget(Refusal& why) {
     return false;
   }
   // A link the platform does not mark (a Unix link under Wine) leads elsewhere.
+  const uint64_t openedAt = files::MountClock();
   std::wstring actual = FinalPathOf(h.get());
-  if (actual.empty() || !SameTextNoCase(actual, folderFinal_ + L"\\" + fileName_) ||
-      files::IsMountPoint(h.get(), folderLiteral_ + L"\\" + fileName_)) {
+  if (actual.empty() || !SameTextNoCase(actual, folderFinal_ + L"\\" + fileName_)) {
     why = Refusal::Link;
+    return false;
+  }
+  bool mountPoint = false;
+  if (files::VolumeOf(h.get(), actual, openedAt, &mountPoint) != folderVolume_ || mountPoint) {
+    why = Refusal::MountPoint;
     return false;
   }
   targetExists_ = true;
@@ -377,6 +399,7 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
       if (!cached) continue;
       folderLiteral_ = prefixes[k];
       folderFinal_ = cached->finalPath;
+      folderVolume_ = cached->volume;
       existingFolders_ = k;
       // Confirmed for every entry, even in a folder still open from an earlier
       // one: where relative opens go by name (Wine), a handle alone would follow
@@ -397,7 +420,8 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (current == INVALID_HANDLE_VALUE) return fail(Refusal::NoFolder);
     folderFinal_ = FinalPathOf(current);
-    if (folderFinal_.empty()) {
+    folderVolume_ = files::VolumeOf(current, folderFinal_, 0);
+    if (folderFinal_.empty() || folderVolume_ == 0) {
       CloseHandle(current);
       return fail(Refusal::NoFolder);
     }
@@ -405,7 +429,7 @@ bool RestoreFile::Prepare(const std::wstring& root, const std::wstring& relative
   for (size_t k = existingFolders_; k < folders_.size(); ++k) {
     bool missing = false;
     HANDLE next = nullptr;
-    if (!CheckFolder(prefixes[k + 1], folders_[k], folderFinal_, missing, r, &next)) {
+    if (!CheckFolder(prefixes[k + 1], folders_[k], folderFinal_, folderVolume_, missing, r, &next)) {
       if (current) CloseHandle(current);
       return fail(r);
     }
@@ -450,9 +474,9 @@ bool RestoreFile::Begin(Refusal* why) {
       bool made = CreateDirectoryW(next.c_str(), nullptr) != 0;
       if (!made && GetLastError() != ERROR_ALREADY_EXISTS) return stop(Refusal::NoFolder);
       bool missing = false;
-      if (!CheckFolder(next, part, folderFinal_, missing, r, &current) || missing)
+      if (!CheckFolder(next, part, folderFinal_, folderVolume_, missing, r, &current) || missing)
         return stop(missing ? Refusal::NoFolder : r);
-      if (made) madeFolders_.push_back({next, FileNumber(current)});
+      if (made) madeFolders_.push_back({next, FileNumber(current), folderVolume_});
       folderLiteral_ = next;
       ++existingFolders_;
     }
@@ -478,6 +502,10 @@ bool RestoreFile::Begin(Refusal* why) {
     }
     temp_ = h;
     direct_ = true;
+    if (!CheckMade(h, fileName_, r)) {
+      Abandon();
+      return fail(r);
+    }
     if (why) *why = Refusal::None;
     return true;
   }
@@ -493,12 +521,35 @@ bool RestoreFile::Begin(Refusal* why) {
     if (h != INVALID_HANDLE_VALUE) {
       temp_ = h;
       tempName_ = name;
+      if (!CheckMade(h, name, r)) {
+        Abandon();
+        return fail(r);
+      }
       if (why) *why = Refusal::None;
       return true;
     }
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
   }
   return fail(Refusal::Write);
+}
+
+// The file just made in the checked folder: there by its name and on the
+// folder's volume, by a reading of the mount table made after it was made. A
+// relative open goes by the folder's name under Wine, so a mount made on the
+// way since the folder was checked would have put it on another file system.
+bool RestoreFile::CheckMade(HANDLE file, const std::wstring& name, Refusal& why) {
+  const uint64_t openedAt = files::MountClock();
+  const std::wstring actual = FinalPathOf(file);
+  if (actual.empty() || !SameTextNoCase(actual, folderFinal_ + L"\\" + name)) {
+    why = Refusal::Link;
+    return false;
+  }
+  bool mountPoint = false;
+  if (files::VolumeOf(file, actual, openedAt, &mountPoint) != folderVolume_ || mountPoint) {
+    why = Refusal::MountPoint;
+    return false;
+  }
+  return true;
 }
 
 bool RestoreFile::Write(const unsigned char* data, size_t length) {

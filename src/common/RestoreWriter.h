@@ -10,6 +10,10 @@
 // - Every folder on the way that exists already is opened without following links
 //   and must be a plain folder whose final path is its parent's final path and its
 //   own name: nothing is written through a link, a junction or a mount point.
+//   A folder is the same folder only on the same volume (file system and mount)
+//   with the same number, and a file made in it must lie on that volume (by a
+//   reading of the mount table after the file was made): a mount made on the
+//   way during the restore refuses the entry, and the file made goes again.
 //   Missing folders are created and checked the same way.
 // - An existing target must be a plain file of that name (not a link).
 // - Where a file exists, the data goes into a new temporary file beside it; only
@@ -40,6 +44,7 @@ enum class Refusal {
   Write,        // the temporary file cannot be created or written
   Data,         // the data disagrees with the declared size or CRC
   Replace,      // the target could not be replaced (in use, access denied)
+  MountPoint,   // a mount point lies on its way (made before or during the restore)
 };
 
 const wchar_t* RefusalText(Refusal why);
@@ -69,6 +74,7 @@ class WayCache {
   struct Folder {
     std::wstring finalPath;
     int64_t fileNumber = 0;
+    uint64_t volume = 0;  // the file system and mount holding it (files::VolumeOf)
   };
   const Folder* Find(const std::wstring& literal) const {
     auto it = folders_.find(literal);
@@ -110,8 +116,9 @@ class RestoreFile {
   void Abandon();
 
  private:
-  bool CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath, bool& missing,
-                   Refusal& why, HANDLE* keep);
+  bool CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath,
+                   uint64_t& volume, bool& missing, Refusal& why, HANDLE* keep);
+  bool CheckMade(HANDLE file, const std::wstring& name, Refusal& why);
   HANDLE Confirm(const std::wstring& literal, const WayCache::Folder& known);
   bool CheckTarget(Refusal& why);
   void UseFolder(HANDLE folder);  // takes over the handle of the target's folder
@@ -124,6 +131,7 @@ class RestoreFile {
   std::wstring target_;                // "D:\a\b.txt"
   std::wstring folderLiteral_;         // "\\?\D:\a"
   std::wstring folderFinal_;           // its final path, when it exists
+  uint64_t folderVolume_ = 0;          // the file system and mount holding it
   HANDLE folder_ = nullptr;            // open on the target's folder once it exists
   bool ownsFolder_ = false;
   size_t existingFolders_ = 0;         // how many of folders_ exist (checked)
@@ -137,6 +145,7 @@ class RestoreFile {
   struct MadeFolder {
     std::wstring literal;
     int64_t fileNumber = 0;
+    uint64_t volume = 0;  // the file system and mount holding it (files::VolumeOf)
   };
   std::vector<MadeFolder> madeFolders_;  // made by Begin, outermost first
   uint64_t written_ = 0;
