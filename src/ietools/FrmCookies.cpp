@@ -9,6 +9,21 @@
 namespace {
 constexpr int kWidth = 9600, kHeight = 4800, kMargin = 120;
 constexpr int kButtonW = 1215, kButtonH = 375;
+
+// A list cell draws a line end as a box, so the record's lines are shown side by
+// side with a mark where each line ended.
+std::wstring OneLine(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;
+    if (text[i] == L'\r' || text[i] == L'\n')
+      out += L" \u00B6 ";
+    else
+      out.push_back(text[i]);
+  }
+  return out;
+}
 }  // namespace
 
 void ShowCookieViewer(const std::wstring& cookieFile, HWND owner) {
@@ -69,7 +84,7 @@ void FrmCookies::Form_Load() {
     Lst_Cook.SubItem(i, kColName, r->name);
     Lst_Cook.SubItem(i, kColValue, r->value);
     Lst_Cook.SubItem(i, kColSecure, r->secure);
-    Lst_Cook.SubItem(i, kColSource, r->source);
+    Lst_Cook.SubItem(i, kColSource, OneLine(r->source));
     Lst_Cook.SubItem(i, kColParent, parent);
     if (icons) Lst_Cook.Icon(i, info.iIcon);
   }

@@ -94,8 +94,11 @@ TEST_F(CookieViewerTest, ShowsTheFilesRecordsLastFirst) {
     EXPECT_EQ(w.Lst_Cook.SubItem(0, FrmCookies::kColName), L"second");
     EXPECT_EQ(w.Lst_Cook.SubItem(0, FrmCookies::kColValue), L"x*y");
     EXPECT_EQ(w.Lst_Cook.SubItem(0, FrmCookies::kColSecure), L"True");
+    // The record's lines side by side, each line end marked: a cell would draw a
+    // line end as a box.
     EXPECT_EQ(w.Lst_Cook.SubItem(0, FrmCookies::kColSource),
-              L"second\r\nx*y\r\ntwo.test/path/\r\n1\r\n2563223552\r\n31117622\r\n2876539248\r\n30180000");
+              L"second \u00B6 x*y \u00B6 two.test/path/ \u00B6 1 \u00B6 2563223552 \u00B6 31117622 \u00B6 "
+              L"2876539248 \u00B6 30180000");
     EXPECT_EQ(w.Lst_Cook.SubItem(0, FrmCookies::kColParent), L"tester@two.test[1].txt");
     EXPECT_EQ(w.Lst_Cook.Text(1), L"one.test/");
     EXPECT_EQ(w.Lst_Cook.SubItem(1, FrmCookies::kColSecure), L"False");
