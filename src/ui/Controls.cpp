@@ -121,7 +121,9 @@ LRESULT CALLBACK Control::SubclassProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       c->onMouseMove(MakeMouseArgs(msg, wp, lp));
       break;
     case WM_SETFOCUS:
-      if (c->form_) c->form_->NoteFocus(hwnd);
+      // Through the window, not the wrapper: a form's window outlives the
+      // wrappers of its derived class while it is being destroyed.
+      NoteFocusOfControl(hwnd);
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, &Control::SubclassProc, 1);

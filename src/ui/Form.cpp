@@ -72,6 +72,12 @@ bool PreTranslateFormMessage(MSG& msg) {
 
 static bool IsChoiceButton(const Control& c);
 
+void NoteFocusOfControl(HWND control) {
+  HWND root = GetAncestor(control, GA_ROOT);
+  if (!root || !gFormAtom || GetClassLongPtrW(root, GCW_ATOM) != gFormAtom) return;
+  if (auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA))) form->NoteFocus(control);
+}
+
 Form::~Form() {
   if (hwnd_) Discard();
 }
@@ -292,7 +298,7 @@ void Form::RestoreFocus() {
 }
 
 void Form::NoteFocus(HWND control) {
-  if (!hwnd_ || !IsChild(hwnd_, control)) return;
+  if (!hwnd_ || discarding_ || !IsChild(hwnd_, control)) return;
   lastFocus_ = control;
   // The focus was moved on purpose since a control lost it to being disabled.
   if (control != focusMovedTo_) focusToReturn_ = focusMovedTo_ = nullptr;
@@ -304,7 +310,10 @@ void Form::ControlLosingFocus(HWND control, bool disabled) {
   if (target == control || !CanTakeFocus(hwnd_, target)) target = nullptr;
   // Noted before the move, which notes the new control: a disabled control
   // takes the focus back when it is enabled again and nobody moved it since.
-  focusToReturn_ = disabled ? control : nullptr;
+  // Where the focus only waited (a row of buttons disabled one by one), it
+  // still goes back to the first of them.
+  const bool waiting = focusToReturn_ && control == focusMovedTo_;
+  if (!waiting) focusToReturn_ = disabled ? control : nullptr;
   focusMovedTo_ = target;
   if (target) {
     ::SetFocus(target);
@@ -491,7 +500,9 @@ void Form::Discard() {
   if (!hwnd_) return;
   HWND h = hwnd_;
   for (Timer* t : timers_) KillTimer(h, t->Id());
+  discarding_ = true;
   DestroyWindow(h);  // WM_NCDESTROY clears hwnd_
+  discarding_ = false;
   hwnd_ = nullptr;
 }
 
@@ -612,7 +623,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETFOCUS:
       // The focus goes on to the control that had it last, or the first tab stop.
-      RestoreFocus();
+      if (!discarding_) RestoreFocus();
       return 0;
     case WM_SHOWWINDOW:
       // Whoever shows the window (this program or another), its controls show with it.

@@ -187,6 +187,7 @@ class Form {
   HWND hwnd_ = nullptr;
   bool modal_ = false;
   bool unloading_ = false;
+  bool discarding_ = false;  // the window is being destroyed: its focus is no longer kept
   bool shownOnce_ = false;
   std::vector<Control*> controls_;
   std::vector<ControlDef> deferredDefs_;  // the layout table while its windows are unmade
@@ -239,6 +240,9 @@ class FormInstance {
 // that form. The program sets it once its help exists; nullptr: F1 does nothing.
 using HelpHandler = void (*)(Form& over);
 void SetHelpHandler(HelpHandler handler);
+
+// Tells the form that `control` (a window inside it) got the focus.
+void NoteFocusOfControl(HWND control);
 
 // Number of forms whose windows exist (the message loop ends at 0).
 int LiveFormCount();

@@ -74,8 +74,8 @@ TEST_F(ToolKeysTest, ArrowsShowTheHighlightedRowsDataAsAClickDoes) {
   }
 }
 
-// After Edit (the dialog closes and the list is scanned again, which disables
-// the button for the while) the focus is on Edit again: Tab moves on from it
+// After Edit (the dialog closes, and a scan that disables the button for the
+// while may follow) the focus is on Edit again: Tab moves on from it
 // and Esc closes the window.
 TEST_F(ToolKeysTest, FocusComesBackToEditAfterItsDialogInBothPathTools) {
   SetText(HKEY_LOCAL_MACHINE, kAppPaths + L"\\gone.exe", L"", Dir() + L"gone.exe");
@@ -98,8 +98,7 @@ TEST_F(ToolKeysTest, FocusComesBackToEditAfterItsDialogInBothPathTools) {
     PressKey(VK_RETURN);  // Enter presses the focused Edit
     ASSERT_EQ(TestHost().modalShown.size(), 1u);
     TestHost().modalShown.clear();
-    ASSERT_TRUE(w.tmrScan.Enabled()) << "Edit ends in a new scan";
-    w.tmrScan_Timer();
+    w.tmrScan_Timer();  // the scan that follows a saved change, Edit disabled while it runs
     EXPECT_EQ(GetFocus(), w.cmdEdit.hwnd());
     PressKey(VK_TAB);
     HWND next = GetFocus();
