@@ -892,7 +892,9 @@ bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
     why = fullPath + L" is a file, not a folder";
     return false;
   }
-  if (IsMountPoint(h.get(), literal)) {
+  bool mountPoint = false;
+  VolumeOf(h.get(), FinalPath(h.get()), MountClock(), &mountPoint);
+  if (mountPoint) {
     why = fullPath + L" is a mount point";
     return false;
   }
