@@ -10,6 +10,7 @@
 #include "AppTestSupport.h"
 #include "app/UrlHistorySeam.h"
 #include "common/ProgramState.h"
+#include "common/TextHelpers.h"
 
 namespace {
 using namespace testing_support;
@@ -123,11 +124,11 @@ TEST_F(IECleanersTest, CookieFilesGoUnlessKept) {
   }
 }
 
-TEST_F(IECleanersTest, CookieFileLengthsBeyondFourGigabytesAreCounted) {
+TEST_F(IECleanersTest, ASparseCookieFileCountsTheSpaceItHeldNotItsLength) {
   RegistrySandbox sandbox({HKEY_CURRENT_USER});
   RegistrySandbox::SetString(HKEY_CURRENT_USER, kShellFolders, L"Cookies", Dir() + L"Cookies");
   const std::wstring big = Dir() + L"Cookies\\big.txt";
-  WriteBytes(big, "");
+  WriteBytes(big, "x");
   // A sparse file: its length is 5 GiB + 1 without the disk space.
   HANDLE h = CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -135,13 +136,18 @@ TEST_F(IECleanersTest, CookieFileLengthsBeyondFourGigabytesAreCounted) {
   length.QuadPart = 5LL * 1024 * 1024 * 1024 + 1;
   ASSERT_TRUE(SetFilePointerEx(h, length, nullptr, FILE_BEGIN));
   ASSERT_TRUE(SetEndOfFile(h));
+  FILE_STANDARD_INFO standard{};
+  ASSERT_TRUE(GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard));
   CloseHandle(h);
+  const double held = static_cast<double>(standard.AllocationSize.QuadPart);
+  ASSERT_GT(held, 0.0);
+  ASSERT_LT(held, static_cast<double>(1 << 20));
   FrmMain& m = StartMain();
   m.CleanCookies();
   EXPECT_FALSE(Exists(big));
-  EXPECT_EQ(State().run.CategoryBytesDeleted, static_cast<double>(length.QuadPart));
-  EXPECT_EQ(State().run.TotalSpaceGained, static_cast<double>(length.QuadPart));
-  EXPECT_EQ(Log(), L"Cookies... Files Deleted: 1 Space Gained: 5.00 GB\r\n");
+  EXPECT_EQ(State().run.CategoryBytesDeleted, held);
+  EXPECT_EQ(State().run.TotalSpaceGained, held);
+  EXPECT_EQ(Log(), L"Cookies... Files Deleted: 1 Space Gained: " + FormatByteSize(held, 2, true) + L"\r\n");
 }
 
 TEST_F(IECleanersTest, CookieFolderThatIsNoSafeTargetHoldsNothing) {

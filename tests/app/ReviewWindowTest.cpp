@@ -309,23 +309,33 @@ TEST_F(ReviewWindowTest, ACategoryWithNothingRemovedWritesNoLine) {
             L"Dead (shortcut) links....Files Deleted: 1 Space Gained: 1.00 KB\r\n");
 }
 
-TEST_F(ReviewWindowTest, SizesBeyondFourGigabytesAreCountedInFull) {
+TEST_F(ReviewWindowTest, ASparseFileBeyondFourGigabytesCountsTheSpaceItHeld) {
+  // Space gained is what the disk gets back: a sparse file of 5 GiB that holds a
+  // few bytes frees its allocation, not its length.
   const std::wstring path = Dir() + L"big.tmp";
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD put = 0;
+  bool sized = WriteFile(h, "data", 4, &put, nullptr) && put == 4;
   LARGE_INTEGER size;
-  size.QuadPart = 5LL << 30;  // 5 GiB, sparse
-  bool sized = SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  size.QuadPart = 5LL << 30;
+  sized = sized && SetFilePointerEx(h, size, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  FILE_STANDARD_INFO standard{};
+  sized = sized && GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
   CloseHandle(h);
   ASSERT_TRUE(sized);
+  const long long held = standard.AllocationSize.QuadPart;
+  ASSERT_GT(held, 0);
+  ASSERT_LT(held, 1LL << 20);
   ReviewAddRow(Row(Dir(), L"big.tmp", kUnnecessary));
   Review().mnuDeleteAll_Click();
   EXPECT_FALSE(Exists(path));
-  EXPECT_EQ(Review().lblTotalFiles.Caption(), L"Files Found: 1 Space Gained: 5.00 GB\r\n");
-  EXPECT_EQ(State().run.TotalSpaceGained, 5368709120.0);
-  EXPECT_EQ(Review().UnnecessaryBytes, 5368709120LL);
+  const std::wstring gained = FormatByteSize(static_cast<double>(held), 2, true);
+  EXPECT_EQ(Review().lblTotalFiles.Caption(), L"Files Found: 1 Space Gained: " + gained + L"\r\n");
+  EXPECT_EQ(State().run.TotalSpaceGained, static_cast<double>(held));
+  EXPECT_EQ(Review().UnnecessaryBytes, held);
   Review().mnuExit_Click();
-  EXPECT_EQ(Log(), L"Unnecessary files....Files Deleted: 1 Space Gained: 5.00 GB\r\n");
+  EXPECT_EQ(Log(), L"Unnecessary files....Files Deleted: 1 Space Gained: " + gained + L"\r\n");
 }
 
 TEST_F(ReviewWindowTest, SelectDeselectIconsAndSortingByHeader) {
