@@ -262,13 +262,15 @@ void RestoreSelectedBackup(ui::ListView& lstvZip, const std::wstring& backupFold
       ui::Host().MsgBox(OwnerWindow(owner), outcome.text, ui::kAppTitle, MB_OK | icon);
     }
   }
-  if (cmdRestore) {
-    cmdRestore->Enabled(true);
-    // The button had the focus when it was pressed; disabled meanwhile, it lost
-    // it, and the keyboard would have nowhere to start from.
-    HWND ownerWindow = OwnerWindow(owner);
-    if (ownerWindow && cmdRestore->hwnd() && IsWindowVisible(ownerWindow) && !IsChild(ownerWindow, GetFocus()))
-      cmdRestore->SetFocus();
-  }
+  if (cmdRestore) cmdRestore->Enabled(true);
+  // The keyboard goes on from the list of backups, not from Restore: Enter there
+  // is the window's own default (Accept). On the button, the Enter a user presses
+  // to close the window after the message would start the same restore over
+  // again, write the files once more and leave a new message waiting, so that
+  // the File > Exit typed next never reached the main window.
+  HWND ownerWindow = OwnerWindow(owner);
+  if (ownerWindow && lstvZip.hwnd() && IsWindowVisible(ownerWindow) && IsWindowVisible(lstvZip.hwnd()) &&
+      IsWindowEnabled(lstvZip.hwnd()))
+    lstvZip.SetFocus();
   SetCursor(before);
 }

@@ -517,6 +517,36 @@ TEST_F(BackupArchivesTest, RestoreWithNoSelectionDoesNothing) {
   EXPECT_TRUE(tab_.cmdBackupRestore.Enabled());
 }
 
+// From the keyboard: Enter on Restore restores, Enter on the message answers it,
+// and the next Enter is the window's Accept. It must not start the same restore
+// again (that left a second message waiting, so the File > Exit typed after it
+// never reached the main window).
+TEST_F(BackupArchivesTest, EnterAfterARestoreAcceptsInsteadOfRestoringAgain) {
+  RegistrySandbox registry({HKEY_CURRENT_USER});  // Accept writes the settings
+  ASSERT_NO_FATAL_FAILURE(Offer(L"D_11.zip", {Make(Entry("again.txt"), "archived")}));
+  tab_.optBackupAlways.Value(true);
+  tab_.Show();
+  SetForegroundWindow(tab_.hwnd());
+  PressKey(VK_TAB, kCtrl | kShift);  // back from the first page to the last: Backups
+  ASSERT_TRUE(IsWindowVisible(tab_.cmdBackupRestore.hwnd()));
+  tab_.cmdBackupRestore.SetFocus();
+  ASSERT_EQ(GetFocus(), tab_.cmdBackupRestore.hwnd());
+
+  TestHost().msgBoxAnswers.push_back(IDOK);
+  PressKey(VK_RETURN);
+  ASSERT_EQ(TestHost().messages.size(), 1u);
+  EXPECT_EQ(Headline(), kRestoreOk);
+  EXPECT_EQ(ReadBytes(drive_ + L"again.txt"), "archived");
+  EXPECT_TRUE(tab_.cmdBackupRestore.Enabled());
+  EXPECT_EQ(GetFocus(), tab_.lstvZip.hwnd());
+
+  DeleteFileW((drive_ + L"again.txt").c_str());
+  PressKey(VK_RETURN);
+  EXPECT_FALSE(tab_.IsLoaded()) << "Enter did not accept the window";
+  EXPECT_EQ(TestHost().messages.size(), 1u) << "a second restore ran";
+  EXPECT_FALSE(Exists(drive_ + L"again.txt"));
+}
+
 // The whole road: files cleaned with the zip method come back from the Backups
 // tab with their bytes, folders, times and attributes.
 TEST_F(BackupArchivesTest, FilesCleanedWithTheZipMethodComeBack) {
