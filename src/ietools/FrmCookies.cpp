@@ -34,7 +34,10 @@ void ShowCookieViewer(const std::wstring& cookieFile, HWND owner) {
   ui::CenterWindow(viewer.hwnd(), owner);
   // Modal to the window that asked, whichever kind of window that is.
   const bool disableOwner = owner && IsWindowEnabled(owner);
-  if (disableOwner) EnableWindow(owner, FALSE);
+  if (disableOwner) {
+    EnableWindow(owner, FALSE);
+    viewer.DisabledOwner(owner);
+  }
   ui::Host().ShowModal(viewer, nullptr);
   if (disableOwner && IsWindow(owner)) {
     EnableWindow(owner, TRUE);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <typeinfo>
+#include <utility>
 
 #include "ui/OptionButton.h"
 #include "ui/TabStrip.h"
@@ -500,6 +501,7 @@ void Form::Discard() {
   if (!hwnd_) return;
   HWND h = hwnd_;
   for (Timer* t : timers_) KillTimer(h, t->Id());
+  if (HWND owner = std::exchange(disabledOwner_, nullptr); owner && IsWindow(owner)) EnableWindow(owner, TRUE);
   discarding_ = true;
   DestroyWindow(h);  // WM_NCDESTROY clears hwnd_
   discarding_ = false;
@@ -670,6 +672,7 @@ LRESULT Form::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
       font_ = nullptr;
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
+      disabledOwner_ = nullptr;
       --gLiveForms;
       return DefWindowProcW(hwnd, msg, wp, lp);
     default:

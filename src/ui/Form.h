@@ -121,6 +121,13 @@ class Form {
   void Anchor(Control& control, unsigned edges);
   bool IsModal() const { return modal_; }
   void SetModal(bool on) { modal_ = on; }
+  // The window kept disabled while this form is shown modally over it. It is
+  // enabled again just before this window goes, as a dialog's end does: a
+  // window closed while its owner is still disabled hands the activation to
+  // whatever other window can take it, often another program's, and the
+  // owner's own activation afterwards cannot take the foreground back, so the
+  // keys typed next go to that other program.
+  void DisabledOwner(HWND owner) { disabledOwner_ = owner; }
 
   // Sees every key message for this form's window or its controls before the
   // dialog manager does (window-wide shortcuts); true when it handled it.
@@ -186,6 +193,7 @@ class Form {
   void FocusNext(HWND target, bool byHandle, bool previous);
   HWND hwnd_ = nullptr;
   bool modal_ = false;
+  HWND disabledOwner_ = nullptr;
   bool unloading_ = false;
   bool discarding_ = false;  // the window is being destroyed: its focus is no longer kept
   bool shownOnce_ = false;

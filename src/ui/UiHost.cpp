@@ -136,6 +136,7 @@ class RealUiHost final : public IUiHost {
     if (ownerWnd) {
       SetWindowLongPtrW(form.hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(ownerWnd));
       EnableWindow(ownerWnd, FALSE);
+      form.DisabledOwner(ownerWnd);
     }
     form.Show();
     MSG msg;
@@ -148,6 +149,7 @@ class RealUiHost final : public IUiHost {
       if (r < 0) break;
       Deliver(msg);
     }
+    form.DisabledOwner(nullptr);  // a loop left by a quit message: the owner is enabled here
     if (ownerWnd && IsWindow(ownerWnd)) {
       EnableWindow(ownerWnd, TRUE);
       SetActiveWindow(ownerWnd);

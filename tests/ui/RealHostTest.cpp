@@ -119,6 +119,72 @@ TEST_F(RealHostTest, TheSaveDialogBelongsToItsOwnerAndEscCancelsIt) {
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
 }
 
+// A window of another program stands below the owner. A modal form closed with
+// its owner still disabled would hand the activation to that window (the first
+// one below that can take it), and the owner could not take the foreground back
+// from another program: the keys typed next would go there. Closed with the close
+// box, with Esc, and by its own code, the form gives it straight to its owner.
+TEST_F(RealHostTest, AClosedModalFormHandsTheActivationBackToItsOwner) {
+  static int bystanderActivations = 0;
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) ++bystanderActivations;
+    return DefWindowProcW(h, msg, wp, lp);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"SweeporaTestBystander";
+  RegisterClassW(&wc);
+  HWND bystander = CreateWindowExW(0, wc.lpszClassName, L"Bystander", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                                   nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(bystander, nullptr);
+
+  class ModalForm : public ui::Form {
+   public:
+    const wchar_t* FormName() const override { return L"ModalForm"; }
+
+   protected:
+    ui::FormSpec Spec() override { return {L"Modal probe", 4000, 2500}; }
+    std::vector<ui::ControlDef> Layout() override { return {}; }
+  };
+  enum class Close { CloseBox, Esc, Unload };
+  for (Close how : {Close::CloseBox, Close::Esc, Close::Unload}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    SetForegroundWindow(owner.hwnd());
+    SetWindowPos(owner.hwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ui::PumpPendingMessages();
+    ASSERT_EQ(GetActiveWindow(), owner.hwnd());
+    ModalForm modal;
+    modal.SetModal(true);
+    modal.Load(owner.hwnd());
+    ASSERT_TRUE(modal.IsLoaded());
+    // Sent once the loop runs, while the form is active over its disabled owner.
+    struct Closer {
+      ModalForm* form;
+      Close how;
+      bool wasActiveOverDisabledOwner = false;
+    } closer{&modal, how};
+    SetTimer(modal.hwnd(), 0x5EE, 50, [](HWND h, UINT, UINT_PTR id, DWORD) {
+      KillTimer(h, id);
+      auto* c = reinterpret_cast<Closer*>(GetPropW(h, L"SweeporaTestCloser"));
+      c->wasActiveOverDisabledOwner = GetActiveWindow() == h && !IsWindowEnabled(GetWindow(h, GW_OWNER));
+      if (c->how == Close::CloseBox) SendMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (c->how == Close::Esc) PressKey(VK_ESCAPE);
+      if (c->how == Close::Unload) c->form->Unload();
+    });
+    SetPropW(modal.hwnd(), L"SweeporaTestCloser", &closer);
+    bystanderActivations = 0;
+    ui::Host().ShowModal(modal, &owner);
+    ui::PumpPendingMessages();
+    EXPECT_FALSE(modal.IsLoaded());
+    EXPECT_TRUE(closer.wasActiveOverDisabledOwner);
+    EXPECT_EQ(bystanderActivations, 0) << "another window took the activation on the way";
+    EXPECT_EQ(GetActiveWindow(), owner.hwnd());
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+  }
+  DestroyWindow(bystander);
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+}
+
 TEST_F(RealHostTest, ThePopupMenuReturnsTheItemChosenWithTheKeyboard) {
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING, 101, L"&First");
