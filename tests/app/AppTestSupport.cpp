@@ -15,6 +15,23 @@ std::wstring GetEnv(const wchar_t* name) {
   return n && n < 32768 ? std::wstring(buf, n) : std::wstring();
 }
 
+std::wstring BuiltExe() {
+  std::wstring p = GetEnv(L"SWEEPORA_BIN");
+  if (!p.empty()) {
+    p = L"\\\\?\\unix" + p;
+    for (auto& c : p)
+      if (c == L'/') c = L'\\';
+  } else {
+    wchar_t buf[4096];
+    GetModuleFileNameW(nullptr, buf, 4096);
+    p = buf;
+    if (p.rfind(L"unix\\", 0) == 0) p = L"\\\\?\\" + p;
+    p.resize(p.find_last_of(L'\\'));  // .../build/tests
+    p.resize(p.find_last_of(L'\\'));  // .../build
+  }
+  return p + L"\\sweepora.exe";
+}
+
 void MainWindowTest::SetUp() {
   SweeporaTest::SetUp();
   oldTmp_ = GetEnv(L"TMP");

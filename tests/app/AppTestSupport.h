@@ -32,6 +32,10 @@ class MainWindowTest : public testing_support::SweeporaTest {
 
 // An environment variable's value; empty when it is not set.
 std::wstring GetEnv(const wchar_t* name);
+// The build tree's sweepora.exe (SWEEPORA_BIN, or the folder above the test
+// program's). The build tree is outside the prefix's drives, so it is reached
+// through Wine's path for host files.
+std::wstring BuiltExe();
 std::wstring SettingsFile();
 void WriteSettings(const std::wstring& text);
 

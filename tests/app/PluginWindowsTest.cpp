@@ -18,17 +18,10 @@ using namespace testing_support;
 using app_tests::MainWindowTest;
 
 // The scripted host, plus answers for the input box.
-class InputHost final : public ui::IUiHost {
+class InputHost final : public testing_support::ForwardingHost {
  public:
   std::deque<std::wstring> answers;  // "\x18" stands for Cancel
   bool realInputBox = false;          // the real host's own input box answers
-  int MsgBox(HWND o, const std::wstring& t, const std::wstring& ti, UINT f) override {
-    return TestHost().MsgBox(o, t, ti, f);
-  }
-  void ShowModal(ui::Form& form, ui::Form* owner) override { TestHost().ShowModal(form, owner); }
-  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
-  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
-  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
   std::wstring InputBox(const std::wstring& prompt, const std::wstring& title, const std::wstring& preset,
                         bool& cancelled) override {
     if (realInputBox) {
@@ -43,14 +36,6 @@ class InputHost final : public ui::IUiHost {
     cancelled = a == L"\x18";
     return cancelled ? L"" : a;
   }
-  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
-  INT_PTR ShellRun(HWND o, const std::wstring& op, const std::wstring& f, const std::wstring& pa,
-                   const std::wstring& fo, int s) override {
-    return TestHost().ShellRun(o, op, f, pa, fo, s);
-  }
-  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
-  void DoEvents() override { TestHost().DoEvents(); }
-  void EndProgram(int code) override { TestHost().EndProgram(code); }
 };
 
 class PluginWindowsTest : public MainWindowTest {

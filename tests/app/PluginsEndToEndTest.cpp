@@ -1,28 +1,11 @@
 // The Plugins category in a hidden run of sweepora.exe itself.
+#include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "common/TextFile.h"
 
 namespace {
 using namespace testing_support;
-
-// The build tree's sweepora.exe, reached through Wine's path for host files.
-std::wstring BuiltExe() {
-  wchar_t buf[4096];
-  DWORD n = GetEnvironmentVariableW(L"SWEEPORA_BIN", buf, 4096);
-  std::wstring p;
-  if (n && n < 4096) {
-    p = L"\\\\?\\unix" + std::wstring(buf, n);
-    for (auto& c : p)
-      if (c == L'/') c = L'\\';
-  } else {
-    GetModuleFileNameW(nullptr, buf, 4096);
-    p = buf;
-    if (p.rfind(L"unix\\", 0) == 0) p = L"\\\\?\\" + p;
-    p.resize(p.find_last_of(L'\\'));
-    p.resize(p.find_last_of(L'\\'));
-  }
-  return p + L"\\sweepora.exe";
-}
+using app_tests::BuiltExe;
 
 DWORD RunHidden(const std::wstring& prog, const std::wstring& tmp) {
   std::wstring env;

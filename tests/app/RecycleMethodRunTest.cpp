@@ -7,6 +7,7 @@
 
 namespace {
 using namespace testing_support;
+using app_tests::BuiltExe;
 using app_tests::MainWindowTest;
 
 // Every name below `folder` (relative, "\" between parts), sorted.
@@ -72,15 +73,6 @@ class RecycleMethodEndToEndTest : public testing_support::SweeporaTest {
     for (int pos = 1; pos <= 30; ++pos) states += std::string(pos > 1 ? "," : "") + (pos == 22 ? "1" : "0");
     WriteBytes(prog_ + L"chkItems.txt", states + "\r\n");
     WriteBytes(prog_ + L"settings.ini", "[General]\r\nDelMethod=R\r\n");
-  }
-  static std::wstring BuiltExe() {
-    wchar_t buf[4096];
-    GetModuleFileNameW(nullptr, buf, 4096);
-    std::wstring p = buf;
-    if (p.rfind(L"unix\\", 0) == 0) p = L"\\\\?\\" + p;
-    p.resize(p.find_last_of(L'\\'));  // .../build/tests
-    p.resize(p.find_last_of(L'\\'));  // .../build
-    return p + L"\\sweepora.exe";
   }
   // Runs "-h" with `tmp` as the temporary folder and `data` as the data folder
   // that holds the bin; the exit code, or 998 when it did not end.

@@ -10,6 +10,7 @@
 
 namespace {
 using namespace testing_support;
+using app_tests::BuiltExe;
 using app_tests::MainWindowTest;
 
 std::wstring ClassOf(HWND h) {
@@ -73,18 +74,7 @@ HWND ChildWindow(HWND parent, Pick pick) {
   return found.hwnd;
 }
 
-class RestoreThenExitTest : public MainWindowTest {
- protected:
-  static std::wstring BuiltExe() {
-    wchar_t buf[4096];
-    GetModuleFileNameW(nullptr, buf, 4096);
-    std::wstring p = buf;
-    if (p.rfind(L"unix\\", 0) == 0) p = L"\\\\?\\" + p;
-    p.resize(p.find_last_of(L'\\'));  // .../build/tests
-    p.resize(p.find_last_of(L'\\'));  // .../build
-    return p + L"\\sweepora.exe";
-  }
-};
+using RestoreThenExitTest = MainWindowTest;
 
 // Three rounds, each a fresh start: Options, the one backup restored, the
 // message answered, Options closed, File > Exit. Each start ends by itself

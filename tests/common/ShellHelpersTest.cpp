@@ -210,7 +210,7 @@ TEST_F(ShellHelpersTest, AutoSizeColumnsSizesEveryColumnToItsContent) {
 
 // Records shell starts instead of failing on them; everything else goes to the
 // scripted test host.
-class RecordingHost final : public ui::IUiHost {
+class RecordingHost final : public testing_support::ForwardingHost {
  public:
   struct Run {
     HWND owner;
@@ -220,23 +220,11 @@ class RecordingHost final : public ui::IUiHost {
   std::vector<Run> runs;
   INT_PTR result = 42;
 
-  int MsgBox(HWND o, const std::wstring& t, const std::wstring& c, UINT f) override { return TestHost().MsgBox(o, t, c, f); }
-  void ShowModal(ui::Form& f, ui::Form* o) override { TestHost().ShowModal(f, o); }
-  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
-  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
-  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
-  std::wstring InputBox(const std::wstring& p, const std::wstring& t, const std::wstring& s, bool& c) override {
-    return TestHost().InputBox(p, t, s, c);
-  }
-  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
   INT_PTR ShellRun(HWND owner, const std::wstring& op, const std::wstring& file, const std::wstring& params,
                    const std::wstring& folder, int show) override {
     runs.push_back({owner, op, file, params, folder, show});
     return result;
   }
-  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
-  void DoEvents() override { TestHost().DoEvents(); }
-  void EndProgram(int code) override { TestHost().EndProgram(code); }
 };
 
 TEST_F(ShellHelpersTest, ShellStartsGoThroughTheUiHost) {

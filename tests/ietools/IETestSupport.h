@@ -21,28 +21,14 @@ struct ShellStart {
 };
 
 // Forwards everything to the test host except ShellRun, which it records.
-class ShellRecordingHost final : public ui::IUiHost {
+class ShellRecordingHost final : public testing_support::ForwardingHost {
  public:
   std::vector<ShellStart> starts;
-  int MsgBox(HWND o, const std::wstring& t, const std::wstring& c, UINT f) override {
-    return testing_support::TestHost().MsgBox(o, t, c, f);
-  }
-  void ShowModal(ui::Form& f, ui::Form* o) override { testing_support::TestHost().ShowModal(f, o); }
-  bool SaveFileDialog(ui::FileDialogRequest& r) override { return testing_support::TestHost().SaveFileDialog(r); }
-  bool OpenFileDialog(ui::FileDialogRequest& r) override { return testing_support::TestHost().OpenFileDialog(r); }
-  std::wstring BrowseForFolder(const std::wstring& t) override { return testing_support::TestHost().BrowseForFolder(t); }
-  std::wstring InputBox(const std::wstring& p, const std::wstring& t, const std::wstring& s, bool& c) override {
-    return testing_support::TestHost().InputBox(p, t, s, c);
-  }
-  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return testing_support::TestHost().PopupMenu(o, m, p); }
   INT_PTR ShellRun(HWND, const std::wstring& operation, const std::wstring& file, const std::wstring&,
                    const std::wstring&, int show) override {
     starts.push_back({operation, file, show});
     return 42;
   }
-  bool TurnOffWindows(UINT f, DWORD r) override { return testing_support::TestHost().TurnOffWindows(f, r); }
-  void DoEvents() override { testing_support::TestHost().DoEvents(); }
-  void EndProgram(int code) override { testing_support::TestHost().EndProgram(code); }
 };
 
 }  // namespace ietools_tests

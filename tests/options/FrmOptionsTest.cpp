@@ -717,31 +717,17 @@ TEST_F(FrmOptionsTest, FileOptionsShowsTheWindowAndReloadsTheLists) {
 // ------------------------------------------------------------------ Explore
 
 // The scripted host with the shell calls recorded instead of refused.
-class ExplorerHost final : public ui::IUiHost {
+class ExplorerHost final : public testing_support::ForwardingHost {
  public:
   struct Run {
     std::wstring operation, file, parameters;
   };
   std::vector<Run> runs;
-  int MsgBox(HWND o, const std::wstring& t, const std::wstring& c, UINT f) override {
-    return TestHost().MsgBox(o, t, c, f);
-  }
-  void ShowModal(ui::Form& f, ui::Form* o) override { TestHost().ShowModal(f, o); }
-  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
-  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
-  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
-  std::wstring InputBox(const std::wstring& p, const std::wstring& t, const std::wstring& d, bool& c) override {
-    return TestHost().InputBox(p, t, d, c);
-  }
-  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
   INT_PTR ShellRun(HWND, const std::wstring& op, const std::wstring& file, const std::wstring& params,
                    const std::wstring&, int) override {
     runs.push_back({op, file, params});
     return 42;
   }
-  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
-  void DoEvents() override { TestHost().DoEvents(); }
-  void EndProgram(int code) override { TestHost().EndProgram(code); }
 };
 
 TEST_F(FrmOptionsTest, ExploreOpensTheSelectedFolderOrAChosenOne) {

@@ -162,28 +162,14 @@ TEST(UninstallCommandLine, SplitsAtTheLongestExistingProgram) {
 }
 
 // Records what would be started; everything else goes to the scripted host.
-class StartRecorder final : public ui::IUiHost {
+class StartRecorder final : public testing_support::ForwardingHost {
  public:
   std::vector<std::wstring> started;
-  int MsgBox(HWND o, const std::wstring& t, const std::wstring& ti, UINT f) override {
-    return TestHost().MsgBox(o, t, ti, f);
-  }
-  void ShowModal(ui::Form& f, ui::Form* o) override { TestHost().ShowModal(f, o); }
-  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
-  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
-  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
-  std::wstring InputBox(const std::wstring& p, const std::wstring& t, const std::wstring& s, bool& c) override {
-    return TestHost().InputBox(p, t, s, c);
-  }
-  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
   INT_PTR ShellRun(HWND, const std::wstring& op, const std::wstring& file, const std::wstring& params,
                    const std::wstring& folder, int show) override {
     started.push_back(op + L"|" + file + L"|" + params + L"|" + folder + L"|" + std::to_wstring(show));
     return 42;
   }
-  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
-  void DoEvents() override { TestHost().DoEvents(); }
-  void EndProgram(int c) override { TestHost().EndProgram(c); }
 };
 
 TEST_F(ToolWindowsTest, UninstallListsBothViewsAndStartsTheProgramWithoutAnInterpreter) {

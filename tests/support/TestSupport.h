@@ -63,6 +63,31 @@ class TestUiHost final : public ui::IUiHost {
 
 TestUiHost& TestHost();
 
+// Hands every call to the scripted test host; a test's own host derives from it
+// and answers only the calls it records or scripts itself.
+class ForwardingHost : public ui::IUiHost {
+ public:
+  int MsgBox(HWND o, const std::wstring& t, const std::wstring& c, UINT f) override { return TestHost().MsgBox(o, t, c, f); }
+  void ShowModal(ui::Form& f, ui::Form* o) override { TestHost().ShowModal(f, o); }
+  bool SaveFileDialog(ui::FileDialogRequest& r) override { return TestHost().SaveFileDialog(r); }
+  bool OpenFileDialog(ui::FileDialogRequest& r) override { return TestHost().OpenFileDialog(r); }
+  std::wstring BrowseForFolder(const std::wstring& t) override { return TestHost().BrowseForFolder(t); }
+  std::wstring InputBox(const std::wstring& p, const std::wstring& t, const std::wstring& s, bool& c) override {
+    return TestHost().InputBox(p, t, s, c);
+  }
+  UINT PopupMenu(HWND o, HMENU m, POINT p) override { return TestHost().PopupMenu(o, m, p); }
+  INT_PTR ShellRun(HWND o, const std::wstring& op, const std::wstring& f, const std::wstring& pa, const std::wstring& fo,
+                   int s) override {
+    return TestHost().ShellRun(o, op, f, pa, fo, s);
+  }
+  bool TurnOffWindows(UINT f, DWORD r) override { return TestHost().TurnOffWindows(f, r); }
+  bool ShowProperties(HWND o, const std::wstring& p, std::wstring& why) override {
+    return TestHost().ShowProperties(o, p, why);
+  }
+  void DoEvents() override { TestHost().DoEvents(); }
+  void EndProgram(int c) override { TestHost().EndProgram(c); }
+};
+
 // Base fixture: resets the program-wide state and the scripted host, gives the
 // test its own empty folder (and an empty program folder inside it), and checks
 // at the end that every scripted answer was used.
