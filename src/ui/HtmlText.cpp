@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 
 namespace ui {
@@ -32,8 +33,11 @@ constexpr NamedEntity kEntities[] = {
 // Decodes the character reference starting at html[i] ('&'). On success appends
 // the character(s) to `out` and moves i past the reference.
 bool DecodeEntity(std::wstring_view html, size_t& i, std::wstring& out) {
-  const size_t semi = html.find(L';', i + 1);
-  if (semi == std::wstring_view::npos || semi - i > 12 || semi == i + 1) return false;
+  // Only the next few characters can hold the ';': a page of bare '&'s must not
+  // search to its end for each of them.
+  const size_t ahead = html.substr(i + 1, 12).find(L';');
+  if (ahead == std::wstring_view::npos || ahead == 0) return false;
+  const size_t semi = i + 1 + ahead;
   std::wstring_view name = html.substr(i + 1, semi - i - 1);
   if (name[0] == L'#') {
     unsigned long code = 0;
@@ -148,7 +152,7 @@ class Writer {
         Newline();
         return;
       }
-      Put(c == L'\t' ? L'\t' : c);
+      Put(c);
       return;
     }
     if (IsBlank(c)) {
@@ -200,7 +204,7 @@ HtmlPage HtmlToText(std::wstring_view html) {
   bool pre = false;
   bool inLink = false;
   HtmlLink link;
-  size_t headingFrom = 0;
+  size_t headingFrom = std::wstring::npos;  // where the open heading's text began
   for (size_t i = 0; i < html.size();) {
     wchar_t c = html[i];
     if (c == L'<') {
@@ -238,6 +242,7 @@ HtmlPage HtmlToText(std::wstring_view html) {
           std::wstring title;
           bool space = false;
           for (wchar_t t : DecodeText(raw)) {
+            if (t < 32) t = L' ';  // a NUL would end the caption the title becomes
             if (IsBlank(t)) {
               space = !title.empty();
               continue;
@@ -262,8 +267,12 @@ HtmlPage HtmlToText(std::wstring_view html) {
         if (!tag.closing) {
           w.Break(1);
           headingFrom = w.page.text.size();
-        } else {
-          const size_t length = w.page.text.size() > headingFrom ? w.page.text.size() - headingFrom : 0;
+        } else if (headingFrom != std::wstring::npos) {
+          // Only the heading's own text is underlined, once: a closing tag with no
+          // heading open (or a second one) adds nothing, so a page cannot make the
+          // text grow without end by repeating it.
+          const size_t length = std::min<size_t>(w.page.text.size() - headingFrom, 80);
+          headingFrom = std::wstring::npos;
           w.Break(0);
           // Main headings are underlined, so they stand out in plain text.
           if (n[1] <= L'2' && length > 0) w.Text(std::wstring(length, n[1] == L'1' ? L'=' : L'-'));

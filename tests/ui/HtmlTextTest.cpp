@@ -52,6 +52,15 @@ TEST(HtmlText, TheTitleAndTheLinksPlacesAreKept) {
   EXPECT_EQ(page.text.substr(page.links[0].from, page.links[0].to - page.links[0].from), L"there");
 }
 
+// Hostile pages: repeated closing tags cannot make the text grow without end,
+// and a NUL in the title cannot hide the page behind its caption.
+TEST(HtmlText, RepeatedClosingTagsAndANulInTheTitleDoNoHarm) {
+  std::wstring closings = L"<h1>x";
+  for (int i = 0; i < 12; ++i) closings += L"</h1>";
+  EXPECT_EQ(Narrow(ui::HtmlToText(closings).text), "x\r\n=");  // one underline, for the one heading
+  EXPECT_EQ(ui::HtmlToText(std::wstring(L"<title>a\0b</title>", 18)).title, L"a b");
+}
+
 TEST(HtmlText, PageBytesAreDecodedByTheirMarkOrAsUtf8OrElseAnsi) {
   struct Case {
     const char* what;
