@@ -136,23 +136,25 @@ std::wstring PlainPageView::Text() const {
   return s;
 }
 
-bool PlainPageView::FollowAt(size_t offset) {
-  const std::wstring text = Text();
-  if (offset > text.size()) return false;
-  // The link under the caret, or else the first link on the caret's line.
-  const HtmlLink* chosen = nullptr;
+const HtmlLink* PlainPageView::LinkAt(size_t offset, bool onTheLine) const {
   for (const HtmlLink& l : links_)
-    if (offset >= l.from && offset <= l.to) chosen = &l;
-  if (!chosen) {
-    const size_t lineStart = offset == 0 ? 0 : text.rfind(L'\n', offset - 1) + 1;
-    size_t lineEnd = text.find(L'\r', offset);
-    if (lineEnd == std::wstring::npos) lineEnd = text.size();
-    for (const HtmlLink& l : links_)
-      if (l.from >= lineStart && l.from <= lineEnd) {
-        chosen = &l;
-        break;
-      }
-  }
+    if (offset >= l.from && offset <= l.to) return &l;
+  if (!onTheLine || !edit_) return nullptr;
+  // Else the first link on the line the caret is on, as the view shows it: a
+  // paragraph wraps over many lines, and Enter on one of them must not open a
+  // link the user cannot see there.
+  const LRESULT line = SendMessageW(edit_, EM_LINEFROMCHAR, offset, 0);
+  const LRESULT start = SendMessageW(edit_, EM_LINEINDEX, line, 0);
+  if (start < 0) return nullptr;
+  const size_t from = static_cast<size_t>(start);
+  const size_t to = from + static_cast<size_t>(SendMessageW(edit_, EM_LINELENGTH, start, 0));
+  for (const HtmlLink& l : links_)
+    if (l.from >= from && l.from <= to) return &l;
+  return nullptr;
+}
+
+bool PlainPageView::FollowAt(size_t offset, bool onTheLine) {
+  const HtmlLink* chosen = LinkAt(offset, onTheLine);
   if (!chosen) return false;
   if (onFollow) onFollow(ResolveLink(address_, chosen->target));
   return true;
@@ -172,7 +174,7 @@ LRESULT CALLBACK PlainPageView::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
       if (wp == VK_RETURN) {
         DWORD start = 0;
         SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-        self->FollowAt(start);
+        self->FollowAt(start, true);
         return 0;
       }
       break;
@@ -183,7 +185,7 @@ LRESULT CALLBACK PlainPageView::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM 
       LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
       DWORD start = 0;
       SendMessageW(hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), 0);
-      self->FollowAt(start);
+      self->FollowAt(start, false);  // a double-click elsewhere only selects a word
       return r;
     }
     default:

@@ -34,8 +34,11 @@ class PlainPageView {
   std::wstring Text() const;
   const std::wstring& Address() const { return address_; }
   const std::vector<HtmlLink>& Links() const { return links_; }
-  // Follows the link at `offset` of the text, if one is there: true when one was.
-  bool FollowAt(size_t offset);
+  // The link at `offset` of the text; with `onTheLine`, else the first link on
+  // the line of the view that holds `offset`.
+  const HtmlLink* LinkAt(size_t offset, bool onTheLine) const;
+  // Follows that link, if there is one: true when one was.
+  bool FollowAt(size_t offset, bool onTheLine);
 
   // Called with the target, resolved against the page's address, of a link the user follows.
   std::function<void(const std::wstring& target)> onFollow;

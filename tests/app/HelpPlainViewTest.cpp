@@ -71,6 +71,44 @@ TEST_F(HelpPlainViewTest, TheHelpWindowShowsThePagesTextAndFollowsItsLinksByKeyb
   EXPECT_TRUE(TestHost().messages.empty());
 }
 
+// A paragraph wraps over many lines of the view: Enter on a line of it that
+// shows no link, or a double-click on a word, opens nothing.
+TEST_F(HelpPlainViewTest, OnlyALinkOnTheCaretsShownLineIsFollowed) {
+  const std::wstring help = ProgramDir() + L"\\Help\\";
+  std::string words;
+  for (int i = 0; i < 300; ++i) words += " word" + std::to_string(i);
+  WriteBytes(help + L"help.htm", "<p><a href=\"other.htm\">Other</a>" + words + "</p>");
+  WriteBytes(help + L"other.htm", "<p>Other page</p>");
+  FrmMain& m = StartMain();
+  m.mnuHelpIndex_Click();
+  ASSERT_TRUE(frmHelpExists());
+  FrmHelp& w = frmHelp();
+  HWND text = w.webHelp.PlainWindow();
+  ASSERT_NE(text, nullptr);
+  const std::wstring shown = w.webHelp.PlainText();
+  const size_t last = shown.find(L"word299");
+  ASSERT_NE(last, std::wstring::npos);
+  ASSERT_GT(SendMessageW(text, EM_LINEFROMCHAR, last, 0), SendMessageW(text, EM_LINEFROMCHAR, shown.find(L"Other"), 0))
+      << "the paragraph does not wrap";
+  SetActiveWindow(w.hwnd());
+  SetFocus(text);
+  SendMessageW(text, EM_SETSEL, last, last);
+  PressKey(VK_RETURN);
+  EXPECT_EQ(w.webHelp.PlainText(), shown) << "Enter away from the link opened it";
+  // A double-click on the last word, where the view shows it.
+  const LRESULT at = SendMessageW(text, EM_POSFROMCHAR, last + 2, 0);
+  const LPARAM point = MAKELPARAM(static_cast<short>(LOWORD(at)) + 2, static_cast<short>(HIWORD(at)) + 2);
+  SendMessageW(text, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  SendMessageW(text, WM_LBUTTONUP, 0, point);
+  SendMessageW(text, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+  SendMessageW(text, WM_LBUTTONUP, 0, point);
+  EXPECT_EQ(w.webHelp.PlainText(), shown) << "a double-click on a word opened the paragraph's link";
+  // Enter on the link's own line still follows it.
+  SendMessageW(text, EM_SETSEL, shown.find(L"word0"), shown.find(L"word0"));
+  PressKey(VK_RETURN);
+  EXPECT_NE(w.webHelp.PlainText().find(L"Other page"), std::wstring::npos);
+}
+
 // A missing page is not a blank window: the view says which page and why.
 TEST_F(HelpPlainViewTest, AMissingHelpPageSaysSo) {
   FrmHelp& w = frmHelp();
