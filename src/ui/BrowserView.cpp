@@ -189,7 +189,7 @@ void SetBrowserEngineFactoryForTest(BrowserEngineFactory factory) { Factory() = 
 // object. Where that cannot be made (no engine installed, or switched off as
 // the README's run command does under Wine) the control is still created but
 // shows nothing at all, so it is not used.
-bool HtmlEngineAvailable() {
+static bool HtmlEngineAvailable() {
   OleInitialize(nullptr);
   // CLSID_HTMLDocument
   static const CLSID kHtmlDocument = {0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};

@@ -146,10 +146,13 @@ static bool HoldsFocus(HWND control) {
 void Control::Enabled(bool value) {
   if (deferred_) enabled_ = value;
   if (!hwnd_) return;
-  // A disabled control cannot keep the focus: the form passes it on first,
-  // and takes it back here when the control is enabled again.
-  if (!value && form_ && HoldsFocus(hwnd_) && IsWindowEnabled(hwnd_)) form_->ControlLosingFocus(hwnd_, true);
+  // A disabled control cannot keep the focus: the form passes it on, and takes
+  // it back here when the control is enabled again. Disabled first, so that the
+  // form, when nothing else can take the focus and it keeps it itself, does not
+  // hand it straight back to this control (which would then lose it to nobody).
+  const bool hadFocus = !value && form_ && HoldsFocus(hwnd_) && IsWindowEnabled(hwnd_);
   EnableWindow(hwnd_, value);
+  if (hadFocus) form_->ControlLosingFocus(hwnd_, true);
   if (value && form_) form_->ControlEnabledAgain(hwnd_);
 }
 bool Control::Visible() const {

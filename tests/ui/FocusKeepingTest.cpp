@@ -93,6 +93,17 @@ TEST_F(FocusKeepingTest, ADisabledControlPassesTheFocusOnAndTakesItBack) {
   EXPECT_EQ(GetFocus(), f.cmdThird.hwnd());
   PressKey(VK_TAB);
   EXPECT_TRUE(GetFocus() && IsChild(f.hwnd(), GetFocus()) && GetFocus() != f.cmdThird.hwnd());
+
+  // Every control disabled: the last one has nowhere to pass it, so the form
+  // keeps it (the keys still reach the window) and the control takes it back.
+  f.cmdThird.SetFocus();
+  f.txtName.Enabled(false);
+  for (ui::CommandButton* b : {&f.cmdFirst, &f.cmdSecond, &f.cmdThird}) b->Enabled(false);
+  EXPECT_EQ(GetFocus(), f.hwnd()) << "the focus went nowhere";
+  f.cmdThird.Enabled(true);
+  EXPECT_EQ(GetFocus(), f.cmdThird.hwnd());
+  f.txtName.Enabled(true);
+  for (ui::CommandButton* b : {&f.cmdFirst, &f.cmdSecond}) b->Enabled(true);
 }
 
 TEST_F(FocusKeepingTest, AHiddenControlPassesTheFocusOn) {
