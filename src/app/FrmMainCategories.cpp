@@ -69,6 +69,9 @@ LRESULT CALLBACK HeadingFocusProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UIN
       InvalidateRect(hwnd, nullptr, TRUE);
       break;
     case WM_PAINT: {
+      // The frame is drawn over the whole control after its paint: a paint of
+      // part of it would leave the frame's other parts drawn twice, that is gone.
+      if (GetFocus() == hwnd) InvalidateRect(hwnd, nullptr, TRUE);
       const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
       if (GetFocus() == hwnd) {
         RECT box{};
