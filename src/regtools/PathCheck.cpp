@@ -365,6 +365,9 @@ Probe ProbeRegistryPath(const std::wstring& data, View view, Target target) {
 
 View ViewOfKey(HKEY root, const std::wstring& path) {
   if (reg::InWow32View(path)) return View::Wow32;
+  // A user's keys are read and written by 32-bit programs as much as by
+  // 64-bit ones: their data is gone only when gone as both read it.
+  if (root == HKEY_CURRENT_USER || root == HKEY_USERS) return View::Both;
   static const std::wstring kSoftware = L"Software\\";
   if (root != HKEY_LOCAL_MACHINE || !StartsWithNoCase(path, kSoftware)) return View::Native;
   const std::wstring twin = L"Software\\Wow6432Node\\" + path.substr(kSoftware.size());

@@ -85,9 +85,9 @@ inline Probe ProbeRegistryPath(const std::wstring& data, bool wow32 = false, Tar
   return ProbeRegistryPath(data, wow32 ? View::Wow32 : View::Native, target);
 }
 
-// How programs read a key: a Wow6432Node key as 32-bit programs, a machine
-// software key whose 32-bit twin is the very same key by both, any other as
-// 64-bit programs.
+// How programs read a key: a Wow6432Node key as 32-bit programs; a user's
+// key, or a machine software key whose 32-bit twin is the very same key, by
+// both; any other as 64-bit programs.
 View ViewOfKey(HKEY root, const std::wstring& path);
 
 // The text's environment variables expanded as the program that reads it sees
