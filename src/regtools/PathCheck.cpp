@@ -327,14 +327,6 @@ Probe ProbeInView(const std::wstring& data, bool wow32, Target target) {
 
 PathState ProbePath(const std::wstring& path) { return LookAt(path).state; }
 
-bool OnRemovableOrRemoteDrive(const std::wstring& path) {
-  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return true;
-  if (path.size() < 2 || path[1] != L':') return false;
-  std::wstring root = path.substr(0, 2) + L"\\";
-  UINT type = GetDriveTypeW(root.c_str());
-  return type == DRIVE_REMOVABLE || type == DRIVE_CDROM || type == DRIVE_REMOTE;
-}
-
 std::wstring ExpandRegistryText(const std::wstring& data, bool wow32) {
   std::wstring text = data;
   if (wow32) {

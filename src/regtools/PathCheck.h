@@ -21,10 +21,6 @@ enum class PathState {
 // "not here at the moment".
 PathState ProbePath(const std::wstring& path);
 
-// True for a path on a removable, optical or network drive, or a UNC path:
-// a file there may only be out of reach at the moment.
-bool OnRemovableOrRemoteDrive(const std::wstring& path);
-
 // How a program reads the key that holds the data: as a 64-bit program, as a
 // 32-bit one (a Wow6432Node key), or both (a key the two views share).
 enum class View { Native, Wow32, Both };
