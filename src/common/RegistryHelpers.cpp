@@ -696,7 +696,10 @@ bool DeleteKeyTree(HKEY root, const std::wstring& path) {
   if (!start) return !KeyExists(root, path);
   // A link goes as itself; the key it leads to stays.
   if (IsLinkAt(root, path, start.get())) return canDelete && DeleteOpenKey(start.get());
-  return DeleteTreeFrom(start.get(), true, canDelete);
+  // A key that may not go is left whole: emptied, it would be a failed row
+  // over a key that lost all it held.
+  if (!canDelete) return false;
+  return DeleteTreeFrom(start.get(), true, true);
 }
 
 bool DeleteBelow(HKEY root, const std::wstring& path) {
