@@ -154,7 +154,10 @@ std::wstring KeyIdentity(HKEY key) {
       if (bytes > buffer.size() - sizeof(ULONG)) return {};
       return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + sizeof(ULONG)), bytes / sizeof(wchar_t));
     }
-    // Buffer too small (overflow or too small): ask again with the size it gave.
+    // Only a buffer too small (overflow or too small) is worth asking again,
+    // with the size it gave; any other failure answers the same every time.
+    constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005), kBufferTooSmall = static_cast<LONG>(0xC0000023);
+    if (status != kBufferOverflow && status != kBufferTooSmall) return {};
     if (got <= buffer.size()) got = static_cast<ULONG>(buffer.size() * 2);
     buffer.resize(got + sizeof(wchar_t));
   }
