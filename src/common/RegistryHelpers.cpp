@@ -154,7 +154,10 @@ std::wstring KeyIdentity(HKEY key) {
       if (bytes > buffer.size() - sizeof(ULONG)) return {};
       return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + sizeof(ULONG)), bytes / sizeof(wchar_t));
     }
-    // Buffer too small (overflow or too small): ask again with the size it gave.
+    // Only a buffer too small (overflow or too small) is worth asking again,
+    // with the size it gave; any other failure answers the same every time.
+    constexpr LONG kBufferOverflow = static_cast<LONG>(0x80000005), kBufferTooSmall = static_cast<LONG>(0xC0000023);
+    if (status != kBufferOverflow && status != kBufferTooSmall) return {};
     if (got <= buffer.size()) got = static_cast<ULONG>(buffer.size() * 2);
     buffer.resize(got + sizeof(wchar_t));
   }
@@ -696,7 +699,10 @@ bool DeleteKeyTree(HKEY root, const std::wstring& path) {
   if (!start) return !KeyExists(root, path);
   // A link goes as itself; the key it leads to stays.
   if (IsLinkAt(root, path, start.get())) return canDelete && DeleteOpenKey(start.get());
-  return DeleteTreeFrom(start.get(), true, canDelete);
+  // A key that may not go is left whole: emptied, it would be a failed row
+  // over a key that lost all it held.
+  if (!canDelete) return false;
+  return DeleteTreeFrom(start.get(), true, true);
 }
 
 bool DeleteBelow(HKEY root, const std::wstring& path) {

@@ -140,7 +140,8 @@ bool DeleteKey(HKEY root, const std::wstring& path);
 // Deletes the key with everything below it, deepest first, each key through a
 // handle of its own opened as itself; true when it is gone afterwards. A link,
 // the key itself or one below it, goes as a link: what it leads to stays. A
-// protected key is refused (and reported).
+// protected key is refused (and reported); a key this user may not delete is
+// left as it is, with all below it.
 bool DeleteKeyTree(HKEY root, const std::wstring& path);
 // Deletes everything below the key and keeps the key with its values; false
 // when it could not be opened or was refused (a protected key, or a link:

@@ -263,9 +263,30 @@ plugins::Plugin FrmPlugin::ToModel() const {
   return p;
 }
 
-void FrmPlugin::getPlugin() {
-  AppendModel(plugins::LoadPlugin(PluginFile));
+bool FrmPlugin::getPlugin(HWND owner) {
+  plugins::PluginLines read;
+  if (PathExists(PluginFile)) read = plugins::ReadPluginLines(PluginFile);
+  const std::wstring name = GetFileNameFromPath(PluginFile);
+  auto tell = [&](const std::wstring& text) {
+    ui::Host().MsgBox(owner, text, ui::kAppTitle, MB_OK | MB_ICONINFORMATION);
+  };
+  if (!read.readable || !read.text) {
+    tell(L"The plugin " + name + L" cannot be edited here: " +
+         (read.readable ? L"it is not an ANSI text file." : L"the file could not be read."));
+    return false;
+  }
+  if (!read.problems.empty()) {
+    // A handful named; the rest counted.
+    constexpr size_t kNamed = 10;
+    std::wstring text = L"Some lines of the plugin " + name + L" cannot be shown here:\n";
+    for (size_t i = 0; i < read.problems.size() && i < kNamed; ++i) text += L"\n" + read.problems[i] + L".";
+    if (read.problems.size() > kNamed)
+      text += L"\n... and " + std::to_wstring(read.problems.size() - kNamed) + L" more.";
+    tell(text + L"\n\nSaving the plugin will leave those lines out of the file.");
+  }
+  AppendModel(plugins::ParsePlugin(read.lines));
   savedModel_ = ToModel();
+  return true;
 }
 
 plugins::RegistryInput FrmPlugin::RegistryInputs() const {

@@ -55,8 +55,12 @@ class FrmPlugin final : public ui::Form {
 
   // The root option's caption followed by "\", or empty when none is selected.
   std::wstring getRoot() const;
-  // Loads PluginFile into the window (appends to the lists).
-  void getPlugin();
+  // Loads PluginFile into the window (appends to the lists), first telling the
+  // user of lines that cannot be shown (a Save leaves them out). False, with
+  // nothing loaded, for a file that is no ANSI text or cannot be read: such a
+  // file cannot be edited here, and a Save would write over it. The messages
+  // show over `owner` (the editor is not shown yet).
+  bool getPlugin(HWND owner);
   // The plug-in as the window shows it, and back.
   plugins::Plugin ToModel() const;
   void AppendModel(const plugins::Plugin& plugin);

@@ -231,7 +231,7 @@ void FrmPluginManager::mnuEdit_Click() {
   FrmPlugin& editor = frmPlugin();
   editor.PluginFile = plugins::PluginsFolder() + name;
   editor.IsNewPlugin = false;
-  editor.getPlugin();
+  if (!editor.getPlugin(hwnd())) return;
   editor.ShowModal(this);
 }
 

@@ -102,6 +102,7 @@ PluginLines ReadPluginLines(const std::wstring& path) {
   }
   // A file saved as UTF-16 has a NUL beside nearly every character: no line of it reads as text.
   if (!withNul.empty() && withNul.size() * 2 > withText) {
+    out.text = false;
     out.problems.assign(1, L"it is not an ANSI text file (it holds NUL characters throughout, as a UTF-16 or "
                            L"binary file does); nothing in it was carried out");
     return out;

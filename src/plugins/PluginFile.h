@@ -71,6 +71,7 @@ Plugin ParsePlugin(const std::vector<std::wstring>& lines);
 // lines is no ANSI text at all (a UTF-16 or binary file) and gives no lines.
 struct PluginLines {
   bool readable = true;                // false: the file could not be opened or read
+  bool text = true;                    // false: NUL characters throughout, no ANSI text at all
   std::vector<std::wstring> lines;     // the lines taken in, in file order
   std::vector<std::wstring> problems;  // one phrase for each thing refused
 };

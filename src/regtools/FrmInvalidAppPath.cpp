@@ -37,7 +37,7 @@ void FrmInvalidAppPath::Scan() {
       Finding f;
       f.columns = {name, path};
       f.orphan = probe.state == PathState::Missing;
-      f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
+      f.tick = f.orphan;
       f.root = key.root;
       f.keyPath = entry;
       f.kind = Finding::Kind::Key;

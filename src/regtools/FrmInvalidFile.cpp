@@ -44,7 +44,9 @@ bool IsMissingReference(const std::wstring& data, DWORD type, const std::vector<
   // the data as the view reads it).
   if (ProbeRegistryPath(data, wow32, Target::FileOrFolder).state != PathState::Missing) return false;
   if (wow32 || !sharedKey || !sharedKey()) return true;
-  return ProbeRegistryPath(data, View::Both, Target::FileOrFolder).state == PathState::Missing;
+  // Missing for 64-bit programs already: gone for both readers when 32-bit
+  // programs miss it too.
+  return ProbeRegistryPath(data, View::Wow32, Target::FileOrFolder).state == PathState::Missing;
 }
 
 FrmInvalidFile::FrmInvalidFile()

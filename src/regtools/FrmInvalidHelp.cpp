@@ -64,7 +64,7 @@ void FrmInvalidHelp::ScanHelpKey(const std::wstring& keyPath) {
       const Probe probe =
           plain ? ProbeRegistryPath(L"\"" + FolderOf(text) + name + L"\"", view, Target::File) : Probe{};
       f.orphan = probe.state == PathState::Missing;
-      f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
+      f.tick = f.orphan;
       f.root = key.root;
       f.keyPath = key.path;
       f.valueName = name;

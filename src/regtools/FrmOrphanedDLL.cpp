@@ -66,7 +66,7 @@ void FrmOrphanedDLL::Scan() {
     // reaches is the 32-bit one), both kinds in a key the views share.
     const Probe probe = ProbeRegistryPath(e.name, e.view, Target::File);
     f.orphan = probe.state == PathState::Missing;
-    f.tick = f.orphan && !OnRemovableOrRemoteDrive(probe.file);
+    f.tick = f.orphan;
     f.root = e.key.root;
     f.keyPath = e.key.path;
     f.valueName = e.name;

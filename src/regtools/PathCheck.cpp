@@ -327,14 +327,6 @@ Probe ProbeInView(const std::wstring& data, bool wow32, Target target) {
 
 PathState ProbePath(const std::wstring& path) { return LookAt(path).state; }
 
-bool OnRemovableOrRemoteDrive(const std::wstring& path) {
-  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return true;
-  if (path.size() < 2 || path[1] != L':') return false;
-  std::wstring root = path.substr(0, 2) + L"\\";
-  UINT type = GetDriveTypeW(root.c_str());
-  return type == DRIVE_REMOVABLE || type == DRIVE_CDROM || type == DRIVE_REMOTE;
-}
-
 std::wstring ExpandRegistryText(const std::wstring& data, bool wow32) {
   std::wstring text = data;
   if (wow32) {
@@ -365,6 +357,9 @@ Probe ProbeRegistryPath(const std::wstring& data, View view, Target target) {
 
 View ViewOfKey(HKEY root, const std::wstring& path) {
   if (reg::InWow32View(path)) return View::Wow32;
+  // A user's keys are read and written by 32-bit programs as much as by
+  // 64-bit ones: their data is gone only when gone as both read it.
+  if (root == HKEY_CURRENT_USER || root == HKEY_USERS) return View::Both;
   static const std::wstring kSoftware = L"Software\\";
   if (root != HKEY_LOCAL_MACHINE || !StartsWithNoCase(path, kSoftware)) return View::Native;
   const std::wstring twin = L"Software\\Wow6432Node\\" + path.substr(kSoftware.size());

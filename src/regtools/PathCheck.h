@@ -21,10 +21,6 @@ enum class PathState {
 // "not here at the moment".
 PathState ProbePath(const std::wstring& path);
 
-// True for a path on a removable, optical or network drive, or a UNC path:
-// a file there may only be out of reach at the moment.
-bool OnRemovableOrRemoteDrive(const std::wstring& path);
-
 // How a program reads the key that holds the data: as a 64-bit program, as a
 // 32-bit one (a Wow6432Node key), or both (a key the two views share).
 enum class View { Native, Wow32, Both };
@@ -85,9 +81,9 @@ inline Probe ProbeRegistryPath(const std::wstring& data, bool wow32 = false, Tar
   return ProbeRegistryPath(data, wow32 ? View::Wow32 : View::Native, target);
 }
 
-// How programs read a key: a Wow6432Node key as 32-bit programs, a machine
-// software key whose 32-bit twin is the very same key by both, any other as
-// 64-bit programs.
+// How programs read a key: a Wow6432Node key as 32-bit programs; a user's
+// key, or a machine software key whose 32-bit twin is the very same key, by
+// both; any other as 64-bit programs.
 View ViewOfKey(HKEY root, const std::wstring& path);
 
 // The text's environment variables expanded as the program that reads it sees

@@ -104,8 +104,6 @@ TEST_F(PathCheckTest, EachFormOfRegistryDataIsExistsMissingOrUnknown) {
   // What "delete the file also" would reach for a 32-bit entry is the 32-bit file.
   EXPECT_EQ(ProbeRegistryPath(system + L"\\" + only32, true).file, wow + L"\\" + only32);
   EXPECT_EQ(ProbeRegistryPath(system + L"\\" + only64, true).file, wow + L"\\" + only64);
-  EXPECT_TRUE(OnRemovableOrRemoteDrive(L"\\\\server\\share\\x.dll"));
-  EXPECT_FALSE(OnRemovableOrRemoteDrive(d + L"x.dll"));
 }
 
 TEST_F(PathCheckTest, AnExpandableUninstallCommandIsExpandedForItsView) {

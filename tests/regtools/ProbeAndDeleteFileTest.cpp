@@ -198,7 +198,8 @@ TEST_F(ProbeAndDeleteFileTest, AKeyBothViewsShareIsReadBothWays) {
   {
     KeyLink link(HKEY_LOCAL_MACHINE, kApp32, kApp);
     EXPECT_EQ(ViewOfKey(HKEY_LOCAL_MACHINE, kApp), View::Both);
-    EXPECT_EQ(ViewOfKey(HKEY_CURRENT_USER, kApp), View::Native);
+    EXPECT_EQ(ViewOfKey(HKEY_CURRENT_USER, kApp), View::Both) << "32-bit programs use the user's keys too";
+    EXPECT_EQ(ViewOfKey(HKEY_USERS, L".DEFAULT\\Software"), View::Both);
 
     // The scanner: an expandable entry whose file is where 32-bit programs look.
     SetText(HKEY_LOCAL_MACHINE, kApp + L"\\" + tag_ + L".exe", L"", data, REG_EXPAND_SZ);
@@ -217,6 +218,18 @@ TEST_F(ProbeAndDeleteFileTest, AKeyBothViewsShareIsReadBothWays) {
     EXPECT_FALSE(IsMissingReference(data, REG_EXPAND_SZ, drives, false, [] { return true; }));
     EXPECT_TRUE(IsMissingReference(data, REG_EXPAND_SZ, drives, false, [] { return false; }));
   }
+  // A user's value naming a file only 32-bit programs reach is no orphan;
+  // one missing for both readers is.
+  const std::wstring userKey = L"Software\\" + tag_;
+  SetText(HKEY_CURRENT_USER, userKey, L"live32", data, REG_EXPAND_SZ);
+  SetText(HKEY_CURRENT_USER, userKey, L"gone", L"%ProgramFiles%\\" + tag_ + L"\\gone.exe", REG_EXPAND_SZ);
+  std::vector<FrmInvalidFile::Reference> found;
+  FrmInvalidFile::CollectReferences(HKEY_CURRENT_USER, GetDriveList(), found);
+  std::vector<std::wstring> offered;
+  for (const FrmInvalidFile::Reference& r : found)
+    if (r.key == userKey + L"\\") offered.push_back(r.name);
+  EXPECT_EQ(offered, std::vector<std::wstring>{L"gone"});
+
   MakeKey(HKEY_LOCAL_MACHINE, kApp32);
   EXPECT_EQ(ViewOfKey(HKEY_LOCAL_MACHINE, kApp), View::Native) << "a twin of its own";
   EXPECT_EQ(ViewOfKey(HKEY_LOCAL_MACHINE, kApp32), View::Wow32);
