@@ -103,6 +103,11 @@ bool HasCaseTwin(const std::wstring& literal) {
   return twin;
 }
 
+RecycleGuardHook& TestGuardHook() {
+  static RecycleGuardHook hook;
+  return hook;
+}
+
 // The recycle bin keeps its promise: a file the bin cannot take (a drive without
 // a bin, a bin that is full or missing) must stay where it is, never be deleted
 // for good. The shell reports both outcomes alike, so a second name (a hard link
@@ -156,7 +161,17 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, con
       return standard.NumberOfLinks;
     return 0;
   };
+  if (TestGuardHook()) TestGuardHook()(literal, guard);
   const DWORD linksBefore = linksNow();
+  // The second name does not hold the file that was checked (the name was
+  // swapped before the link was made, or the second name cannot be opened):
+  // nothing would keep the data, and the name may now lead to a file the user
+  // did not choose. The shell is never handed it.
+  if (linksBefore == 0) {
+    files::DeleteFileNow(guard);
+    why = files::Refusal::NotRecycled;
+    return false;
+  }
   std::wstring from = path;
   from.push_back(L'\0');  // the list of names ends in a second NUL (c_str adds it)
   SHFILEOPSTRUCTW op{};
@@ -763,6 +778,8 @@ ListHook& TestListHook() {
 }  // namespace
 
 void SetListHookForTest(ListHook hook) { TestListHook() = std::move(hook); }
+
+void SetRecycleGuardHookForTest(RecycleGuardHook hook) { TestGuardHook() = std::move(hook); }
 
 namespace {
 

@@ -39,6 +39,12 @@ struct RemovalOutcome {
 bool RemoveFile(const std::wstring& path, const files::Seen* seen = nullptr, bool unchanged = false,
                 RemovalOutcome* outcome = nullptr);
 
+// Test seam for the recycle-bin method: called with the file's literal name and
+// its second name once that is made, before the shell is asked. It may swap
+// either name. Empty: none.
+using RecycleGuardHook = std::function<void(const std::wstring& literal, const std::wstring& guard)>;
+void SetRecycleGuardHookForTest(RecycleGuardHook hook);
+
 // One file of a list given to RemoveFiles: whether its removal was begun (and so
 // ended), whether the file went, and the outcome.
 struct BatchRemoval {
