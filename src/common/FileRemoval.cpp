@@ -66,12 +66,16 @@ FileIdentity IdentityAt(const std::wstring& literal) {
   return h.valid() ? IdentityOf(h.get()) : FileIdentity{};
 }
 
-// True when the folder also holds a name that differs from the file's own only
-// in letter case (a case-sensitive folder can). A lookup by name may then answer
+// Whether the folder also holds a name that differs from the file's own only in
+// letter case (a case-sensitive folder can). A lookup by name may then answer
 // with either, and a name deleted for good could not be given back while its
 // twin stands. The name itself asks only for the exact file, so one character
-// of it becomes a wildcard: the listing then compares every entry.
-bool HasCaseTwin(const std::wstring& literal) {
+// of it becomes a wildcard: the listing then compares every entry. The file
+// itself always matches the pattern, so a listing that fails tells nothing:
+// such a file is not handed to the shell either.
+enum class Twin { None, Found, Unknown };
+
+Twin CaseTwinOf(const std::wstring& literal) {
   const size_t slash = literal.find_last_of(L'\\');
   const std::wstring name = literal.substr(slash + 1);
   std::wstring pattern = name;
@@ -86,19 +90,19 @@ bool HasCaseTwin(const std::wstring& literal) {
       break;
     }
   }
-  if (!cased) return false;  // no letter that has another case: no twin possible
+  if (!cased) return Twin::None;  // no letter that has another case: no twin possible
   WIN32_FIND_DATAW fd{};
   HANDLE find = FindFirstFileExW((literal.substr(0, slash + 1) + pattern).c_str(), FindExInfoBasic, &fd,
                                  FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  bool twin = false;
+  if (find == INVALID_HANDLE_VALUE) return Twin::Unknown;
+  Twin twin = Twin::None;
   do {
     const std::wstring_view other = fd.cFileName;
     if (other != name && other.size() == name.size() &&
         CompareStringOrdinal(other.data(), static_cast<int>(other.size()), name.data(), static_cast<int>(name.size()),
                              TRUE) == CSTR_EQUAL)
-      twin = true;
-  } while (!twin && FindNextFileW(find, &fd));
+      twin = Twin::Found;
+  } while (twin == Twin::None && FindNextFileW(find, &fd));
   FindClose(find);
   return twin;
 }
@@ -138,9 +142,15 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, con
     why = files::Refusal::NotRecycled;  // nothing to tell afterwards whether it went
     return false;
   }
-  if (HasCaseTwin(literal)) {
-    why = files::Refusal::CaseTwin;
-    return false;
+  switch (CaseTwinOf(literal)) {
+    case Twin::None:
+      break;
+    case Twin::Found:
+      why = files::Refusal::CaseTwin;
+      return false;
+    case Twin::Unknown:
+      why = files::Refusal::Failed;  // the folder could not be listed: a twin cannot be ruled out
+      return false;
   }
   const size_t slash = literal.find_last_of(L'\\');
   const std::wstring guard = literal.substr(0, slash + 1) + L"~swpr" + std::to_wstring(GetCurrentProcessId()) + L"-" +
