@@ -710,7 +710,8 @@ bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index,
   if (isRoot) finalPath = FinalPathOf(h.get(), VOLUME_NAME_DOS);
   if (!QueryFileIndex(h.get(), index)) index = 0;
   // Every entry is on the folder's own volume: a mount point among them is an
-  // edge the walk never hands on.
+  // edge the walk never hands on. 0 when it is not known (no final path): a
+  // removal given such a record then refuses the file as one it cannot check.
   volume = VolumeOf(h.get(), finalPath, 0);
 
   std::vector<unsigned char> buf(64 * 1024);

@@ -684,8 +684,11 @@ void Finish(uint8_t method, const std::wstring& path, Opened& o) {
   if (mountPoint) return fail(files::Refusal::MountPoint);
   // The file system the scan found the file on. A mount made since on any
   // folder between the scanned folder and the file changes it, whatever the
-  // file numbers on the other side (every tmpfs numbers from 1).
-  if (o.listed && (volume == 0 || volume != o.seenVolume)) return fail(files::Refusal::MountPoint);
+  // file numbers on the other side (every tmpfs numbers from 1). A volume of
+  // 0 on either side is not known (no final path): the file cannot be checked
+  // and stays, but nothing shows a mount there.
+  if (o.listed && (volume == 0 || o.seenVolume == 0)) return fail(files::Refusal::Failed);
+  if (o.listed && volume != o.seenVolume) return fail(files::Refusal::MountPoint);
   const uint64_t length = static_cast<uint64_t>(o.standard.EndOfFile.QuadPart);
   const DWORD attributes = o.attributes;
   const std::wstring& literal = o.literal;
