@@ -885,7 +885,9 @@ bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
     why = SystemReason(GetLastError());
     return false;
   }
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || WhereIs(h.get(), literal) == Placement::Elsewhere) {
+  std::wstring finalPath;
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      WhereIs(h.get(), literal, &finalPath) == Placement::Elsewhere) {
     why = fullPath + L" is a link to another place";
     return false;
   }
@@ -894,7 +896,7 @@ bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
     return false;
   }
   bool mountPoint = false;
-  VolumeOf(h.get(), FinalPath(h.get()), MountClock(), &mountPoint);
+  VolumeOf(h.get(), finalPath, MountClock(), &mountPoint);
   if (mountPoint) {
     why = fullPath + L" is a mount point";
     return false;
