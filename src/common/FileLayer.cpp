@@ -886,9 +886,15 @@ bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
     return false;
   }
   std::wstring finalPath;
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-      WhereIs(h.get(), literal, &finalPath) == Placement::Elsewhere) {
+  const Placement where = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Placement::Elsewhere
+                                                                             : WhereIs(h.get(), literal, &finalPath);
+  if (where == Placement::Elsewhere) {
     why = fullPath + L" is a link to another place";
+    return false;
+  }
+  // No final path at all: nothing shows where the folder is, so it is not used.
+  if (where != Placement::Named) {
+    why = fullPath + L" could not be checked: where it leads is not known";
     return false;
   }
   if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
