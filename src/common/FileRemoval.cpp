@@ -794,10 +794,6 @@ void SetListHookForTest(ListHook hook) { TestListHook() = std::move(hook); }
 
 void SetRecycleGuardHookForTest(RecycleGuardHook hook) { TestGuardHook() = std::move(hook); }
 
-namespace {
-
-}  // namespace
-
 std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
                                       const std::function<bool(size_t next)>& poll, bool unchanged, int workers) {
   std::vector<BatchRemoval> results(count);

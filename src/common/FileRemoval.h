@@ -65,6 +65,13 @@ struct RemovalItem {
   const files::Seen* seen = nullptr;
 };
 
+// Test seam for the threads of RemoveFiles: Taken with the one file a thread
+// has just taken, Checked with the files a thread has opened and checked and is
+// about to remove (their handles are open). It may hold the thread. Empty: none.
+enum class ListStage { Taken, Checked };
+using ListHook = std::function<void(ListStage, const std::vector<size_t>& items)>;
+void SetListHookForTest(ListHook hook);
+
 // Removes the `count` files item(0) to item(count - 1) as RemoveFile does (with
 // `unchanged`), in list order. `poll(next)` runs on the calling thread before
 // the file `next` is begun and returns false to stop: files not begun stay as
@@ -75,13 +82,6 @@ struct RemovalItem {
 // (the same name, or the same file index in its record) is removed after the
 // others, alone. Every other method removes one file after the other on the
 // calling thread. `item` may be called from several threads at once.
-// Test seam for the threads of RemoveFiles: Taken with the one file a thread
-// has just taken, Checked with the files a thread has opened and checked and is
-// about to remove (their handles are open). It may hold the thread. Empty: none.
-enum class ListStage { Taken, Checked };
-using ListHook = std::function<void(ListStage, const std::vector<size_t>& items)>;
-void SetListHookForTest(ListHook hook);
-
 std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
                                       const std::function<bool(size_t next)>& poll, bool unchanged = false,
                                       int workers = 4);
