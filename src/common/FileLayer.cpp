@@ -152,10 +152,14 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal) { return WhereIs(h, lit
 
 std::wstring FinalPath(HANDLE h) { return FinalPathOf(h, VOLUME_NAME_DOS); }
 
+bool UnderWine() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
 uint64_t VolumeOf(HANDLE h, const std::wstring& finalPath, uint64_t openedAt, bool* mountPoint) {
   if (mountPoint) *mountPoint = false;
-  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  if (wine) {
+  if (UnderWine()) {
     // Wine's volume serial is the drive letter's, and 0 for every file system
     // that is not its drive's own: the mount table tells them apart.
     if (finalPath.empty()) return 0;
@@ -342,10 +346,10 @@ std::vector<std::wstring> ProtectedFolders() {
 // So under Wine only the index is compared. Every tmpfs numbers its inodes from
 // 1, so a folder on another file system can share an index with a protected
 // folder: the rule then refuses a folder it could have emptied, never the other
-// way round, and no folder that is a protected one goes unrecognised. The mount
-// table (FileLayerMounts) could tell file systems apart only by Unix paths,
-// which an open handle under Wine does not give; the few refusals too many are
-// not worth that.
+// way round, and no folder that is a protected one goes unrecognised. VolumeOf
+// tells the file systems apart under Wine (by the handle's final path and the
+// mount table); this comparison does not ask it, so those few refusals too
+// many remain.
 // On Windows the serial belongs to the volume (a substituted or mapped drive
 // letter, a junction and a mounted folder all show the one volume's serial),
 // so the serial and the 128-bit file id are compared, or the serial and the
@@ -357,12 +361,6 @@ struct FolderIdentity {
   bool operator==(const FolderIdentity&) const = default;
 };
 
-// True under Wine, where the serial follows the drive letter (above).
-bool VolumeSerialFollowsDriveLetter() {
-  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return wine;
-}
-
 // The identity of what `literal` (no final "\" but at a root) opens, through a
 // link at its end as a folder to empty is walked. False when it cannot be
 // opened or gives no index.
@@ -371,7 +369,8 @@ bool IdentityOf(const std::wstring& literal, FolderIdentity& out) {
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.valid()) return false;
   out = {};
-  if (VolumeSerialFollowsDriveLetter()) return QueryFileIndex(h.get(), out.low) && out.low != 0;
+  // Under Wine the serial follows the drive letter (above): the index alone.
+  if (UnderWine()) return QueryFileIndex(h.get(), out.low) && out.low != 0;
   // FileIdInfo (Windows 8 and later; the headers for Windows 7 do not name it).
   constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
   struct {
@@ -710,7 +709,8 @@ bool ListFolder(const std::wstring& folderLiteral, bool isRoot, uint64_t& index,
   if (isRoot) finalPath = FinalPathOf(h.get(), VOLUME_NAME_DOS);
   if (!QueryFileIndex(h.get(), index)) index = 0;
   // Every entry is on the folder's own volume: a mount point among them is an
-  // edge the walk never hands on.
+  // edge the walk never hands on. 0 when it is not known (no final path): a
+  // removal given such a record then refuses the file as one it cannot check.
   volume = VolumeOf(h.get(), finalPath, 0);
 
   std::vector<unsigned char> buf(64 * 1024);
@@ -884,8 +884,16 @@ bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
     why = SystemReason(GetLastError());
     return false;
   }
-  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || WhereIs(h.get(), literal) == Placement::Elsewhere) {
+  std::wstring finalPath;
+  const Placement where = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? Placement::Elsewhere
+                                                                             : WhereIs(h.get(), literal, &finalPath);
+  if (where == Placement::Elsewhere) {
     why = fullPath + L" is a link to another place";
+    return false;
+  }
+  // No final path at all: nothing shows where the folder is, so it is not used.
+  if (where != Placement::Named) {
+    why = fullPath + L" could not be checked: where it leads is not known";
     return false;
   }
   if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -893,7 +901,7 @@ bool MakeFolder(const std::wstring& fullPath, std::wstring& why) {
     return false;
   }
   bool mountPoint = false;
-  VolumeOf(h.get(), FinalPath(h.get()), MountClock(), &mountPoint);
+  VolumeOf(h.get(), finalPath, MountClock(), &mountPoint);
   if (mountPoint) {
     why = fullPath + L" is a mount point";
     return false;

@@ -176,6 +176,10 @@ bool IsWhereNamed(HANDLE h, const std::wstring& literal);
 // length where the platform's own query gives up; empty when there is none.
 std::wstring FinalPath(HANDLE h);
 
+// True when the program runs under Wine, whose file system answers differ from
+// Windows' (volume serials, mounts the platform does not mark).
+bool UnderWine();
+
 // The volume of the object open as `h` whose final path is `finalPath` (see
 // Seen::volume), judged after `openedAt` (MountClock, taken when the handle
 // opened; 0 for a walk), and whether it is itself a mount point the platform

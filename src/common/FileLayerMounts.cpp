@@ -51,11 +51,6 @@ MountTable& Table() {
   return table;
 }
 
-bool UnderWine() {
-  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-  return wine;
-}
-
 // The whole table, read from its start through the handle kept open (a kernel
 // table of this kind is made afresh by every read from its start).
 bool ReadTable(MountTable& t, std::string& out) {

@@ -66,12 +66,16 @@ FileIdentity IdentityAt(const std::wstring& literal) {
   return h.valid() ? IdentityOf(h.get()) : FileIdentity{};
 }
 
-// True when the folder also holds a name that differs from the file's own only
-// in letter case (a case-sensitive folder can). A lookup by name may then answer
+// Whether the folder also holds a name that differs from the file's own only in
+// letter case (a case-sensitive folder can). A lookup by name may then answer
 // with either, and a name deleted for good could not be given back while its
 // twin stands. The name itself asks only for the exact file, so one character
-// of it becomes a wildcard: the listing then compares every entry.
-bool HasCaseTwin(const std::wstring& literal) {
+// of it becomes a wildcard: the listing then compares every entry. The file
+// itself always matches the pattern, so a listing that fails tells nothing:
+// such a file is not handed to the shell either.
+enum class Twin { None, Found, Unknown };
+
+Twin CaseTwinOf(const std::wstring& literal) {
   const size_t slash = literal.find_last_of(L'\\');
   const std::wstring name = literal.substr(slash + 1);
   std::wstring pattern = name;
@@ -86,21 +90,26 @@ bool HasCaseTwin(const std::wstring& literal) {
       break;
     }
   }
-  if (!cased) return false;  // no letter that has another case: no twin possible
+  if (!cased) return Twin::None;  // no letter that has another case: no twin possible
   WIN32_FIND_DATAW fd{};
   HANDLE find = FindFirstFileExW((literal.substr(0, slash + 1) + pattern).c_str(), FindExInfoBasic, &fd,
                                  FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  bool twin = false;
+  if (find == INVALID_HANDLE_VALUE) return Twin::Unknown;
+  Twin twin = Twin::None;
   do {
     const std::wstring_view other = fd.cFileName;
     if (other != name && other.size() == name.size() &&
         CompareStringOrdinal(other.data(), static_cast<int>(other.size()), name.data(), static_cast<int>(name.size()),
                              TRUE) == CSTR_EQUAL)
-      twin = true;
-  } while (!twin && FindNextFileW(find, &fd));
+      twin = Twin::Found;
+  } while (twin == Twin::None && FindNextFileW(find, &fd));
   FindClose(find);
   return twin;
+}
+
+RecycleGuardHook& TestGuardHook() {
+  static RecycleGuardHook hook;
+  return hook;
 }
 
 // The recycle bin keeps its promise: a file the bin cannot take (a drive without
@@ -133,9 +142,15 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, con
     why = files::Refusal::NotRecycled;  // nothing to tell afterwards whether it went
     return false;
   }
-  if (HasCaseTwin(literal)) {
-    why = files::Refusal::CaseTwin;
-    return false;
+  switch (CaseTwinOf(literal)) {
+    case Twin::None:
+      break;
+    case Twin::Found:
+      why = files::Refusal::CaseTwin;
+      return false;
+    case Twin::Unknown:
+      why = files::Refusal::Failed;  // the folder could not be listed: a twin cannot be ruled out
+      return false;
   }
   const size_t slash = literal.find_last_of(L'\\');
   const std::wstring guard = literal.substr(0, slash + 1) + L"~swpr" + std::to_wstring(GetCurrentProcessId()) + L"-" +
@@ -156,7 +171,17 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, con
       return standard.NumberOfLinks;
     return 0;
   };
+  if (TestGuardHook()) TestGuardHook()(literal, guard);
   const DWORD linksBefore = linksNow();
+  // The second name does not hold the file that was checked (the name was
+  // swapped before the link was made, or the second name cannot be opened):
+  // nothing would keep the data, and the name may now lead to a file the user
+  // did not choose. The shell is never handed it.
+  if (linksBefore == 0) {
+    files::DeleteFileNow(guard);
+    why = files::Refusal::NotRecycled;
+    return false;
+  }
   std::wstring from = path;
   from.push_back(L'\0');  // the list of names ends in a second NUL (c_str adds it)
   SHFILEOPSTRUCTW op{};
@@ -659,8 +684,11 @@ void Finish(uint8_t method, const std::wstring& path, Opened& o) {
   if (mountPoint) return fail(files::Refusal::MountPoint);
   // The file system the scan found the file on. A mount made since on any
   // folder between the scanned folder and the file changes it, whatever the
-  // file numbers on the other side (every tmpfs numbers from 1).
-  if (o.listed && (volume == 0 || volume != o.seenVolume)) return fail(files::Refusal::MountPoint);
+  // file numbers on the other side (every tmpfs numbers from 1). A volume of
+  // 0 on either side is not known (no final path): the file cannot be checked
+  // and stays, but nothing shows a mount there.
+  if (o.listed && (volume == 0 || o.seenVolume == 0)) return fail(files::Refusal::Failed);
+  if (o.listed && volume != o.seenVolume) return fail(files::Refusal::MountPoint);
   const uint64_t length = static_cast<uint64_t>(o.standard.EndOfFile.QuadPart);
   const DWORD attributes = o.attributes;
   const std::wstring& literal = o.literal;
@@ -764,9 +792,7 @@ ListHook& TestListHook() {
 
 void SetListHookForTest(ListHook hook) { TestListHook() = std::move(hook); }
 
-namespace {
-
-}  // namespace
+void SetRecycleGuardHookForTest(RecycleGuardHook hook) { TestGuardHook() = std::move(hook); }
 
 std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
                                       const std::function<bool(size_t next)>& poll, bool unchanged, int workers) {

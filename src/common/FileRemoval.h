@@ -39,6 +39,12 @@ struct RemovalOutcome {
 bool RemoveFile(const std::wstring& path, const files::Seen* seen = nullptr, bool unchanged = false,
                 RemovalOutcome* outcome = nullptr);
 
+// Test seam for the recycle-bin method: called with the file's literal name and
+// its second name once that is made, before the shell is asked. It may swap
+// either name. Empty: none.
+using RecycleGuardHook = std::function<void(const std::wstring& literal, const std::wstring& guard)>;
+void SetRecycleGuardHookForTest(RecycleGuardHook hook);
+
 // One file of a list given to RemoveFiles: whether its removal was begun (and so
 // ended), whether the file went, and the outcome.
 struct BatchRemoval {
@@ -59,6 +65,13 @@ struct RemovalItem {
   const files::Seen* seen = nullptr;
 };
 
+// Test seam for the threads of RemoveFiles: Taken with the one file a thread
+// has just taken, Checked with the files a thread has opened and checked and is
+// about to remove (their handles are open). It may hold the thread. Empty: none.
+enum class ListStage { Taken, Checked };
+using ListHook = std::function<void(ListStage, const std::vector<size_t>& items)>;
+void SetListHookForTest(ListHook hook);
+
 // Removes the `count` files item(0) to item(count - 1) as RemoveFile does (with
 // `unchanged`), in list order. `poll(next)` runs on the calling thread before
 // the file `next` is begun and returns false to stop: files not begun stay as
@@ -69,13 +82,6 @@ struct RemovalItem {
 // (the same name, or the same file index in its record) is removed after the
 // others, alone. Every other method removes one file after the other on the
 // calling thread. `item` may be called from several threads at once.
-// Test seam for the threads of RemoveFiles: Taken with the one file a thread
-// has just taken, Checked with the files a thread has opened and checked and is
-// about to remove (their handles are open). It may hold the thread. Empty: none.
-enum class ListStage { Taken, Checked };
-using ListHook = std::function<void(ListStage, const std::vector<size_t>& items)>;
-void SetListHookForTest(ListHook hook);
-
 std::vector<BatchRemoval> RemoveFiles(size_t count, const std::function<RemovalItem(size_t)>& item,
                                       const std::function<bool(size_t next)>& poll, bool unchanged = false,
                                       int workers = 4);

@@ -235,7 +235,7 @@ void RestoreFile::RemoveMadeFolders() {
 // folder where its parent's final path and its own name say. `keep` receives
 // the open folder.
 bool RestoreFile::CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath,
-                              uint64_t& volume, bool& missing, Refusal& why, HANDLE* keep) {
+                              uint64_t volume, bool& missing, Refusal& why, HANDLE* keep) {
   missing = false;
   Owned h(OpenNoFollow(literal, kFolderAccess));
   if (!h.valid()) {
@@ -293,12 +293,12 @@ HANDLE RestoreFile::Confirm(const std::wstring& literal, const WayCache::Folder&
     return nullptr;
   // The same number on another file system (a mount made on the way since:
   // every tmpfs numbers from 1) is another folder.
-  if (files::VolumeOf(h.get(), FinalPathOf(h.get()), 0) != known.volume) return nullptr;
+  const std::wstring actual = FinalPathOf(h.get());
+  if (files::VolumeOf(h.get(), actual, 0) != known.volume) return nullptr;
   if (known.fileNumber != 0) {
     if (FileNumber(h.get()) != known.fileNumber) return nullptr;
-  } else {
-    std::wstring actual = FinalPathOf(h.get());
-    if (actual.empty() || !SameTextNoCase(actual, known.finalPath)) return nullptr;
+  } else if (actual.empty() || !SameTextNoCase(actual, known.finalPath)) {
+    return nullptr;
   }
   return h.release();
 }

@@ -117,7 +117,7 @@ class RestoreFile {
 
  private:
   bool CheckFolder(const std::wstring& literal, const std::wstring& name, std::wstring& finalPath,
-                   uint64_t& volume, bool& missing, Refusal& why, HANDLE* keep);
+                   uint64_t volume, bool& missing, Refusal& why, HANDLE* keep);
   bool CheckMade(HANDLE file, const std::wstring& name, Refusal& why);
   HANDLE Confirm(const std::wstring& literal, const WayCache::Folder& known);
   bool CheckTarget(Refusal& why);
