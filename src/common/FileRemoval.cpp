@@ -173,12 +173,13 @@ bool MoveToRecycleBin(const std::wstring& path, const std::wstring& literal, con
   };
   if (TestGuardHook()) TestGuardHook()(literal, guard);
   const DWORD linksBefore = linksNow();
-  // The second name does not hold the file that was checked (the name was
-  // swapped before the link was made, or the second name cannot be opened):
-  // nothing would keep the data, and the name may now lead to a file the user
-  // did not choose. The shell is never handed it.
-  if (linksBefore == 0) {
-    files::DeleteFileNow(guard);
+  // The shell acts by name: it is handed the name only while the name and the
+  // second name both hold the file that was checked. Otherwise (the name was
+  // swapped before or after the link was made, or the second name cannot be
+  // opened) the name may lead to a file the user did not choose.
+  if (linksBefore == 0 || IdentityAt(literal) != identity) {
+    if (linksBefore == 1) MoveFileExW(guard.c_str(), literal.c_str(), 0);  // its last name: back, or kept
+    else files::DeleteFileNow(guard);  // not the file, or the file keeps another name
     why = files::Refusal::NotRecycled;
     return false;
   }

@@ -1,6 +1,7 @@
 // The recycle-bin method keeps a file's data under a second name while the
 // shell works. When that second name does not hold the file that was checked,
-// the shell is never handed the name: the file stays, is reported, and the
+// or the name itself no longer does, the shell is never handed the name: the
+// file stays, is reported, and the
 // second name goes.
 #include <gtest/gtest.h>
 
@@ -71,6 +72,17 @@ TEST_F(RecycleGuardTest, ASecondNameThatDoesNotHoldTheFileStopsTheShell) {
          ASSERT_TRUE(CreateHardLinkW(guard.c_str(), file.c_str(), nullptr));
        },
        "stranger", true},
+      {"the name was swapped after the second name was made",
+       [](const std::wstring& file, const std::wstring&, const std::wstring& aside) {
+         ASSERT_TRUE(MoveFileW(file.c_str(), aside.c_str()));
+         WriteBytes(file, "stranger");
+       },
+       "stranger", true},
+      {"the file's own name went after the second name was made",
+       [](const std::wstring& file, const std::wstring&, const std::wstring&) {
+         ASSERT_TRUE(DeleteFileW(file.c_str()));  // the second name is now its only one
+       },
+       "data", false},
   };
   int n = 0;
   for (const Case& c : cases) {
