@@ -1,8 +1,7 @@
 // The recycle-bin method keeps a file's data under a second name while the
 // shell works. When that second name does not hold the file that was checked,
 // or the name itself no longer does, the shell is never handed the name: the
-// file stays, is reported, and the
-// second name goes.
+// file stays, is reported, and the second name goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
