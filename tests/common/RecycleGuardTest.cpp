@@ -14,20 +14,6 @@ using namespace testing_support;
 
 namespace {
 
-std::vector<std::wstring> Names(const std::wstring& folder) {
-  std::vector<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((L"\\\\?\\" + folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    const std::wstring name = fd.cFileName;
-    if (name != L"." && name != L"..") out.push_back(name);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 class RecycleGuardTest : public SweeporaTest {
  protected:
   void SetUp() override {
@@ -104,9 +90,9 @@ TEST_F(RecycleGuardTest, ASecondNameThatDoesNotHoldTheFileStopsTheShell) {
     EXPECT_EQ(ReadBytes(file), c.atName);
     if (c.asideHoldsData) {
       EXPECT_EQ(ReadBytes(aside), "data");
-      EXPECT_EQ(Names(folder), (std::vector<std::wstring>{L"aside.tmp", L"chosen.tmp"}));
+      EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{L"aside.tmp", L"chosen.tmp"}));
     } else {
-      EXPECT_EQ(Names(folder), std::vector<std::wstring>{L"chosen.tmp"});
+      EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{L"chosen.tmp"});
     }
   }
 }

@@ -13,21 +13,6 @@ using namespace testing_support;
 
 namespace {
 
-// Every name in the folder, sorted ("." and ".." left out).
-std::vector<std::wstring> Names(const std::wstring& folder) {
-  std::vector<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((L"\\\\?\\" + folder + L"*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do {
-    const std::wstring name = fd.cFileName;
-    if (name != L"." && name != L"..") out.push_back(name);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // A file whose full path is exactly `length` characters, in folders of at most
 // 100 characters below `base`; its folder is returned through `folder`.
 std::wstring PathOfLength(const std::wstring& base, size_t length, std::wstring& folder) {
@@ -68,7 +53,7 @@ TEST_F(RecycleMethodTest, APathTooLongForTheShellStaysWithNothingBesideIt) {
     EXPECT_EQ(outcome.why, files::Refusal::TooLongForBin);
     EXPECT_TRUE(State().removal.DeleteFailed);
     EXPECT_EQ(ReadBytes(L"\\\\?\\" + path), "kept");
-    EXPECT_EQ(Names(folder), std::vector<std::wstring>{path.substr(folder.size())});
+    EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{path.substr(folder.size())});
   }
   // One character less is a path the shell takes: that file goes to the bin.
   std::wstring folder;
@@ -77,7 +62,7 @@ TEST_F(RecycleMethodTest, APathTooLongForTheShellStaysWithNothingBesideIt) {
   RemovalOutcome outcome;
   EXPECT_TRUE(RemoveFile(path, nullptr, false, &outcome)) << files::RefusalText(outcome.why);
   EXPECT_EQ(outcome.bytes, 4u);
-  EXPECT_TRUE(Names(folder).empty());
+  EXPECT_TRUE(NamesIn(folder).empty());
 }
 
 // Two files whose names differ only in letter case (a case-sensitive Linux
@@ -89,7 +74,7 @@ TEST_F(RecycleMethodTest, CaseTwinsBothStayAndAreReportedAsTwins) {
   const std::wstring folder = Dir() + L"twins\\";
   WriteBytes(folder + L"x.tmp", "lower");
   ASSERT_TRUE(MakeUnixEntry(folder, "X.tmp", true));
-  ASSERT_EQ(Names(folder), (std::vector<std::wstring>{L"X.tmp", L"x.tmp"}));
+  ASSERT_EQ(NamesIn(folder), (std::vector<std::wstring>{L"X.tmp", L"x.tmp"}));
   WriteBytes(folder + L"other.tmp", "alone");  // no twin: goes to the bin
 
   struct Case {
@@ -110,7 +95,7 @@ TEST_F(RecycleMethodTest, CaseTwinsBothStayAndAreReportedAsTwins) {
   }
   EXPECT_EQ(ReadBytes(folder + L"x.tmp"), "lower");
   EXPECT_EQ(ReadBytes(folder + L"X.tmp"), "");
-  EXPECT_EQ(Names(folder), (std::vector<std::wstring>{L"X.tmp", L"x.tmp"}));
+  EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{L"X.tmp", L"x.tmp"}));
 }
 
 // The host's trash cannot take a name whose index entry would be longer than a
@@ -137,8 +122,8 @@ TEST_F(RecycleMethodTest, AFileTheBinDidNotTakeIsReportedWhateverTheShellAnswere
     EXPECT_EQ(outcome.why, files::Refusal::NotRecycled);
     EXPECT_TRUE(State().removal.DeleteFailed);
     EXPECT_EQ(ReadBytes(folder + name), "data");
-    EXPECT_EQ(Names(folder), std::vector<std::wstring>{name});
-    EXPECT_EQ(Names(elsewhere), otherName ? std::vector<std::wstring>{L"same.tm"} : std::vector<std::wstring>{});
+    EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{name});
+    EXPECT_EQ(NamesIn(elsewhere), otherName ? std::vector<std::wstring>{L"same.tm"} : std::vector<std::wstring>{});
   }
 }
 
@@ -150,7 +135,7 @@ TEST_F(RecycleMethodTest, ANameWithoutATwinGoesWhateverItsNeighbours) {
   WriteBytes(folder + L"xx.tmp", "neighbour");
   RemovalOutcome outcome;
   EXPECT_TRUE(RemoveFile(folder + L"x.tmp", nullptr, false, &outcome)) << files::RefusalText(outcome.why);
-  EXPECT_EQ(Names(folder), (std::vector<std::wstring>{L"x.tmq", L"xx.tmp"}));
+  EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{L"x.tmq", L"xx.tmp"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <shlwapi.h>
 #include <winternl.h>
 
+#include <algorithm>
+
 #include "common/AppEnv.h"
 #include "common/MainLink.h"
 #include "common/ProgramState.h"
@@ -271,6 +273,20 @@ void RemoveTree(const std::wstring& path) {
   if (unixPath.empty() || unixPath.find(' ') != std::string::npos) return;
   if (RunHostProgram(L"\\\\?\\unix\\bin\\rm", "-rf " + unixPath))
     PollFor([&] { return GetFileAttributesW(literal.c_str()) == INVALID_FILE_ATTRIBUTES; });
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((L"\\\\?\\" + folder + L"*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name != L"." && name != L"..") out.push_back(name);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 bool MakeUnixEntry(const std::wstring& parent, const std::string& unixName, bool file) {

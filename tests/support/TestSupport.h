@@ -113,6 +113,8 @@ void MakeDirs(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);
+// Every name in the folder (ends in "\"), sorted, "." and ".." left out.
+std::vector<std::wstring> NamesIn(const std::wstring& folder);
 void RemoveTree(const std::wstring& path);  // never follows links
 std::string Narrow(const std::wstring& text);  // UTF-8, for messages
 
